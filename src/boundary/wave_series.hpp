@@ -1,0 +1,14 @@
+// Wave input series and paddle motion, prepared outside the model and read
+// once during the case input.
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace tessola {
+
+// Reads "info_ext.in", "eta_ext.in", "u_ext.in", "v_ext.in".
+void WAVE_SERIES_READ(Model& m);
+// Creates "DynamicPaddle" and reads "wave_paddle.in".
+void PADDLE_SERIES_READ(Model& m);
+
+}  // namespace tessola

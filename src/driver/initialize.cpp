@@ -1,0 +1,207 @@
+#include "driver/initialize.hpp"
+
+#include <cmath>
+
+#include "boundary/BC_APPLY.hpp"
+#include "common/errors.hpp"
+#include "common/format.hpp"
+#include "driver/allocate_fields.hpp"
+#include "driver/run_messages.hpp"
+#include "input/read_case.hpp"
+#include "mesh/geometry.hpp"
+#include "mesh/info_files.hpp"
+#include "mesh/read_mesh.hpp"
+#include "mesh/zones.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
+
+namespace tessola {
+
+namespace {
+
+// The output window samples the fields: it must lie inside the mesh.
+void check_output_window(Model& m) {
+  const bool bad_i = m.p.IEG > m.g.imax, bad_j = m.p.JEG > m.g.jmax;
+  if (!bad_i && !bad_j) return;
+  if (bad_i)
+    say(m, list_line({" FATAL ERROR in OUTPUT namelist: ieg= ", m.p.IEG,
+                      " is invalid; must not exceed the mesh's imax ", m.g.imax}));
+  if (bad_j)
+    say(m, list_line({" FATAL ERROR in OUTPUT namelist: jeg= ", m.p.JEG,
+                      " is invalid; must not exceed the mesh's jmax ", m.g.jmax}));
+  error_stop(m, "OUTPUT Namelist");
+}
+
+// Wave generation from series and the moving paddle are not built yet: a run
+// that asks for them is refused rather than run without its waves.
+void refuse_unbuilt_generation(Model& m) {
+  const Params& p = m.p;
+  if (p.WAVE_TYPE != "static-paddle" && p.WAVE_TYPE != "dynamic-paddle" &&
+      p.WAVE_GENERATION_SIDE != "right")
+    return;
+  say(m, " FATAL ERROR in WAVE_PARAMETER namelist: wave generation with wave_type= " +
+             p.WAVE_TYPE + " and wave_generation_side= " + p.WAVE_GENERATION_SIDE +
+             " is not available in this version of TESSOLA!");
+  error_stop(m, "WAVE_PARAMETER Namelist");
+}
+
+}  // namespace
+
+void initial_velocities(Model& m) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  const double emf = m.c.emf, emf1 = m.c.emf1;
+  f.U.fill(0.0);
+  f.V.fill(0.0);
+  for (int i = 1; i <= g.imax; ++i) {
+    m.b.eta[i] = 0.0;
+    for (int j = 1; j <= g.jmax; ++j) {
+      const int ij = g.ij(i, j);
+      if (g.AT[ij] > emf && f.F[ij] > emf1) f.V[ij] = m.p.VI;
+      if (g.AR[ij] > emf && f.F[ij] > emf1) f.U[ij] = m.p.UI;
+      if (j < g.jmax && g.AT[ij] > emf && f.F[ij + g.imax] > emf1) f.V[ij] = m.p.VI;
+      if (i < g.imax && g.AR[ij] > emf && f.F[ij + 1] > emf1) f.U[ij] = m.p.UI;
+      f.Un[ij] = f.U[ij];
+      f.Vn[ij] = f.V[ij];
+    }
+  }
+}
+
+void initial_turbulence(Model& m) {
+  Constants& c = m.c;
+  const Params& p = m.p;
+  c.C1e = double(1.44f);
+  c.C2e = double(1.92f);
+  c.cmu = double(0.09f);
+  c.sige = double(1.3f);
+  c.sigk = 1.0;
+  const double u0 = std::max(1.0, std::sqrt(-p.GY * (p.AA * p.AA) / (p.H0 + double(1.0e-6f) + p.AA)));
+  c.uturb = double(0.0025f) * u0 * p.TICF;
+  c.ticf_copy = p.TICF;
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  for (int j = 1; j <= g.jmax; ++j)
+    for (int i = 1; i <= g.imax; ++i) {
+      const int ij = g.ij(i, j);
+      if (g.AC[ij] > c.emf) {
+        f.k[ij] = 0.5 * c.uturb * c.uturb;
+        f.NuT[ij] = 5.0 * p.XNU * p.TICF * p.TICF;
+        f.Ep[ij] = c.cmu * f.k[ij] * f.k[ij] / f.NuT[ij] / g.Porosity[ij];
+      } else {
+        f.k[ij] = f.Ep[ij] = f.NuT[ij] = 0.0;
+      }
+    }
+}
+
+void locate_fs_sensors(Model& m) {
+  const Params& p = m.p;
+  const Geometry& g = m.g;
+  auto& fscol = m.z.fscol;
+  fscol.fill(0);
+  const int n = p.NUM_FS_SENSOR;
+  int s = 1;
+  bool scan = true;
+  if (n >= 1 && p.XOUT_FS[1] < 0) {
+    fscol[1] = 1;
+    s = 2;
+    if (n < 2) scan = false;
+  }
+  if (scan)
+    for (int i = 1; i <= g.imax - 1 && s <= n; ++i)
+      if (g.x[i] <= p.XOUT_FS[s] && p.XOUT_FS[s] < g.x[i + 1]) {
+        fscol[s] = i + 1;
+        ++s;
+      }
+  // Every sensor needs a column: one the scan could not place (outside the
+  // mesh, or out of increasing order) is refused here.
+  bool bad = false;
+  for (int k = 1; k <= n; ++k)
+    if (fscol[k] == 0) {
+      say(m, list_line({" FATAL ERROR in SENSOR namelist: xout_fs(", k, ")= ", p.XOUT_FS[k],
+                        " is invalid; must lie inside the mesh, in increasing order!"}));
+      bad = true;
+    }
+  if (bad) error_stop(m, "SENSOR_FREESURFACE Namelist");
+  for (int k = 1; k <= n; ++k) m.f.sensorcol[fscol[k]] = k;
+}
+
+void youngs_setup(Model& m) {
+  VofState& v = m.vof;
+  v.vof_tol = 1.0e-6;
+  v.vof_tiny = 1.0e-20;
+  v.norm_eps = 1.0e-15;
+  v.rec_tol = 1.0e-12;
+  v.rec_maxit = 50;
+  v.dt_fraction = 1.0;
+  v.nsweep = 2;
+  v.sweep = v.nsweep;
+  v.option_a = v.option_b = false;
+  m.out.youngs_err.open("Youngs.err", std::ios::trunc);
+  if (!m.out.youngs_err) throw IoError("Youngs.err", "cannot be opened for writing");
+  const Geometry& g = m.g;
+  v.youngs_vol.allocate(g.imax, g.jmax);
+  const double cyl = m.c.cyl;
+  double volume = 0.0;
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      v.youngs_vol[ij] = (cyl * 0.5 * (g.x[i] + g.x[i - 1]) + 1.0 - cyl) * (g.x[i] - g.x[i - 1]) *
+                         (g.y[j] - g.y[j - 1]);
+      volume += m.f.F[ij] * v.youngs_vol[ij];
+    }
+  m.out.youngs_err << list_line({" Initial fluid volume = ", volume}) << '\n';
+}
+
+void initialize(Model& m, const std::string& case_file) {
+  make_stamp(m.s.start_stamp);
+  say(m, "TESSOLA starts on " + stamp_date(m.s.start_stamp) + " at " +
+             stamp_time(m.s.start_stamp));
+  say(m, "");
+  say(m, "TESSOLA: reading input...");
+  read_case(m, case_file);
+  say(m, "TESSOLA: input OK!");
+  refuse_unbuilt_generation(m);
+
+  read_mesh(m);
+  if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
+  if (m.p.JEG == 0) m.p.JEG = m.g.nyfaces;
+  say(m, "TESSOLA: Mesh File OK!");
+  say(m, "TESSOLA: Initialization of derived types...");
+  check_output_window(m);
+
+  derive_coordinates(m);
+  clean_open_fractions(m);
+  m.z.zp_right.clear(), m.z.zp_left.clear(), m.z.zp_top.clear(), m.z.zp_bottom.clear();
+  if (m.p.ZONEPRESSUREON) zone_pressure_sets(m);
+  m.g.Porosity.allocate(m.g.imax, m.g.jmax);
+  fill_porosity(m);
+  allocate_fields(m);
+  m.z.zr_cells.clear();
+  bridge_porous_gaps(m);
+  if (m.p.ZONERUNUPON) zone_runup_set(m);
+  if (m.p.ZONEQON) zone_q_sets(m);
+  if (m.p.ENVELOPEON) envelope_range(m);
+  m.s.deltn = m.p.DELT;
+  m.s.deltnn = m.p.DELT;
+  // Fields are allocated zero-filled; the bottom row starts empty.
+  for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 1) = 0.0;
+  if (m.moving_paddle()) {
+    Fields& f = m.f;
+    for (int ij = 1; ij <= m.g.ncells; ++ij) {
+      f.ARn[ij] = f.ARnn[ij] = m.g.AR[ij];
+      f.ATn[ij] = f.ATnn[ij] = m.g.AT[ij];
+      f.ACn[ij] = f.ACnn[ij] = m.g.AC[ij];
+    }
+  }
+  cell_metrics(m);
+  write_mesh_info(m);
+  initial_velocities(m);
+  if (m.kepsilon_on()) initial_turbulence(m);
+  m.s.bc_surface = true;
+  BC_APPLY(m);
+  m.s.bc_surface = false;
+  SURFACE_FLAGS(m);
+  if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
+  if (m.p.FREESURFACE_METHOD == "young") youngs_setup(m);
+}
+
+}  // namespace tessola

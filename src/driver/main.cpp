@@ -1,0 +1,35 @@
+// tessola CASEFILE: one run per process, in the case directory.
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "common/errors.hpp"
+#include "driver/model.hpp"
+#include "driver/run.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: tessola CASEFILE (run in the case directory)\n";
+    return 2;
+  }
+  // Every argument is taken in turn as the case-file name: the last one wins.
+  std::string case_file;
+  for (int a = 1; a < argc; ++a) case_file = argv[a];
+  auto model = std::make_unique<tessola::Model>();
+  try {
+    tessola::run_program(*model, case_file);
+  } catch (const tessola::StopExecution&) {
+    std::cout.flush();
+    return 1;
+  } catch (const tessola::IoError& e) {
+    std::cout.flush();
+    std::cerr << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "TESSOLA: internal error: " << e.what() << '\n';
+    return 3;
+  }
+  return 0;
+}

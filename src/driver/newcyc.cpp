@@ -1,0 +1,69 @@
+// The bookkeeping that turns a completed cycle into the start of the next:
+// records first (they describe the cycle just done), then the copies that a
+// repeated cycle is restored from, then the step and the clock.
+#include "driver/newcyc.hpp"
+
+#include "driver/run_messages.hpp"
+
+namespace tessola {
+
+void start_of_cycle_copies(Model& m) {
+  Fields& f = m.f;
+  const int n = m.g.ncells;
+  for (int ij = 1; ij <= n; ++ij) {
+    f.Un[ij] = f.U[ij];
+    f.Vn[ij] = f.V[ij];
+    f.NuTn[ij] = f.NuT[ij];
+    f.kn[ij] = f.k[ij];
+    f.Epn[ij] = f.Ep[ij];
+    f.uun[ij] = f.uu[ij];
+    f.vvn[ij] = f.vv[ij];
+    f.wwn[ij] = f.ww[ij];
+    f.uvn[ij] = f.uv[ij];
+    f.U[ij] = 0.0;
+    f.V[ij] = 0.0;
+    f.pn[ij] = f.p[ij];
+    f.Fn[ij] = f.F[ij];
+    f.nfn[ij] = f.nf[ij];
+  }
+}
+
+void NEWCYC(Model& m) {
+  RunState& s = m.s;
+  Params& p = m.p;
+  // A step that has fallen to dtmin pulls the final time just below t, so
+  // the next new-cycle step ends the run.
+  auto finish = [&] {
+    if (s.delt <= m.c.dtmin) p.TWFIN = double(0.999f) * s.t;
+    s.iter = 0;
+  };
+  const bool repeating = s.repeat_cycle && p.AUTOT != 0.0;
+  if (!repeating) {
+    // Time-driven records of the cycle just completed come here.
+    if (s.t > p.TWFIN) {
+      s.stop_run = true;
+      finish();
+      return;
+    }
+    // A top side of type 7 switches the viscosity off after AA and becomes a
+    // free-slip wall after H0 (both read as times here).
+    if (p.KT == 7 && s.t > p.AA) {
+      p.XNU = 0.0;
+      m.c.xmu = 0.0;
+    }
+    if (p.KT == 7 && s.t > p.H0) p.KT = 1;
+    start_of_cycle_copies(m);
+  }
+  // The automatic step control comes here; until then the step stays DELT.
+  s.t = s.t + s.delt;
+  if (s.t >= p.TWFIN) {
+    s.stop_run = true;
+    return;
+  }
+  m.b.hl0 = m.b.eta_b + m.b.hgen0;
+  if (s.nonconv_count > 4) kill_run(m, "NEWCYC");
+  s.ncyc = s.ncyc + 1;
+  finish();
+}
+
+}  // namespace tessola

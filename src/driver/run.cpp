@@ -1,0 +1,96 @@
+#include "driver/run.hpp"
+
+#include "boundary/BC_APPLY.hpp"
+#include "common/format.hpp"
+#include "driver/allocate_fields.hpp"
+#include "driver/initialize.hpp"
+#include "driver/newcyc.hpp"
+#include "driver/run_messages.hpp"
+#include "mesh/info_files.hpp"
+#include "output/FIELD_OUTPUT.hpp"
+
+namespace tessola {
+
+namespace {
+const std::string kRule(70, '=');
+const std::string kBlankLine = std::string(69, ' ') + "\t\t";
+}  // namespace
+
+void print_banner(Model& m) {
+  std::ostream& o = m.con();
+  o << kBlankLine << '\n' << kRule << '\n';
+  o << std::string(28, ' ') << "TESSOLA" << std::string(34, ' ') << "\t\t\n";
+  o << std::string(25, ' ') << "(version  2020)" << std::string(28, ' ') << "\t\t\n";
+  o << kRule << '\n';
+  for (int k = 0; k < 3; ++k) o << kBlankLine << '\n';
+  // A wave running onto a breakwater.
+  o << "      ~~~~      ~~~~      ~~~~      ~~~~           _____               \n";
+  o << "   ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~  |#####|  ~~~~~~~~~~~ \n";
+  o << "  ___________________________________________/ooooo#####ooooo\\________ \n";
+  for (int k = 0; k < 3; ++k) o << kBlankLine << '\n';
+  o << kRule << '\n';
+}
+
+void start_up(Model& m, const std::string& case_file) {
+  print_banner(m);
+  m.s.stop_run = false;
+  open_info_files(m);
+  initialize(m, case_file);
+  RunState& s = m.s;
+  const Params& p = m.p;
+  s.kemodel_code = p.KEMODEL == "k-epsilon" ? 1 : p.KEMODEL == "k-epsilon-anisotropic" ? 4 : 0;
+  s.rough_code = p.ROUGH_SOLID_BOUNDARY ? 1 : 0;
+  FIELD_OUTPUT(m, 1);
+  say(m, "TESSOLA: Setting initial boundary conditions... ");
+  BC_APPLY(m);
+  // The restart read comes here once restart dumps exist.
+  s.cpu_start = cpu_seconds();
+  // The porous index of the kernels is built here with the momentum stage.
+  m.con() << kRule << '\n';
+  say(m, " TESSOLA: EXECUTION ... ");
+  say(m, "");
+  say(m, "");
+}
+
+void run_cycle(Model&) {
+  // The cycle's stages after the new-cycle step come here as they are built:
+  // paddle motion, explicit momentum, pressure and velocity correction,
+  // stresses, turbulence, free-surface step.
+}
+
+void run_loop(Model& m) {
+  for (;;) {
+    NEWCYC(m);
+    if (m.s.stop_run) break;
+    run_cycle(m);
+  }
+}
+
+void terminate_run(Model& m) {
+  m.out.log.close();
+  for (auto& f : m.out.zone_pressure) f.close();
+  m.out.info_k.close();
+  release_fields(m);
+  m.s.cpu_end = cpu_seconds();
+  make_stamp(m.s.end_stamp);
+  say(m, "");
+  m.con() << kRule << '\n';
+  say(m, "TERMINATION");
+  say(m, "");
+  m.con() << list_line({" Final Time: ", m.s.t, " after ", m.s.ncyc, " steps"}) << '\n';
+  m.con() << list_line({" CPU time: ", m.s.cpu_end - m.s.cpu_start}) << '\n';
+  say(m, "");
+  say(m, " TESSOLA terminated normally on " + stamp_date(m.s.end_stamp) + " at " +
+             stamp_time(m.s.end_stamp));
+  say(m, "");
+  m.con() << kRule << '\n';
+  m.con().flush();
+}
+
+void run_program(Model& m, const std::string& case_file) {
+  start_up(m, case_file);
+  run_loop(m);
+  terminate_run(m);
+}
+
+}  // namespace tessola

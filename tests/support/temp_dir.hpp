@@ -1,0 +1,43 @@
+// A fresh temporary directory that is the working directory while it lives:
+// the program writes its outputs relative to the case directory.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tessola::test {
+
+class TempCaseDir {
+ public:
+  TempCaseDir() {
+    namespace fs = std::filesystem;
+    old_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "tessola-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  ~TempCaseDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::current_path(old_, ec);
+    fs::remove_all(dir_, ec);
+  }
+  TempCaseDir(const TempCaseDir&) = delete;
+  TempCaseDir& operator=(const TempCaseDir&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name) << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path old_, dir_;
+};
+
+}  // namespace tessola::test

@@ -1,0 +1,18 @@
+// A small model built in memory for stage tests: a uniform mesh of imax x jmax
+// cells (boundary ring included), everything open, clear fluid, no water.
+#pragma once
+
+#include <sstream>
+
+#include "driver/model.hpp"
+
+namespace tessola::test {
+
+// Coordinates as the geometry step derives them for a uniform mesh starting at
+// x = 0, y = 0: x(i) = dx*(i-1), so column 1 is the fictitious ring.
+void make_tiny_model(Model& m, int imax, int jmax, double dx = 0.1, double dy = 0.1);
+
+// Fills rows 2..jfull with water (F = 1) in every column.
+void fill_rows(Model& m, int jfull);
+
+}  // namespace tessola::test

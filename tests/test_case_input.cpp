@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "common/errors.hpp"
+#include "input/read_case.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessola {
+namespace {
+
+using test::TempCaseDir;
+
+struct CaseRun {
+  Model m;
+  std::ostringstream out;
+  bool stopped = false;
+  std::string stage;
+};
+
+// Reads `text` as the case file "case.nml" in a fresh directory.
+void read_text(CaseRun& r, const TempCaseDir& dir, const std::string& text) {
+  dir.write("case.nml", text);
+  r.m.console = &r.out;
+  r.m.out.log.open("mesh_info.out");
+  try {
+    read_case(r.m, "case.nml");
+  } catch (const StopExecution& e) {
+    r.stopped = true;
+    r.stage = e.what();
+  }
+  r.m.out.log.close();
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(CaseInput, TitleOnlyRunsOnDefaults) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, "'my flume' test\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  const std::string text = r.out.str();
+  EXPECT_NE(text.find("  Reading input file: \"case.nml\" ...\n"), std::string::npos);
+  EXPECT_NE(text.find("  File case \"my flume\" opened correctly!\"\n"), std::string::npos);
+  EXPECT_EQ(count(text, " \tWARNING: "), 19);
+  EXPECT_NE(text.find(" \tWARNING: ZONE_Q namelist not found! \n \tUsing ZONE_Q default settings! \n"),
+            std::string::npos);
+  // Default CON and FCVLIM are incompatible: the limit is raised to 1.3*CON.
+  const std::string fcv =
+      " con= 3.000E-01 and fcvlim= 3.900E-01 are incompatible. setting fcvlim=1.3*con.\n";
+  EXPECT_NE(text.find(fcv), std::string::npos) << text;
+  EXPECT_NE(dir.read("mesh_info.out").find(fcv), std::string::npos);
+  EXPECT_EQ(r.m.p.FCVLIM, 0.3900000011920923);
+  EXPECT_EQ(r.m.p.DELT, 0.004999999888241291);
+  EXPECT_EQ(r.m.s.delt, r.m.p.DELT);
+  EXPECT_EQ(r.m.p.GY, -9.8100004196167);
+  EXPECT_EQ(r.m.c.dtmin, 9.999999747378752e-05 * 0.004999999888241291);
+  EXPECT_EQ(r.m.c.twopi, 1.0);
+  EXPECT_EQ(r.m.c.rhomin, 0.009999999776482582);
+  EXPECT_NE(text.find("  Closing input file!\n"), std::string::npos);
+}
+
+TEST(CaseInput, GroupLineMustHoldOnlyTheName) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir,
+            "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n"
+            "$FLUID_PARAMETER DELT=0.01\n xnu=0 /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  EXPECT_EQ(r.m.p.DELT, 0.01);
+  EXPECT_EQ(r.m.p.TWFIN, 2.5);
+  EXPECT_NE(r.out.str().find("WARNING: FLUID_PARAMETER namelist not found!"), std::string::npos);
+  EXPECT_EQ(r.m.p.XNU, double(1.0e-6f));
+}
+
+TEST(CaseInput, OnlyTheFirstGroupOfANameCounts) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&MESH\n MESH_NAME='a.mes' /\n&MESH\n MESH_NAME='b.mes' /\n");
+  ASSERT_FALSE(r.stopped);
+  EXPECT_EQ(r.m.p.MESH_NAME, "a.mes");
+}
+
+struct CheckCase {
+  const char* group_text;
+  const char* line;   // expected start of the check line, after the line's leading blank
+  const char* stage;  // expected error_stop stage
+};
+
+class CaseChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CaseChecks, FailedCheckPrintsItsLineAndStops) {
+  const CheckCase& c = GetParam();
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, std::string("title\n&NUMERIC_PARAMETER\n TWFIN=10. /\n") + c.group_text);
+  ASSERT_TRUE(r.stopped) << r.out.str();
+  EXPECT_EQ(r.stage, c.stage);
+  EXPECT_NE(r.out.str().find(std::string("\n ") + c.line), std::string::npos) << r.out.str();
+  EXPECT_NE(r.out.str().find(std::string("  TESSOLA: ERROR in ") + c.stage + "\n"),
+            std::string::npos);
+}
+
+const std::string kPad(256 - 9, ' ');  // "K-EPSILON" padded to 256 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, CaseChecks,
+    ::testing::Values(
+        CheckCase{"&FLUID_PARAMETER\n ICYL=2 /\n",
+                  " FATAL ERROR in FLUID_PARAMETER namelist: icyl= 2 is invalid; must be betwenn 0 "
+                  "and 1!",
+                  "FLUID_PARAMETER Namelist-3"},
+        CheckCase{"&FLUID_PARAMETER\n RHOF=-1 /\n",
+                  " FATAL ERROR in FLUID_PARAMETER namelist: rhof= -1.0 is invalid; must be > 0.0!",
+                  "FLUID_PARAMETER Namelist-3"},
+        CheckCase{"&BOUNDARY\n SOMMERFIELD='Standard' /\n",
+                  " FATAL ERROR in BOUNDARY namelist: sommerfield= Standard", "BOUNDARY Namelist"},
+        CheckCase{"&SPONGELAYER\n ISP=-3 /\n",
+                  " FATAL ERROR in SPONGE_LAYER namelist: isp= -3 is invalid; must be > 0!",
+                  "SPONGELAYER Namelist"},
+        CheckCase{"&RESTART\n TEND_RESTART=10.5 /\n",
+                  " FATAL ERROR in RESTART namelist: tend_restart= 10.5 is invalid; must be between "
+                  "0.0 and twfin!",
+                  "RESTART Namelist"},
+        CheckCase{"&ZONE_PRESSURE\n TEND_ZONEPRESSURE=11 /\n",
+                  " FATAL ERROR in ZONE_PRESSURE namelist: tend_ZonePressure= 11.0 is invalid; must "
+                  "be between 0.0 and twfin!",
+                  "ZONE_PRESSURE Namelist-3"},
+        CheckCase{"&ENVELOPE\n X_ENV_INI_M=-1 /\n",
+                  " FATAL ERROR in ENVELOPE namelist: x_env_ini_m= -1.0 is invalid; must be > 0.0!",
+                  "ENVELOPE Namelist-3"},
+        CheckCase{"&SENSOR_FREESURFACE\n NUM_FS_SENSOR=301 /\n",
+                  " FATAL ERROR in SENSOR namelist: num_fs_sensor= 301 is invalid; must be between 0 "
+                  "and 300!",
+                  "SENSOR_FREESURFACE Namelist"},
+        CheckCase{"&TURBULENCE\n EDDYCOEF=0 /\n",
+                  " FATAL ERROR in TURBULENCE namelist: eddycoef= 0.0 is invalid; must be > 0.0!",
+                  "TURBULENCE Namelist-3"},
+        CheckCase{"&FREESURFACE_TRACKING\n FREESURFACE_METHOD='youngs' /\n",
+                  " FATAL ERROR in FREESURFACE_TRACKING namelist: freesurface_method= youngs",
+                  "FREESURFACE_TRACKING Namelist"},
+        // A read error stops before any check, with the read-failure stage name.
+        CheckCase{"&FLUID_PARAMETER\n RHO=1 /\n", "", "FLUID_PARAMETER Namelist-2"},
+        CheckCase{"&ENVELOPE\n ENVELOPEON=1.5 /\n", "", "ENVELOPE Namelist-1"}));
+
+TEST(CaseInput, KeywordIsPaddedTo256AndCaseSensitive) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&TURBULENCE\n KEMODEL='K-EPSILON' /\n");
+  ASSERT_TRUE(r.stopped);
+  EXPECT_NE(r.out.str().find("  FATAL ERROR in TURBULENCE namelist: kemodel= K-EPSILON" + kPad +
+                             " not implemented!\n"),
+            std::string::npos);
+}
+
+TEST(CaseInput, AllChecksOfAGroupRunBeforeTheStop) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&NUMERIC_PARAMETER\n ALPHA=1.0000001, CON=0.51 /\n");
+  ASSERT_TRUE(r.stopped);
+  EXPECT_EQ(r.stage, "NUMERIC_PARAMETER Namelist");
+  EXPECT_EQ(count(r.out.str(), "FATAL ERROR in NUMERIC_PARAMETER namelist"), 2);
+  EXPECT_EQ(count(r.out.str(), "TESSOLA: ERROR in"), 1);
+}
+
+TEST(CaseInput, BoundaryValuesAccepted) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir,
+            "t\n&NUMERIC_PARAMETER\n ALPHA=1, CON=0.5, TWFIN=3 /\n"
+            "&RESTART\n TEND_RESTART=3 /\n&OUTPUT\n TEND_OUTPUT=3 /\n"
+            "&WAVE_PARAMETER\n H0=0.5 /\n&BOUNDARY\n H0R=0.7 /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  EXPECT_EQ(r.m.p.H0R, 0.5);
+  // 1.3*CON = 0.65 > FCVLIM: raised.
+  EXPECT_EQ(r.m.p.FCVLIM, double(1.3f) * 0.5);
+}
+
+TEST(CaseInput, TurbulenceSetUpAndDirectories) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir,
+            "t\n&FLUID_PARAMETER\n XNU=0. /\n&TURBULENCE\n KEMODEL='k-epsilon' /\n"
+            "&OUTPUT\n WRITEON=.true., WRITE_VOF=T, WRITE_U=.FALSE. /\n"
+            "&ZONE_PRESSURE\n ZONEPRESSUREON=T /\n&ZONE_Q\n ZONEQON=T, WRITEBIN_ZONEQ=T /\n"
+            "&NUMERIC_PARAMETER\n KL=5 /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  namespace fs = std::filesystem;
+  EXPECT_EQ(r.m.p.XNU, 9.999999974752427e-07);
+  EXPECT_NE(dir.read("mesh_info.out").find(" warning: xnu=0.0 when turbulence model on.\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists("Turbulence/info_k.out"));
+  EXPECT_TRUE(fs::is_directory("filesVof"));
+  EXPECT_FALSE(fs::exists("filesU"));
+  for (const char* f : {"ZonePressure/Pressure_left.out", "ZonePressure/Pressure_right.out",
+                        "ZonePressure/Pressure_bottom.out", "ZonePressure/Pressure_top.out",
+                        "ZoneQ/q.dat"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(r.m.c.fixed_p_left, 1.0);
+  EXPECT_FALSE(r.m.p.SYM);
+}
+
+TEST(CaseInput, ViscosityZeroWithoutTurbulenceStaysZero) {
+  TempCaseDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&FLUID_PARAMETER\n XNU=0., ICYL=1 /\n");
+  ASSERT_FALSE(r.stopped);
+  EXPECT_EQ(r.m.p.XNU, 0.0);
+  EXPECT_EQ(r.m.c.twopi, 6.283185307);
+  EXPECT_EQ(r.m.c.cyl, 1.0);
+  EXPECT_EQ(dir.read("mesh_info.out").find("warning"), std::string::npos);
+}
+
+TEST(CaseInput, MissingCaseFileNamesIt) {
+  TempCaseDir dir;
+  Model m;
+  std::ostringstream out;
+  m.console = &out;
+  try {
+    read_case(m, "nowhere.nml");
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("nowhere.nml"), std::string::npos);
+  }
+}
+
+TEST(CaseInput, WaveSeriesAreRead) {
+  TempCaseDir dir;
+  dir.write("info_ext.in", "0 3 2 1.25\n");
+  dir.write("eta_ext.in", "0.0 0.0\n0.5, 0.1\n");
+  dir.write("u_ext.in", "1 2\n3 4\n5\n 6\n");
+  dir.write("v_ext.in", "0 0\n0 0\n0 0\n");
+  CaseRun r;
+  read_text(r, dir, "t\n&WAVE_PARAMETER\n WAVE_TYPE='static-paddle', H0=1 /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  const BoundaryState& b = r.m.b;
+  EXPECT_EQ(b.nlev, 3);
+  EXPECT_EQ(b.nser, 2);
+  EXPECT_EQ(r.m.p.XXT, 1.25);
+  EXPECT_EQ(b.ser_eta[2], 0.1);
+  EXPECT_EQ(b.ser_u_at(3, 1), 5.0);  // a read may continue over lines
+  EXPECT_EQ(b.ser_u_at(3, 2), 6.0);
+  EXPECT_EQ(b.ser_tend, 0.5);
+  EXPECT_TRUE(b.ser_on);
+
+  // A short file ends the run with a message naming it.
+  TempCaseDir dir2;
+  dir2.write("info_ext.in", "0 3 2 1.25\n");
+  dir2.write("eta_ext.in", "0.0 0.0\n");
+  CaseRun r2;
+  EXPECT_THROW(read_text(r2, dir2, "t\n&WAVE_PARAMETER\n WAVE_TYPE='static-paddle' /\n"), IoError);
+}
+
+}  // namespace
+}  // namespace tessola

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/newcyc.hpp"
+#include "support/tiny_model.hpp"
+
+namespace tessola {
+namespace {
+
+struct NewcycModel : ::testing::Test {
+  Model m;
+  std::ostringstream out;
+  void SetUp() override {
+    m.console = &out;
+    m.p.DELT = 0.25;
+    test::make_tiny_model(m, 5, 4);
+    m.s.delt = 0.25;
+    m.c.dtmin = double(1.0e-4f) * 0.25;
+  }
+  // Runs new-cycle steps until stop_run, as the main loop does.
+  int run() {
+    int calls = 0;
+    while (!m.s.stop_run && calls < 1000) {
+      NEWCYC(m);
+      ++calls;
+    }
+    return calls;
+  }
+};
+
+TEST_F(NewcycModel, ZeroFinalTimeEndsInTheFirstStep) {
+  m.p.TWFIN = 0.0;
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(m.s.ncyc, 0);
+  EXPECT_EQ(m.s.t, 0.25);  // the final time is advanced by one step
+}
+
+TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
+  m.p.TWFIN = 1.0;
+  m.s.iter = 7;
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(m.s.t, 1.0);
+  EXPECT_EQ(m.s.ncyc, 3);  // the step that reaches TWFIN does not count
+  EXPECT_EQ(m.s.iter, 0);
+}
+
+TEST_F(NewcycModel, StartOfCycleCopiesThenVelocitiesCleared) {
+  m.p.TWFIN = 10.0;
+  m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = 3, m.f.k[7] = 0.1;
+  NEWCYC(m);
+  EXPECT_EQ(m.f.Un[7], 1.5);
+  EXPECT_EQ(m.f.Vn[7], -2.0);
+  EXPECT_EQ(m.f.U[7], 0.0);
+  EXPECT_EQ(m.f.V[7], 0.0);
+  EXPECT_EQ(m.f.pn[7], 3.0);
+  EXPECT_EQ(m.f.Fn[7], 0.5);
+  EXPECT_EQ(m.f.nfn[7], 3);
+  EXPECT_EQ(m.f.kn[7], 0.1);
+  EXPECT_EQ(m.s.ncyc, 1);
+}
+
+TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
+  m.p.TWFIN = 10.0;
+  m.s.repeat_cycle = true;
+  m.f.U[7] = 1.5;
+  NEWCYC(m);
+  EXPECT_EQ(m.f.U[7], 1.5);
+  EXPECT_EQ(m.f.Un[7], 0.0);
+  EXPECT_EQ(m.s.t, 0.25);
+}
+
+TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {
+  m.p.TWFIN = 10.0;
+  m.s.delt = m.c.dtmin;
+  NEWCYC(m);
+  EXPECT_FALSE(m.s.stop_run);
+  const double t = m.s.t;
+  EXPECT_EQ(m.p.TWFIN, double(0.999f) * t);
+  NEWCYC(m);
+  EXPECT_TRUE(m.s.stop_run);
+  EXPECT_EQ(m.s.t, t);
+  EXPECT_EQ(m.s.ncyc, 1);
+}
+
+TEST_F(NewcycModel, RepeatedNonConvergenceKillsTheRun) {
+  m.p.TWFIN = 10.0;
+  m.s.nonconv_count = 5;
+  NEWCYC(m);
+  EXPECT_TRUE(m.s.stop_run);
+  EXPECT_EQ(m.s.ncyc, 1);
+  EXPECT_NE(out.str().find("Kill TESSOLA terminated prematurely in NEWCYC on "), std::string::npos);
+}
+
+TEST_F(NewcycModel, TopOfTypeSevenSwitchesViscosityAndWall) {
+  m.p.TWFIN = 10.0;
+  m.p.KT = 7;
+  m.p.AA = 0.1;
+  m.p.H0 = 0.3;
+  m.s.t = 0.2;
+  NEWCYC(m);
+  EXPECT_EQ(m.p.XNU, 0.0);
+  EXPECT_EQ(m.c.xmu, 0.0);
+  EXPECT_EQ(m.p.KT, 7);
+  NEWCYC(m);  // t = 0.45 > H0
+  EXPECT_EQ(m.p.KT, 1);
+}
+
+}  // namespace
+}  // namespace tessola
