@@ -116,8 +116,9 @@ void locate_fs_sensors(Model& m) {
   bool bad = false;
   for (int k = 1; k <= n; ++k)
     if (fscol[k] == 0) {
-      say(m, list_line({" FATAL ERROR in SENSOR namelist: xout_fs(", k, ")= ", p.XOUT_FS[k],
-                        " is invalid; must lie inside the mesh, in increasing order!"}));
+      say(m, " FATAL ERROR in SENSOR namelist: xout_fs(" + std::to_string(k) +
+                 ")= " + list_real(p.XOUT_FS[k]) +
+                 " is invalid; must lie inside the mesh, in increasing order!");
       bad = true;
     }
   if (bad) error_stop(m, "SENSOR_FREESURFACE Namelist");
