@@ -10,7 +10,7 @@
 namespace tessola {
 namespace {
 
-using test::TempCaseDir;
+using test::WorkDir;
 
 struct CaseRun {
   Model m;
@@ -20,7 +20,7 @@ struct CaseRun {
 };
 
 // Reads `text` as the case file "case.nml" in a fresh directory.
-void read_text(CaseRun& r, const TempCaseDir& dir, const std::string& text) {
+void read_text(CaseRun& r, const WorkDir& dir, const std::string& text) {
   dir.write("case.nml", text);
   r.m.console = &r.out;
   r.m.out.log.open("mesh_info.out");
@@ -40,7 +40,7 @@ int count(const std::string& text, const std::string& what) {
 }
 
 TEST(CaseInput, TitleOnlyRunsOnDefaults) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, "'my flume' test\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
@@ -66,7 +66,7 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
 }
 
 TEST(CaseInput, GroupLineMustHoldOnlyTheName) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir,
             "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n"
@@ -79,7 +79,7 @@ TEST(CaseInput, GroupLineMustHoldOnlyTheName) {
 }
 
 TEST(CaseInput, OnlyTheFirstGroupOfANameCounts) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, "t\n&MESH\n MESH_NAME='a.mes' /\n&MESH\n MESH_NAME='b.mes' /\n");
   ASSERT_FALSE(r.stopped);
@@ -96,7 +96,7 @@ class CaseChecks : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CaseChecks, FailedCheckPrintsItsLineAndStops) {
   const CheckCase& c = GetParam();
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, std::string("title\n&NUMERIC_PARAMETER\n TWFIN=10. /\n") + c.group_text);
   ASSERT_TRUE(r.stopped) << r.out.str();
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"&ENVELOPE\n ENVELOPEON=1.5 /\n", "", "ENVELOPE Namelist-1"}));
 
 TEST(CaseInput, KeywordIsPaddedTo256AndCaseSensitive) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, "t\n&TURBULENCE\n KEMODEL='K-EPSILON' /\n");
   ASSERT_TRUE(r.stopped);
@@ -159,7 +159,7 @@ TEST(CaseInput, KeywordIsPaddedTo256AndCaseSensitive) {
 }
 
 TEST(CaseInput, AllChecksOfAGroupRunBeforeTheStop) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, "t\n&NUMERIC_PARAMETER\n ALPHA=1.0000001, CON=0.51 /\n");
   ASSERT_TRUE(r.stopped);
@@ -169,7 +169,7 @@ TEST(CaseInput, AllChecksOfAGroupRunBeforeTheStop) {
 }
 
 TEST(CaseInput, BoundaryValuesAccepted) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir,
             "t\n&NUMERIC_PARAMETER\n ALPHA=1, CON=0.5, TWFIN=3 /\n"
@@ -182,7 +182,7 @@ TEST(CaseInput, BoundaryValuesAccepted) {
 }
 
 TEST(CaseInput, TurbulenceSetUpAndDirectories) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir,
             "t\n&FLUID_PARAMETER\n XNU=0. /\n&TURBULENCE\n KEMODEL='k-epsilon' /\n"
@@ -206,7 +206,7 @@ TEST(CaseInput, TurbulenceSetUpAndDirectories) {
 }
 
 TEST(CaseInput, ViscosityZeroWithoutTurbulenceStaysZero) {
-  TempCaseDir dir;
+  WorkDir dir;
   CaseRun r;
   read_text(r, dir, "t\n&FLUID_PARAMETER\n XNU=0., ICYL=1 /\n");
   ASSERT_FALSE(r.stopped);
@@ -217,7 +217,7 @@ TEST(CaseInput, ViscosityZeroWithoutTurbulenceStaysZero) {
 }
 
 TEST(CaseInput, MissingCaseFileNamesIt) {
-  TempCaseDir dir;
+  WorkDir dir;
   Model m;
   std::ostringstream out;
   m.console = &out;
@@ -230,7 +230,7 @@ TEST(CaseInput, MissingCaseFileNamesIt) {
 }
 
 TEST(CaseInput, WaveSeriesAreRead) {
-  TempCaseDir dir;
+  WorkDir dir;
   dir.write("info_ext.in", "0 3 2 1.25\n");
   dir.write("eta_ext.in", "0.0 0.0\n0.5, 0.1\n");
   dir.write("u_ext.in", "1 2\n3 4\n5\n 6\n");
@@ -249,7 +249,7 @@ TEST(CaseInput, WaveSeriesAreRead) {
   EXPECT_TRUE(b.ser_on);
 
   // A short file ends the run with a message naming it.
-  TempCaseDir dir2;
+  WorkDir dir2;
   dir2.write("info_ext.in", "0 3 2 1.25\n");
   dir2.write("eta_ext.in", "0.0 0.0\n");
   CaseRun r2;

@@ -1,4 +1,5 @@
-// A fresh temporary directory that is the working directory while it lives:
+// A fresh temporary directory that is the working directory while it lives
+// (removed with its content afterwards):
 // the program writes its outputs relative to the case directory.
 #pragma once
 
@@ -8,9 +9,9 @@
 
 namespace tessola::test {
 
-class TempCaseDir {
+class WorkDir {
  public:
-  TempCaseDir() {
+  WorkDir() {
     namespace fs = std::filesystem;
     old_ = fs::current_path();
     std::string tmpl = (fs::temp_directory_path() / "tessola-test-XXXXXX").string();
@@ -18,14 +19,14 @@ class TempCaseDir {
     dir_ = tmpl;
     fs::current_path(dir_);
   }
-  ~TempCaseDir() {
+  ~WorkDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::current_path(old_, ec);
     fs::remove_all(dir_, ec);
   }
-  TempCaseDir(const TempCaseDir&) = delete;
-  TempCaseDir& operator=(const TempCaseDir&) = delete;
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
 
   const std::filesystem::path& path() const { return dir_; }
   void write(const std::string& name, const std::string& text) const {
