@@ -14,6 +14,7 @@ struct NewcycModel : ::testing::Test {
   void SetUp() override {
     m.console = &out;
     m.p.DELT = 0.25;
+    m.p.AUTOT = 0.0;  // a fixed step: the bookkeeping alone
     test::make_tiny_model(m, 5, 4);
     m.s.delt = 0.25;
     m.c.dtmin = double(1.0e-4f) * 0.25;
@@ -62,12 +63,21 @@ TEST_F(NewcycModel, StartOfCycleCopiesThenVelocitiesCleared) {
 
 TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
   m.p.TWFIN = 10.0;
+  m.p.AUTOT = 1.0;
+  m.s.t = 1.0;
+  m.s.ncyc = 4;
   m.s.repeat_cycle = true;
   m.f.U[7] = 1.5;
+  m.f.Un[7] = 0.5;
+  m.f.F[7] = 0.3;
+  m.f.Fn[7] = 0.9;
   NEWCYC(m);
-  EXPECT_EQ(m.f.U[7], 1.5);
-  EXPECT_EQ(m.f.Un[7], 0.0);
-  EXPECT_EQ(m.s.t, 0.25);
+  EXPECT_EQ(m.f.Un[7], 0.5);  // no copy taken
+  EXPECT_EQ(m.f.U[7], 0.0);   // the undone cycle's fields are restored
+  EXPECT_EQ(m.f.F[7], 0.9);
+  EXPECT_EQ(m.s.ncyc, 4);     // stepped back, then forward again
+  EXPECT_EQ(m.s.t, 0.75 + m.s.delt);
+  EXPECT_LT(m.s.delt, 0.25);
 }
 
 TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {

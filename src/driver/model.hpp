@@ -22,6 +22,7 @@
 
 #include "driver/field.hpp"
 #include "input/params.hpp"
+#include "output/output_state.hpp"
 #include "surface/vof_state.hpp"
 
 namespace tessola {
@@ -111,6 +112,11 @@ struct RunState {
   int kemodel_code = 0, wave_code = 0, rough_code = 0;
   int nonconv_count = 0;
   double vchgt = 0.0;
+  // Time-step control: the rule that set the step and the cell it came from.
+  int iter_prev = 0;
+  std::string dtcode = "  ";
+  int dt_i = 0, dt_j = 0;
+  double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
   // Mode flags of the boundary conditions, set by the caller for one call.
   bool bc_surface = false, bc_after_vof = false, bc_donor = false;
   // Moving paddle.
@@ -195,6 +201,7 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
+  OutputState os;
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                    // first word of the case file's title line
 

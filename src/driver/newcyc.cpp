@@ -4,6 +4,7 @@
 #include "driver/newcyc.hpp"
 
 #include "driver/run_messages.hpp"
+#include "solver/TIME_STEP.hpp"
 
 namespace tessola {
 
@@ -54,7 +55,7 @@ void NEWCYC(Model& m) {
     if (p.KT == 7 && s.t > p.H0) p.KT = 1;
     start_of_cycle_copies(m);
   }
-  // The automatic step control comes here; until then the step stays DELT.
+  TIME_STEP(m);
   s.t = s.t + s.delt;
   if (s.t >= p.TWFIN) {
     s.stop_run = true;

@@ -1,0 +1,347 @@
+// Free-surface and emptied-cell conditions. A face between fluid and an empty
+// cell has no momentum equation of its own: it continues the flow of the fluid
+// side so that the fluxes through a surface cell balance. Cells that the
+// surface has just reached take velocities and turbulence from their wetted
+// neighbours; cells it has just left stop carrying flow towards other empty
+// cells. The sweep runs i outer, j inner and updates in place, so a cell sees
+// the faces already set for the cells before it.
+#include "boundary/free_surface_bc.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessola {
+
+namespace {
+
+constexpr double kCmu = double(0.09f);
+constexpr double kTurbFloor = double(1.0e-16f);
+
+// Neighbour offsets and the shared fields of one sweep.
+struct Sweep {
+  Model& m;
+  const Geometry& g;
+  Fields& f;
+  const double emf;
+  const double k_min, nu_min;
+  const bool ke_on;
+  const bool after_vof;
+  const int imax;
+
+  explicit Sweep(Model& model)
+      : m(model),
+        g(model.g),
+        f(model.f),
+        emf(model.c.emf),
+        k_min(model.c.uturb * model.c.uturb / 2.0),
+        nu_min(5.0 * model.p.XNU * (model.p.TICF * model.p.TICF)),
+        ke_on(model.kepsilon_on()),
+        after_vof(model.s.bc_after_vof),
+        imax(model.g.imax) {}
+
+  // Aperture ratios use an open face as it is and a closed one as 1, so a
+  // closed face never divides by zero.
+  double guard(double a) const { return a > emf ? a : 1.0; }
+
+  bool ke_family() const {
+    const std::string& km = m.p.KEMODEL;
+    return km == "k-epsilon" || km == "k-epsilon-anisotropic" || km == "none";
+  }
+
+  void copy_turbulence(int to, int from) {
+    f.k[to] = f.k[from];
+    f.Ep[to] = f.Ep[from];
+    f.NuT[to] = f.NuT[from];
+  }
+
+  double eps_from_nut(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.NuT[c] / g.Porosity[c]; }
+  double nut_from_eps(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.Ep[c] / g.Porosity[c]; }
+
+  static double max4(const RField& q, int c, int imax) {
+    return std::max({q[c + 1], q[c - 1], q[c + imax], q[c - imax]});
+  }
+  static double max8(const RField& q, int c, int imax) {
+    return std::max({q[c + 1], q[c - 1], q[c + imax], q[c - imax], q[c + imax + 1], q[c + imax - 1],
+                     q[c - imax + 1], q[c - imax - 1]});
+  }
+
+  // Turbulence of a cell the surface has just reached, from its face
+  // neighbours and never below the inflow floors.
+  void turbulence_fill(int c) {
+    if (!ke_on) return;
+    f.k[c] = std::max(k_min, max4(f.k, c, imax));
+    f.NuT[c] = std::max(nu_min, max4(f.NuT, c, imax));
+    f.Ep[c] = eps_from_nut(c);
+    if (m.p.FREESURFACE_METHOD == "young" || f.k[c] == 0.0) {
+      f.k[c] = max8(f.k, c, imax);
+      f.Ep[c] = max8(f.Ep, c, imax);
+      if (ke_family()) f.NuT[c] = nut_from_eps(c);
+    }
+  }
+
+  // Parallel-face rules: a face of a newly wetted cell takes the velocity of
+  // the parallel face beside it that carries the larger fluid flux, rescaled
+  // by the apertures. Ties go to the lower / left face.
+  void u_from_parallel(int face, int up, int down) {
+    if (std::fabs(f.U[down] * g.AR[down] * f.F[down]) < std::fabs(f.U[up] * g.AR[up] * f.F[up]))
+      f.U[face] = f.U[up] * g.AR[up] / g.AR[face];
+    else
+      f.U[face] = f.U[down] * g.AR[down] / g.AR[face];
+  }
+  void v_from_parallel(int face, int right, int left) {
+    if (std::fabs(f.V[left] * g.AT[left] * f.F[left]) <
+        std::fabs(f.V[right] * g.AT[right] * f.F[right]))
+      f.V[face] = f.V[right] * g.AT[right] / g.AT[face];
+    else
+      f.V[face] = f.V[left] * g.AT[left] / g.AT[face];
+  }
+
+  void just_emptied(int i, int j, int c);
+  void was_empty(int c);
+  void beside_empty(int i, int c);
+  void copy_to_ring(int i, int j, int c);
+  void cell(int i, int j);
+};
+
+// A cell the fluid has just left: no flow between it and other empty cells,
+// on the boundary ring faces too; its turbulence goes to the ring cell beside
+// it.
+void Sweep::just_emptied(int i, int j, int c) {
+  const IField& nf = f.nf;
+  const int jmax = g.jmax, im1 = g.im1, jm1 = g.jm1;
+  if (nf[c + 1] > 5) {
+    f.U[c] = 0.0;
+    if (j == 2) f.U(i, 1) = 0.0;
+    if (j == jm1) f.U(i, jmax) = 0.0;
+  }
+  if (nf[c - 1] > 5) {
+    f.U[c - 1] = 0.0;
+    if (j == 2) f.U(i - 1, 1) = 0.0;
+    if (j == jm1) f.U(i - 1, jmax) = 0.0;
+  }
+  if (nf[c + imax] > 5) {
+    f.V[c] = 0.0;
+    if (i == 2) f.V(1, j) = 0.0;
+    if (i == im1) f.V(imax, j) = 0.0;
+  }
+  if (nf[c - imax] > 5) {
+    f.V[c - imax] = 0.0;
+    if (i == 2) f.V(1, j - 1) = 0.0;
+    if (i == im1) f.V(imax, j - 1) = 0.0;
+  }
+  if (i == 2) copy_turbulence(g.ij(1, j), c);
+  if (i == im1) copy_turbulence(g.ij(imax, j), c);
+  if (j == jm1) copy_turbulence(g.ij(i, jmax), c);
+  if (j == 2) copy_turbulence(g.ij(i, 1), c);
+}
+
+// A cell that was empty at the start of the cycle and now holds fluid.
+void Sweep::was_empty(int c) {
+  const IField& nf = f.nf;
+  const IField& nfn = f.nfn;
+  const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
+  const int nf_c = nf[c];
+  if (nf_c == 5 || f.nfside[c] == 5) {
+    // An isolated drop keeps moving with the cell it came from.
+    int d;
+    if (f.V[c] != 0.0 || f.V[s] != 0.0) {
+      d = f.V[c] >= 0.0 ? s : n;
+      if (g.AR[c] > emf) f.U[c] = f.Un[d] * g.AR[d] / g.AR[c];
+    } else {
+      d = f.U[c] >= 0.0 ? w : e;
+      if (g.AT[c] > emf) f.V[c] = f.Vn[d] * g.AT[d] / g.AT[c];
+    }
+    copy_turbulence(c, d);
+    if (ke_on && f.k[c] <= 0.0) turbulence_fill(c);
+  } else if (nf_c == 0) {
+    if (g.AR[c] > emf) u_from_parallel(c, n, s);
+    if (g.AR[w] > emf) u_from_parallel(w, w + imax, w - imax);
+    if (g.AT[c] > emf) v_from_parallel(c, e, w);
+    if (g.AT[s] > emf) v_from_parallel(s, s + 1, s - 1);
+    if (ke_on) {
+      f.k[c] = max4(f.k, c, imax);
+      f.Ep[c] = max4(f.Ep, c, imax);
+      f.NuT[c] = nut_from_eps(c);
+    } else {
+      turbulence_fill(c);
+    }
+  } else if (nf_c >= 1 && nf_c <= 4) {
+    if (nfn[n] > 5 && g.AT[c] > emf) v_from_parallel(c, e, w);
+    if (nfn[s] > 5 && g.AT[s] > emf) v_from_parallel(s, s + 1, s - 1);
+    if (nfn[e] > 5 && g.AR[c] > emf) u_from_parallel(c, n, s);
+    if (nfn[w] > 5 && g.AR[w] > emf) u_from_parallel(w, w + imax, w - imax);
+    if (ke_on) {
+      // Turbulence from the fluid side first, then the remaining neighbours.
+      const int order[4] = {w, e, s, n};
+      int donor = -1;
+      for (int q = nf_c - 1; q < 4; ++q)
+        if (f.k[order[q]] != 0.0) {
+          donor = order[q];
+          break;
+        }
+      if (donor >= 0)
+        copy_turbulence(c, donor);
+      else
+        turbulence_fill(c);
+    }
+  } else {
+    turbulence_fill(c);
+  }
+
+  const std::string& km = m.p.KEMODEL;
+  if (g.porous_model != 0 && km != "none" &&
+      (g.AC[n] <= emf || g.AC[s] <= emf || g.AC[e] <= emf || g.AC[w] <= emf)) {
+    // Next to a solid, the fresh cell's turbulence follows its whole
+    // neighbourhood, wall cells included.
+    f.k[c] = std::max(k_min, max8(f.k, c, imax));
+    f.NuT[c] = std::max(nu_min, max8(f.NuT, c, imax));
+    if (ke_family()) f.Ep[c] = eps_from_nut(c);
+  }
+  if (km != "none" && (f.k[c] <= kTurbFloor || f.Ep[c] <= kTurbFloor)) {
+    f.k[c] = k_min;
+    f.NuT[c] = nu_min;
+    if (ke_family()) f.Ep[c] = eps_from_nut(c);
+  }
+}
+
+// Faces between a fluid cell and an empty neighbour: the tangential faces are
+// extrapolated from a full neighbour and the normal face continues the flux
+// through the cell. After a free-surface step a tangential face whose other
+// side was already full keeps its own value, and the rest of that direction
+// is left alone.
+void Sweep::beside_empty(int i, int c) {
+  const IField& nf = f.nf;
+  const IField& nfn = f.nfn;
+  const RField& AR = g.AR;
+  const RField& AT = g.AT;
+  const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
+  const int nw = n - 1, se = s + 1, sw = s - 1;
+
+  // Left empty.
+  if (nf[w] > 5 && AR[w] >= emf) {
+    bool skip = false;
+    if (nf[e] == 0 && nf[n] != 0 && AT[c] > emf && AT[e] > emf) {
+      if (after_vof && nfn[n] == 0)
+        skip = true;
+      else
+        f.V[c] = f.V[e] * AT[e] / AT[c];
+    }
+    if (!skip && nf[se] == 0 && nf[s] != 0 && AT[s] > emf && AT[se] > emf) {
+      if (after_vof && nfn[s] == 0)
+        skip = true;
+      else
+        f.V[s] = f.V[se] * AT[se] / AT[s];
+    }
+    if (!skip) f.U[w] = f.U[c] * guard(AR[c]) * g.r[i] / (guard(AR[w]) * g.r[i - 1]);
+  }
+
+  // Bottom empty.
+  if (nf[s] > 5 && AT[s] >= emf) {
+    bool skip = false;
+    if (nf[n] == 0 && nf[e] != 0 && AR[c] > emf && AR[n] > emf) {
+      if (after_vof && nfn[e] == 0)
+        skip = true;
+      else
+        f.U[c] = f.U[n] * AR[n] / AR[c];
+    }
+    if (!skip && nf[nw] == 0 && nf[w] != 0 && AR[w] > emf && AR[nw] > emf) {
+      if (after_vof && nfn[w] == 0)
+        skip = true;
+      else
+        f.U[w] = f.U[nw] * AR[nw] / AR[w];
+    }
+    if (!skip) f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]);
+  }
+
+  // Right empty.
+  if (nf[e] > 5 && AR[c] >= emf) {
+    bool skip = false;
+    if (nf[w] == 0 && nf[n] != 0 && AT[c] > emf && AT[w] > emf) {
+      if (after_vof && nfn[n] == 0)
+        skip = true;
+      else
+        f.V[c] = f.V[w] * AT[w] / AT[c];
+    }
+    if (!skip && nf[sw] == 0 && nf[s] != 0 && AT[s] > emf && AT[sw] > emf) {
+      if (after_vof && nfn[s] == 0)
+        skip = true;
+      else
+        f.V[s] = f.V[sw] * AT[sw] / AT[s];
+    }
+    if (!skip) f.U[c] = f.U[w] * guard(AR[w]) * g.r[i - 1] / (guard(AR[c]) * g.r[i]);
+  }
+
+  // Top empty.
+  if (nf[n] > 5 && AT[c] >= emf) {
+    if (nf[s] == 0 && nf[e] != 0 && AR[c] > emf && AR[s] > emf) {
+      if (after_vof && nfn[e] == 0) return;
+      f.U[c] = f.U[s] * AR[s] / AR[c];
+    }
+    if (nf[sw] == 0 && nf[w] != 0 && AR[w] > emf && AR[sw] > emf) {
+      if (after_vof && nfn[w] == 0) return;
+      f.U[w] = f.U[sw] * AR[sw] / AR[w];
+    }
+    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]);
+  }
+}
+
+// A cell empty at the start of the cycle hands its velocities to the ring
+// faces beside it, so the boundary stencils see no stale flow.
+void Sweep::copy_to_ring(int i, int j, int c) {
+  const int jmax = g.jmax;
+  if (i == 2) {
+    f.V(1, j) = f.V[c];
+    f.V(1, j - 1) = f.V[c - imax];
+  }
+  if (i == g.im1) {
+    f.V(imax, j) = f.V[c];
+    f.V(imax, j - 1) = f.V[c - imax];
+  }
+  if (j == 2) {
+    f.U(i, 1) = f.U[c];
+    f.U(i - 1, 1) = f.U[c - 1];
+  }
+  if (j == g.jm1) {
+    f.U(i, jmax) = f.U[c];
+    f.U(i - 1, jmax) = f.U[c - 1];
+  }
+}
+
+void Sweep::cell(int i, int j) {
+  const int c = g.ij(i, j);
+  const int nf_c = f.nf[c], nfn_c = f.nfn[c];
+  const int im1 = g.im1, jm1 = g.jm1;
+  if (nf_c == 0 && nfn_c != 6) return;
+  if (nf_c >= 6 && nfn_c >= 6) return;
+  // After the donor-acceptor step a surface cell whose fluid faces away from
+  // the side it touches is left as the advection made it.
+  if (m.s.bc_donor && nfn_c != 6 &&
+      ((i == 2 && nf_c == 2) || (i == im1 && nf_c == 1) || (j == 2 && nf_c == 4) ||
+       (j == jm1 && nf_c == 3)))
+    return;
+
+  const Params& p = m.p;
+  const bool pressure_side = (i == 2 && p.KL == 5) || (i == im1 && p.KR == 5) ||
+                             (j == 2 && p.KB == 5) || (j == jm1 && p.KT == 5);
+  if (!pressure_side) {
+    if (after_vof) {
+      if (nfn_c < 6 && nf_c > 5) {
+        just_emptied(i, j, c);
+        return;
+      }
+      if (nfn_c >= 6) was_empty(c);
+    }
+    if (!(after_vof && nfn_c == 0)) beside_empty(i, c);
+  }
+  if (nfn_c == 6) copy_to_ring(i, j, c);
+}
+
+}  // namespace
+
+void FREE_SURFACE_BC(Model& m) {
+  Sweep sweep(m);
+  for (int i = 2; i <= m.g.im1; ++i)
+    for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
+}
+
+}  // namespace tessola

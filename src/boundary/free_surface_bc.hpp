@@ -1,0 +1,15 @@
+// Free-surface and emptied-cell conditions, the last stage of BC_APPLY after
+// an advection step.
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace tessola {
+
+// Sets the velocities on faces between fluid and empty cells, renews the
+// turbulence of cells the surface has just reached or left, and copies the
+// velocities of cells empty at the start of the cycle into the boundary ring.
+// Runs over the interior, i outer and j inner, in place.
+void FREE_SURFACE_BC(Model& m);
+
+}  // namespace tessola

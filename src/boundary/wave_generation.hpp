@@ -1,0 +1,23 @@
+// Wave generation at a lateral boundary: the target surface elevation from the
+// input series, the static-paddle row velocities, the moving-paddle motion and
+// the series velocities of a right-side generating boundary.
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace tessola {
+
+// Sets kser, eta_t and eta_b from the surface series at the current time.
+void ETA_TARGET(Model& m);
+
+// Sets xpaddle, upaddle and vpaddle of the moving paddle at the current time.
+void PADDLE_MOVE(Model& m);
+
+// Velocities of the boundary cell (1, j) of a static paddle.
+void PADDLE_ROW(Model& m, int j);
+
+// Series velocities u_ext, v_ext of row j interpolated to the current time.
+double series_u(const Model& m, int j);
+double series_v(const Model& m, int j);
+
+}  // namespace tessola

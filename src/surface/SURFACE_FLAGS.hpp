@@ -1,0 +1,15 @@
+// Free-surface cell flags nf (0 full, 1-4 surface cell with its fluid towards
+// -x, +x, -y, +y, 5 isolated or at saturation pressure, 6 empty) and the
+// secondary direction flag nfside.
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace tessola {
+
+// Recomputes nf and nfside of every cell from F (the boundary ring is left at
+// 0 for the boundary conditions to set), and empties open cells whose F is
+// below 1e-10.
+void SURFACE_FLAGS(Model& m);
+
+}  // namespace tessola

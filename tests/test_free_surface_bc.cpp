@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "boundary/free_surface_bc.hpp"
+#include "support/tiny_model.hpp"
+
+namespace tessola {
+namespace {
+
+using test::make_tiny_model;
+
+void fill_distinct(RField& q, double scale) {
+  for (int ij = 1; ij <= q.size(); ++ij) q[ij] = scale * (ij + 0.25 * (ij % 3));
+}
+
+void flag(Model& m, int i, int j, int nf, int nfn) {
+  m.f.nf(i, j) = nf;
+  m.f.nfn(i, j) = nfn;
+}
+
+// Every cell full and every flag 0 unless a test sets it; distinct velocities.
+void setup(Model& m, int n) {
+  make_tiny_model(m, n, n);
+  m.f.F.fill(1.0);
+  fill_distinct(m.f.U, 0.01);
+  fill_distinct(m.f.V, -0.02);
+  m.f.Un = m.f.U;
+  m.f.Vn = m.f.V;
+}
+
+// Every face except the listed ones keeps its value.
+void expect_others_unchanged(const RField& q, const RField& q0, std::vector<int> changed) {
+  for (int ij = 1; ij <= q.size(); ++ij) {
+    if (std::find(changed.begin(), changed.end(), ij) == changed.end()) {
+      EXPECT_EQ(q[ij], q0[ij]) << "face " << ij;
+    }
+  }
+}
+
+TEST(FreeSurfaceBc, SurfaceCellWithEmptyLeftAndFullRight) {
+  Model m;
+  setup(m, 7);
+  const Geometry& g = m.g;
+  flag(m, 4, 4, 2, 2);  // fluid on its right
+  flag(m, 3, 4, 6, 6);
+  flag(m, 3, 3, 6, 6);
+  flag(m, 4, 5, 2, 2);
+  m.g.AT(5, 4) = 0.5;
+  m.g.AT(4, 4) = 0.8;
+  const RField U0 = m.f.U, V0 = m.f.V;
+  FREE_SURFACE_BC(m);
+  EXPECT_EQ(m.f.V(4, 4), V0(5, 4) * 0.5 / 0.8);
+  EXPECT_EQ(m.f.U(3, 4), U0(4, 4));
+  expect_others_unchanged(m.f.V, V0, {g.ij(4, 4)});
+  expect_others_unchanged(m.f.U, U0, {g.ij(3, 4)});
+}
+
+// After a free-surface step a tangential face whose other side was full at
+// the start of the cycle is not extrapolated, and the rest of that direction
+// is skipped; after the momentum advection every sub-rule applies.
+TEST(FreeSurfaceBc, SkipRulesApplyOnlyAfterAFreeSurfaceStep) {
+  struct Case {
+    bool after_vof;
+    int nfn_north;
+    bool top_face, bottom_face, left_face;
+  };
+  for (Case c : {Case{false, 0, true, true, true}, Case{true, 0, false, false, false},
+                 Case{true, 2, true, false, false}}) {
+    SCOPED_TRACE(c.after_vof * 10 + c.nfn_north);
+    Model m;
+    setup(m, 7);
+    m.s.bc_after_vof = c.after_vof;
+    flag(m, 4, 4, 2, 2);
+    flag(m, 3, 4, 6, 6);
+    flag(m, 4, 5, 2, c.nfn_north);
+    flag(m, 4, 3, 2, 0);
+    const RField U0 = m.f.U, V0 = m.f.V;
+    FREE_SURFACE_BC(m);
+    EXPECT_EQ(m.f.V(4, 4), c.top_face ? V0(5, 4) : V0(4, 4));
+    EXPECT_EQ(m.f.V(4, 3), c.bottom_face ? V0(5, 3) : V0(4, 3));
+    EXPECT_EQ(m.f.U(3, 4), c.left_face ? U0(4, 4) : U0(3, 4));
+    const Geometry& g = m.g;
+    expect_others_unchanged(m.f.V, V0, {g.ij(4, 4), g.ij(4, 3)});
+    expect_others_unchanged(m.f.U, U0, {g.ij(3, 4)});
+  }
+}
+
+struct Face {
+  bool is_u;
+  int i, j;
+};
+
+// A cell just emptied by the free-surface step: no flow towards its empty
+// neighbours, on the boundary ring faces too; its turbulence goes to the ring.
+TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
+  struct Case {
+    int ci, cj, nfn;
+    std::vector<std::pair<int, int>> empty;  // empty neighbours (flag 6/6)
+    std::vector<Face> zeroed, kept;
+    std::vector<std::pair<int, int>> turb_to;
+  };
+  const std::vector<Case> cases = {
+      {2,
+       2,
+       3,
+       {{1, 2}, {2, 1}, {3, 2}},
+       {{true, 2, 2}, {true, 2, 1}, {true, 1, 2}, {true, 1, 1}, {false, 2, 1}, {false, 1, 1}},
+       {{false, 2, 2}, {false, 1, 2}},
+       {{1, 2}, {2, 1}}},
+      {4,
+       4,
+       4,
+       {{5, 4}, {4, 5}},
+       {{true, 4, 4}, {true, 4, 5}, {false, 4, 4}, {false, 5, 4}},
+       {{true, 3, 4}, {true, 3, 5}, {false, 4, 3}, {false, 5, 3}},
+       {{5, 4}, {4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ci);
+    Model m;
+    setup(m, 5);
+    m.s.bc_after_vof = true;
+    flag(m, c.ci, c.cj, 6, c.nfn);
+    for (auto [i, j] : c.empty) flag(m, i, j, 6, 6);
+    m.f.k(c.ci, c.cj) = 0.3;
+    m.f.Ep(c.ci, c.cj) = 0.2;
+    m.f.NuT(c.ci, c.cj) = 0.1;
+    const RField U0 = m.f.U, V0 = m.f.V;
+    FREE_SURFACE_BC(m);
+    for (Face f : c.zeroed)
+      EXPECT_EQ(f.is_u ? m.f.U(f.i, f.j) : m.f.V(f.i, f.j), 0.0) << f.is_u << f.i << f.j;
+    for (Face f : c.kept)
+      EXPECT_EQ(f.is_u ? m.f.U(f.i, f.j) : m.f.V(f.i, f.j), f.is_u ? U0(f.i, f.j) : V0(f.i, f.j))
+          << f.is_u << f.i << f.j;
+    for (auto [i, j] : c.turb_to) {
+      EXPECT_EQ(m.f.k(i, j), 0.3);
+      EXPECT_EQ(m.f.Ep(i, j), 0.2);
+      EXPECT_EQ(m.f.NuT(i, j), 0.1);
+    }
+  }
+}
+
+// A cell empty at the start of the cycle and now full: each open face takes
+// the parallel face beside it with the larger flux (ties go to the lower or
+// left one); a closed face keeps its value. Turbulence comes from the face
+// neighbours with k-epsilon, with the floors when they hold none.
+TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
+  struct Case {
+    std::string kemodel;
+    bool neighbours_turbulent;
+  };
+  for (Case c : {Case{"k-epsilon", true}, Case{"none", true}, Case{"k-epsilon", false}}) {
+    SCOPED_TRACE(c.kemodel + (c.neighbours_turbulent ? " turbulent" : " calm"));
+    Model m;
+    setup(m, 7);
+    m.p.KEMODEL = c.kemodel;
+    m.c.uturb = 0.02;
+    m.p.XNU = 1.0e-6;
+    m.p.TICF = 0.5;
+    m.s.bc_after_vof = true;
+    flag(m, 4, 4, 0, 6);
+    m.f.U(4, 5) = 0.4, m.f.U(4, 3) = 0.1;
+    m.g.AR(4, 5) = 0.5, m.g.AR(4, 4) = 0.8;
+    m.g.AR(3, 4) = 0.0;
+    m.f.V(5, 4) = -0.05, m.f.V(3, 4) = 0.2;
+    m.f.V(5, 3) = 0.3, m.f.V(3, 3) = -0.3;
+    if (c.neighbours_turbulent) {
+      m.f.k(5, 4) = 0.1, m.f.k(3, 4) = 0.2, m.f.k(4, 5) = 0.3, m.f.k(4, 3) = 0.05;
+      m.f.Ep(5, 4) = 0.01, m.f.Ep(3, 4) = 0.04, m.f.Ep(4, 5) = 0.02, m.f.Ep(4, 3) = 0.03;
+    }
+    m.f.k(4, 4) = 9.0, m.f.Ep(4, 4) = 8.0, m.f.NuT(4, 4) = 7.0;
+    const RField U0 = m.f.U;
+    FREE_SURFACE_BC(m);
+    EXPECT_EQ(m.f.U(4, 4), 0.4 * 0.5 / 0.8);
+    EXPECT_EQ(m.f.U(3, 4), U0(3, 4));
+    EXPECT_EQ(m.f.V(4, 4), 0.2);
+    EXPECT_EQ(m.f.V(4, 3), -0.3);
+    const double cmu = 0.09000000357627869;
+    if (c.kemodel == "none") {
+      EXPECT_EQ(m.f.k(4, 4), 9.0);
+      EXPECT_EQ(m.f.Ep(4, 4), 8.0);
+      EXPECT_EQ(m.f.NuT(4, 4), 7.0);
+    } else if (c.neighbours_turbulent) {
+      EXPECT_EQ(m.f.k(4, 4), 0.3);
+      EXPECT_EQ(m.f.Ep(4, 4), 0.04);
+      EXPECT_EQ(m.f.NuT(4, 4), cmu * (0.3 * 0.3) / 0.04 / 1.0);
+    } else {
+      const double kmin = 0.02 * 0.02 / 2.0, numin = 5.0 * 1.0e-6 * (0.5 * 0.5);
+      EXPECT_EQ(m.f.k(4, 4), kmin);
+      EXPECT_EQ(m.f.NuT(4, 4), numin);
+      EXPECT_EQ(m.f.Ep(4, 4), cmu * (kmin * kmin) / numin / 1.0);
+    }
+  }
+}
+
+// An isolated drop that has just appeared moves with its donor cell: below
+// it when it rises, else beside it against its x velocity. The turbulence
+// copy happens with any turbulence model.
+TEST(FreeSurfaceBc, NewIsolatedDropFollowsItsDonor) {
+  struct Case {
+    double vc, vs, uc;
+    int di, dj;
+    bool u_set;
+  };
+  for (Case c : {Case{0.1, 0.0, 0.5, 4, 3, true}, Case{-0.1, 0.0, 0.5, 4, 5, true},
+                 Case{0.0, 0.0, -0.5, 5, 4, false}}) {
+    SCOPED_TRACE(c.di * 10 + c.dj);
+    Model m;
+    setup(m, 7);
+    m.s.bc_after_vof = true;
+    flag(m, 4, 4, 5, 6);
+    m.f.V(4, 4) = c.vc, m.f.V(4, 3) = c.vs, m.f.U(4, 4) = c.uc;
+    m.g.AR(4, 4) = 0.5, m.g.AT(4, 4) = 0.25;
+    m.f.k(c.di, c.dj) = 0.6, m.f.Ep(c.di, c.dj) = 0.5, m.f.NuT(c.di, c.dj) = 0.4;
+    FREE_SURFACE_BC(m);
+    if (c.u_set) {
+      EXPECT_EQ(m.f.U(4, 4), m.f.Un(c.di, c.dj) * 1.0 / 0.5);
+    } else {
+      EXPECT_EQ(m.f.V(4, 4), m.f.Vn(c.di, c.dj) * 1.0 / 0.25);
+    }
+    EXPECT_EQ(m.f.k(4, 4), 0.6);
+    EXPECT_EQ(m.f.Ep(4, 4), 0.5);
+    EXPECT_EQ(m.f.NuT(4, 4), 0.4);
+  }
+}
+
+// A new surface cell takes the turbulence of the first turbulent neighbour,
+// starting on its fluid side.
+TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
+  struct Case {
+    int nf;
+    double kw, ke, ks, kn;
+    int di, dj;  // donor, or 0 for the fill
+  };
+  for (Case c : {Case{1, 0.2, 0.3, 0.4, 0.5, 3, 4}, Case{2, 0.2, 0.0, 0.4, 0.5, 4, 3},
+                 Case{3, 0.2, 0.3, 0.0, 0.5, 4, 5}, Case{4, 0.2, 0.3, 0.4, 0.0, 0, 0}}) {
+    SCOPED_TRACE(c.nf);
+    Model m;
+    setup(m, 7);
+    m.p.KEMODEL = "k-epsilon";
+    m.c.uturb = 0.02;
+    m.s.bc_after_vof = true;
+    flag(m, 4, 4, c.nf, 6);
+    m.f.k(3, 4) = c.kw, m.f.k(5, 4) = c.ke, m.f.k(4, 3) = c.ks, m.f.k(4, 5) = c.kn;
+    for (int ij = 1; ij <= m.g.ncells; ++ij) {
+      m.f.Ep[ij] = 0.01 * ij;
+      m.f.NuT[ij] = 0.001 * ij;
+    }
+    FREE_SURFACE_BC(m);
+    if (c.di != 0) {
+      EXPECT_EQ(m.f.k(4, 4), m.f.k(c.di, c.dj));
+      EXPECT_EQ(m.f.Ep(4, 4), m.f.Ep(c.di, c.dj));
+      EXPECT_EQ(m.f.NuT(4, 4), m.f.NuT(c.di, c.dj));
+    } else {
+      EXPECT_EQ(m.f.k(4, 4), 0.4);  // the fill: largest face neighbour
+    }
+  }
+}
+
+// Next to a prescribed-pressure side only the copy into the ring is made; on
+// other sides the new cell also gets its turbulence.
+TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
+  for (int kl : {5, 1}) {
+    SCOPED_TRACE(kl);
+    Model m;
+    setup(m, 7);
+    m.p.KL = kl;
+    m.p.KEMODEL = "k-epsilon";
+    m.c.uturb = 0.02;
+    m.s.bc_after_vof = true;
+    flag(m, 2, 4, 3, 6);
+    m.f.k(2, 3) = 0.7, m.f.Ep(2, 3) = 0.1;
+    FREE_SURFACE_BC(m);
+    EXPECT_EQ(m.f.V(1, 4), m.f.V(2, 4));
+    EXPECT_EQ(m.f.V(1, 3), m.f.V(2, 3));
+    EXPECT_EQ(m.f.k(2, 4), kl == 5 ? 0.0 : 0.7);
+  }
+}
+
+// After the donor-acceptor step a surface cell whose fluid faces away from
+// the side it touches is left alone.
+TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
+  for (bool donor : {true, false}) {
+    SCOPED_TRACE(donor);
+    Model m;
+    setup(m, 7);
+    m.s.bc_donor = donor;
+    flag(m, 2, 4, 2, 2);
+    flag(m, 1, 4, 6, 6);
+    const RField U0 = m.f.U;
+    FREE_SURFACE_BC(m);
+    EXPECT_EQ(m.f.U(1, 4), donor ? U0(1, 4) : U0(2, 4));
+  }
+}
+
+}  // namespace
+}  // namespace tessola

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "solver/TIME_STEP.hpp"
+#include "support/tiny_model.hpp"
+
+namespace tessola {
+namespace {
+
+struct TimeStepModel : ::testing::Test {
+  Model m;
+  std::ostringstream out;
+  void SetUp() override {
+    m.console = &out;
+    m.p.DELT = 0.01;
+    test::make_tiny_model(m, 6, 5, 0.1, 0.1);
+    m.s.delt = 0.01;
+  }
+};
+
+TEST_F(TimeStepModel, StillFluidGrowsByTheGrowthFactorUpToDtmax) {
+  m.s.iter = 50;  // no easy-convergence bonus
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 0.01 * 1.005);
+  EXPECT_EQ(m.s.dtcode, "g ");
+  m.s.iter = 3;  // fewer than 20 iterations: 5 % whatever the VOF margin says
+  m.s.vof_margin = 5.0;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 0.01 * 1.005 * 1.05);
+  m.p.DTMAX = 0.0106;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 0.0106);
+  EXPECT_EQ(m.s.dtcode, "m ");
+}
+
+TEST_F(TimeStepModel, CourantLimitDecidesWithItsCell) {
+  m.s.iter = 50;
+  m.f.Un(3, 2) = 10.0;  // ur = 100 per second
+  m.f.Vn(4, 3) = -5.0;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, m.p.CON / (10.0 / (m.g.xi[4] - m.g.xi[3])));
+  EXPECT_EQ(m.s.dtcode, "cx");
+  EXPECT_EQ(m.s.dt_i, 3);
+  EXPECT_EQ(m.s.dt_j, 2);
+}
+
+TEST_F(TimeStepModel, TwoStrugglingCyclesShrinkTheStep) {
+  m.p.ITMXICCG = 30;
+  m.s.iter = 31;
+  TIME_STEP(m);  // the previous cycle was fine: no shrink yet
+  EXPECT_EQ(m.s.delt, 0.01 * 1.005);
+  m.s.iter = 32;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 0.01 * 1.005 * 0.99);
+  EXPECT_EQ(m.s.dtcode, "d ");
+}
+
+TEST_F(TimeStepModel, RepeatedCycleRestoresTheStartOfCycleFields) {
+  m.s.iter = 50;
+  m.s.t = 1.0;
+  m.s.ncyc = 7;
+  m.s.repeat_cycle = true;
+  m.f.F(3, 3) = 0.2, m.f.Fn(3, 3) = 0.7;
+  m.f.p(3, 3) = 9.0, m.f.pn(3, 3) = 4.0;
+  m.f.U(3, 3) = 1.0, m.f.k(3, 3) = 1.0, m.f.kn(3, 3) = 2.0;
+  m.f.nf(3, 3) = 6, m.f.nfn(3, 3) = 3;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.t, 1.0 - 0.01);
+  EXPECT_EQ(m.s.ncyc, 6);
+  EXPECT_EQ(m.s.nrepeat, 1);
+  EXPECT_FALSE(m.s.repeat_cycle);
+  EXPECT_EQ(m.f.F(3, 3), 0.7);
+  EXPECT_EQ(m.f.p(3, 3), 4.0);
+  EXPECT_EQ(m.f.U(3, 3), 0.0);
+  EXPECT_EQ(m.f.k(3, 3), 2.0);
+  EXPECT_EQ(m.f.nf(3, 3), 3);
+  // The limits still apply after the 80 % cut.
+  EXPECT_EQ(m.s.delt, 0.01 * double(0.8f) * 1.005);
+}
+
+TEST_F(TimeStepModel, CollapsedStepStopsTheRun) {
+  m.p.DTMAX = 1.0;
+  m.s.delt = 1.0e-7;
+  m.out.log.open("/dev/null");
+  TIME_STEP(m);
+  EXPECT_TRUE(m.s.stop_run);
+  EXPECT_EQ(m.s.delt, 1.0e-7);
+  EXPECT_NE(out.str().find(" delt 1e-07 is less than 1.0e-6*dtmax "), std::string::npos)
+      << out.str();
+}
+
+TEST_F(TimeStepModel, FixedStepKeepsDelt) {
+  m.p.AUTOT = 0.0;
+  m.f.Un(3, 2) = 100.0;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 0.01);
+  EXPECT_EQ(m.s.dtcode, "f ");
+}
+
+TEST_F(TimeStepModel, PorousFrictionLimit) {
+  m.s.iter = 50;
+  m.g.porous_model = 2;
+  for (RLine* l : {&m.g.por_n, &m.g.por_alpha, &m.g.por_beta, &m.g.por_gamma, &m.g.por_d50,
+                   &m.g.por_a, &m.g.por_b, &m.g.por_c})
+    l->allocate(2, 1.0);
+  m.g.por_a[2] = 500.0, m.g.por_b[2] = 0.0, m.g.por_c[2] = 2.0, m.g.por_d50[2] = 0.01;
+  m.g.matid(3, 3) = 2;
+  m.g.Porosity(3, 3) = 0.4;
+  TIME_STEP(m);
+  EXPECT_EQ(m.s.delt, 1.0 / 250.0);
+  EXPECT_EQ(m.s.dtcode, "ps");
+}
+
+}  // namespace
+}  // namespace tessola
