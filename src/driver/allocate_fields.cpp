@@ -18,6 +18,7 @@ void allocate_fields(Model& m) {
   if (!m.g.cellvol.allocated()) m.g.cellvol.allocate(imax, jmax);
   if (!f.F.allocated()) f.F.allocate(imax, jmax);
   m.b.eta.allocate(imax);
+  m.mw.allocate(imax, jmax);
 }
 
 void release_fields(Model& m) {

@@ -12,6 +12,8 @@
 #include "mesh/info_files.hpp"
 #include "mesh/read_mesh.hpp"
 #include "mesh/zones.hpp"
+#include "output/output_state.hpp"
+#include "surface/youngs.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 
 namespace tessola {
@@ -31,17 +33,24 @@ void check_output_window(Model& m) {
   error_stop(m, "OUTPUT Namelist");
 }
 
-// Wave generation from series and the moving paddle are not built yet: a run
-// that asks for them is refused rather than run without its waves.
-void refuse_unbuilt_generation(Model& m) {
+// Wave generation from series and the moving paddle, the k-epsilon and
+// Reynolds-stress turbulence and the donor-acceptor free surface are not
+// built yet: a run that asks for them is refused rather than run without.
+void refuse_unbuilt_options(Model& m) {
   const Params& p = m.p;
-  if (p.WAVE_TYPE != "static-paddle" && p.WAVE_TYPE != "dynamic-paddle" &&
-      p.WAVE_GENERATION_SIDE != "right")
-    return;
-  say(m, " FATAL ERROR in WAVE_PARAMETER namelist: wave generation with wave_type= " +
-             p.WAVE_TYPE + " and wave_generation_side= " + p.WAVE_GENERATION_SIDE +
-             " is not available in this version of TESSOLA!");
-  error_stop(m, "WAVE_PARAMETER Namelist");
+  auto refuse = [&](const std::string& what, const char* stage) {
+    say(m, " FATAL ERROR: " + what + " is not available in this version of TESSOLA!");
+    error_stop(m, stage);
+  };
+  if (p.WAVE_TYPE == "static-paddle" || p.WAVE_TYPE == "dynamic-paddle" ||
+      p.WAVE_GENERATION_SIDE == "right")
+    refuse("wave generation with wave_type= " + p.WAVE_TYPE +
+               " and wave_generation_side= " + p.WAVE_GENERATION_SIDE,
+           "WAVE_PARAMETER Namelist");
+  if (m.kepsilon_on()) refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
+  if (p.FREESURFACE_METHOD == "vof" || p.FREESURFACE_METHOD == "vof-eta")
+    refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
+           "FREESURFACE_TRACKING Namelist");
 }
 
 }  // namespace
@@ -140,6 +149,7 @@ void youngs_setup(Model& m) {
   if (!m.out.youngs_err) throw IoError("Youngs.err", "cannot be opened for writing");
   const Geometry& g = m.g;
   v.youngs_vol.allocate(g.imax, g.jmax);
+  youngs_allocate(m);
   const double cyl = m.c.cyl;
   double volume = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
@@ -160,7 +170,7 @@ void initialize(Model& m, const std::string& case_file) {
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);
   say(m, "TESSOLA: input OK!");
-  refuse_unbuilt_generation(m);
+  refuse_unbuilt_options(m);
 
   read_mesh(m);
   if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
@@ -176,6 +186,8 @@ void initialize(Model& m, const std::string& case_file) {
   m.g.Porosity.allocate(m.g.imax, m.g.jmax);
   fill_porosity(m);
   allocate_fields(m);
+  allocate_output_fields(m);
+  m.ps.allocate(m.g.imax, m.g.jmax);
   m.z.zr_cells.clear();
   bridge_porous_gaps(m);
   if (m.p.ZONERUNUPON) zone_runup_set(m);

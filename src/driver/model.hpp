@@ -22,6 +22,9 @@
 
 #include "driver/field.hpp"
 #include "input/params.hpp"
+#include "solver/momentum_work.hpp"
+#include "solver/pressure_state.hpp"
+#include "stencil/kernel_state.hpp"
 #include "output/output_state.hpp"
 #include "surface/vof_state.hpp"
 
@@ -201,6 +204,9 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
+  MomentumWork mw;      // work arrays of the explicit momentum step
+  PressureSystem ps;    // pressure system and its solution history
+  KernelState kernels;  // sponge table and scratch of the stencil kernels
   OutputState os;
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                    // first word of the case file's title line

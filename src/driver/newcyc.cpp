@@ -4,6 +4,7 @@
 #include "driver/newcyc.hpp"
 
 #include "driver/run_messages.hpp"
+#include "output/NEWCYC_RECORDS.hpp"
 #include "solver/TIME_STEP.hpp"
 
 namespace tessola {
@@ -40,7 +41,7 @@ void NEWCYC(Model& m) {
   };
   const bool repeating = s.repeat_cycle && p.AUTOT != 0.0;
   if (!repeating) {
-    // Time-driven records of the cycle just completed come here.
+    NEWCYC_RECORDS(m);
     if (s.t > p.TWFIN) {
       s.stop_run = true;
       finish();

@@ -8,6 +8,11 @@
 #include "driver/run_messages.hpp"
 #include "mesh/info_files.hpp"
 #include "output/FIELD_OUTPUT.hpp"
+#include "output/restart.hpp"
+#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "solver/PRESSURE_STEP.hpp"
+#include "surface/youngs.hpp"
+#include "stencil/kernels.hpp"
 
 namespace tessola {
 
@@ -43,26 +48,40 @@ void start_up(Model& m, const std::string& case_file) {
   FIELD_OUTPUT(m, 1);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
   BC_APPLY(m);
-  // The restart read comes here once restart dumps exist.
+  if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
+    restart_read(m, m.ps);
+    rearm_output_instants(m);
+  }
   s.cpu_start = cpu_seconds();
-  // The porous index of the kernels is built here with the momentum stage.
+  CPorosityIndex(m);
   m.con() << kRule << '\n';
   say(m, " TESSOLA: EXECUTION ... ");
   say(m, "");
   say(m, "");
 }
 
-void run_cycle(Model&) {
-  // The cycle's stages after the new-cycle step come here as they are built:
-  // paddle motion, explicit momentum, pressure and velocity correction,
-  // stresses, turbulence, free-surface step.
+bool run_cycle(Model& m) {
+  // Provisional velocities: advection, stresses, gravity, porous drag.
+  MOMENTUM_EXPLICIT(m);
+  // Pressure that makes them divergence-free, and the corrected velocities.
+  PRESSURE_STEP(m, m.ps);
+  // A run stopped by the pressure stage keeps a dump to resume from.
+  if (m.p.RESTARTON && m.s.stop_run) {
+    restart_write(m, m.ps);
+    return false;
+  }
+  // The stresses and the turbulence step are not built yet: the laminar
+  // stress fields stay zero. The donor-acceptor methods are refused at
+  // start-up, so the geometric advection moves the surface here.
+  ADVECT_YOUNGS(m);
+  return true;
 }
 
 void run_loop(Model& m) {
   for (;;) {
     NEWCYC(m);
     if (m.s.stop_run) break;
-    run_cycle(m);
+    if (!run_cycle(m)) break;
   }
 }
 

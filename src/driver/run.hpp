@@ -10,8 +10,9 @@ namespace tessola {
 void print_banner(Model& m);
 // Start-up sequence up to the first cycle.
 void start_up(Model& m, const std::string& case_file);
-// One cycle's stages after the new-cycle step, in order.
-void run_cycle(Model& m);
+// One cycle's stages after the new-cycle step, in order; false when the
+// loop must end at once (a run stopped by the pressure stage).
+bool run_cycle(Model& m);
 // The loop: new-cycle step, stop test, the cycle's stages.
 void run_loop(Model& m);
 void terminate_run(Model& m);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the programs, makes the mesh of an example from its description and
+# runs the example in examples/NAME/run. Usage: scripts/run_example.sh [NAME]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+name="${1:-dam-break}"
+src="$root/examples/$name"
+[ -d "$src" ] || { echo "no example '$name' in examples/" >&2; exit 2; }
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target tessola tessola-mesh
+run="$src/run"
+rm -rf "$run"
+mkdir -p "$run"
+cp "$src"/*.nml "$run"/
+cd "$run"
+"$root/build/tessola-mesh" mesh.nml
+"$root/build/tessola" case.nml
+echo "Outputs are in $run"

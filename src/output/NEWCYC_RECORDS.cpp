@@ -1,0 +1,48 @@
+// The records of the new-cycle step describe the cycle just completed: they
+// run before the start-of-cycle copies and the choice of the next step.
+#include "output/NEWCYC_RECORDS.hpp"
+
+#include <stdexcept>
+
+#include "output/FIELD_OUTPUT.hpp"
+#include "output/record_text.hpp"
+#include "output/restart.hpp"
+
+namespace tessola {
+
+double fluid_volume(const Model& m) {
+  const Geometry& g = m.g;
+  // With a periodic right side the last interior column repeats the first.
+  const int ilast = m.p.KR == 4 ? g.imax - 2 : g.imax - 1;
+  const bool porous = g.porous_model != 0;
+  double volume = 0.0;
+  for (int i = 2; i <= ilast; ++i)
+    for (int j = 2; j <= g.jmax - 1; ++j) {
+      const int ij = g.ij(i, j);
+      const double w = (g.matid[ij] != 1 && porous) ? g.Porosity[ij] : g.AC[ij];
+      volume += m.f.F[ij] * w * (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1]);
+    }
+  return volume;
+}
+
+void NEWCYC_RECORDS(Model& m) {
+  sensor_records(m);
+  paddle_record(m);
+  zone_pressure_records(m);
+  zone_runup_records(m);
+  zone_q_records(m);
+  FIELD_OUTPUT(m, 2);
+  // Only the volume at t = 0 is kept, as the reference of the run.
+  if (m.s.t == 0.0) m.out.volume0 = fluid_volume(m);
+  FIELD_OUTPUT(m, 3);
+  if (m.p.WRITEON) FIELD_OUTPUT(m, 4);
+  envelope_update(m);
+  const Params& p = m.p;
+  const double t = m.s.t;
+  if (p.RESTARTON && p.TINIT_RESTART < t && m.out.tnext_restart <= t && t < p.TEND_RESTART) {
+    restart_write(m, m.ps);
+    advance_instant(m.out.tnext_restart, p.FREQ_RESTART, t, true);
+  }
+}
+
+}  // namespace tessola

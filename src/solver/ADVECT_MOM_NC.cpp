@@ -1,0 +1,145 @@
+// Non-conservative advection of momentum, u du/dx + v du/dy on the x faces and
+// u dv/dx + v dv/dy on the y faces, on the non-uniform staggered mesh. The one-sided
+// derivatives on both sides of a face are blended towards the upwind side by ALPHA:
+// ALPHA = 1 is donor cell, ALPHA = 0 centred differences weighted by the cell sizes.
+// Every face reads the start-of-cycle copies uw, vw, so the result does not depend on the
+// sweep order.
+#include "boundary/BC_APPLY.hpp"
+#include "solver/MOMENTUM_EXPLICIT.hpp"
+
+namespace tessola {
+
+namespace {
+
+// Upwind direction of a transporting velocity; a fluid at rest counts as moving forward.
+inline double upwind_sign(double w) {
+  return w >= 0.0 ? 1.0 : -1.0;
+}
+
+// The cell whose porosity and added-mass coefficient scale the advection of a face
+// between cells a and b: a unless it is clear fluid, then b; 0 when the face is not porous.
+inline int porous_cell(const Geometry& g, int a, int b) {
+  if (g.porous_model != 2 || (g.matid[a] == 1 && g.matid[b] == 1)) return 0;
+  return g.matid[a] == 1 ? b : a;
+}
+
+}  // namespace
+
+NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int i, int j,
+                           double alpha, bool guarded_weights) {
+  const Geometry& g = m.g;
+  const RLine& dx = g.delx;
+  const RLine& dy = g.dely;
+  const int imax = g.imax;
+  const int c = g.ij(i, j);
+  const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
+  const double emf = m.c.emf;
+
+  MomDerivs d = MOM_DERIVS(m, u, v, i, j);
+
+  auto weight = [&](int cell) {
+    const double a = g.AC[cell];
+    return guarded_weights && a < emf ? 1.0 : a;
+  };
+  const double a_C = weight(c), a_E = weight(e), a_N = weight(n);
+  const double at_t = (dx[i + 1] * g.AT[c] + dx[i] * g.AT[e]) / (dx[i] + dx[i + 1]);
+  const double at_b = (dx[i + 1] * g.AT[s] + dx[i] * g.AT[s + 1]) / (dx[i] + dx[i + 1]);
+  const double ar_r = (dy[j + 1] * g.AR[c] + dy[j] * g.AR[n]) / (dy[j] + dy[j + 1]);
+  const double ar_l = (dy[j + 1] * g.AR[w] + dy[j] * g.AR[w + imax]) / (dy[j] + dy[j + 1]);
+  d.du_r *= a_E;
+  d.du_l *= a_C;
+  d.du_t *= at_t;
+  d.du_b *= at_b;
+  d.dv_t *= a_N;
+  d.dv_b *= a_C;
+  d.dv_r *= ar_r;
+  d.dv_l *= ar_l;
+
+  NcTerms t;
+  {  // x face: u du/dx + v du/dy at U(i, j)
+    const double sx = upwind_sign(u[c]);
+    const double den = dx[i] + dx[i + 1] + alpha * sx * (dx[i + 1] - dx[i]);
+    const double fux =
+        u[c] / den *
+        (dx[i] * d.du_r + dx[i + 1] * d.du_l + alpha * sx * (dx[i + 1] * d.du_l - dx[i] * d.du_r));
+    const double vbt = (dx[i] * v[e] + dx[i + 1] * v[c]) / (dx[i] + dx[i + 1]);
+    const double vbb = (dx[i] * v[e - imax] + dx[i + 1] * v[s]) / (dx[i] + dx[i + 1]);
+    const double vav = (vbt + vbb) / 2.0;
+    const double dyt = (dy[j] + dy[j + 1]) / 2.0;
+    const double dyb = (dy[j - 1] + dy[j]) / 2.0;
+    const double sy = upwind_sign(vav);
+    const double deny = dyt + dyb + alpha * sy * (dyt - dyb);
+    const double fuy =
+        vav / deny * (dyb * d.du_t + dyt * d.du_b + alpha * sy * (dyt * d.du_b - dyb * d.du_t));
+    t.fu = fux + fuy;
+  }
+  {  // y face: u dv/dx + v dv/dy at V(i, j)
+    const double ubr = (dy[j + 1] * u[c] + dy[j] * u[n]) / (dy[j] + dy[j + 1]);
+    const double ubl = (dy[j + 1] * u[w] + dy[j] * u[w + imax]) / (dy[j] + dy[j + 1]);
+    const double uav = (ubr + ubl) / 2.0;
+    const double dxr = (dx[i] + dx[i + 1]) / 2.0;
+    const double dxl = (dx[i] + dx[i - 1]) / 2.0;
+    const double sx = upwind_sign(uav);
+    const double den = dxr + dxl + alpha * sx * (dxr - dxl);
+    const double fvx =
+        uav / den * (dxl * d.dv_r + dxr * d.dv_l + alpha * sx * (dxr * d.dv_l - dxl * d.dv_r));
+    const double sy = upwind_sign(v[c]);
+    const double deny = dy[j + 1] + dy[j] + alpha * sy * (dy[j + 1] - dy[j]);
+    const double fvy =
+        v[c] / deny *
+        (dy[j] * d.dv_t + dy[j + 1] * d.dv_b + alpha * sy * (dy[j + 1] * d.dv_b - dy[j] * d.dv_t));
+    t.fv = fvx + fvy;
+  }
+  return t;
+}
+
+void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  if (uw.size() != g.ncells || uw.imax() != g.imax) uw.allocate(g.imax, g.jmax);
+  if (vw.size() != g.ncells || vw.imax() != g.imax) vw.allocate(g.imax, g.jmax);
+  for (int ij = 1; ij <= g.ncells; ++ij) {
+    uw[ij] = f.Un[ij];
+    vw[ij] = f.Vn[ij];
+  }
+
+  const double alpha = m.p.ALPHA;
+  const double delt = m.s.delt;
+  const int imax = g.imax;
+  // An outflow face of a prescribed-pressure side keeps its start-of-cycle velocity: the
+  // pressure there, not the upstream momentum, decides the flow through it.
+  const bool right_pressure = m.p.KR == 5;
+  const bool top_pressure = m.p.KT == 5;
+  for (int j = 2; j <= g.jm1; ++j) {
+    for (int i = 2; i <= g.im1; ++i) {
+      const int c = g.ij(i, j);
+      const NcTerms t = nc_advection_terms(m, uw, vw, i, j, alpha, true);
+
+      if (!(i == g.im1 && right_pressure)) {
+        if (g.AR[c] >= m.c.emf) {
+          double incr = delt * t.fu;
+          if (const int p = porous_cell(g, c, c + 1))
+            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+          f.U[c] = f.U[c] - incr;
+        }
+        if (x_face_empty(m, i, j)) f.U[c] = 0.0;
+      }
+
+      if (!(j == g.jm1 && top_pressure)) {
+        if (g.AT[c] >= m.c.emf) {
+          double incr = delt * t.fv;
+          if (const int p = porous_cell(g, c, c + imax))
+            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+          f.V[c] = f.V[c] - incr;
+        }
+        if (y_face_empty(m, i, j)) f.V[c] = 0.0;
+      }
+    }
+  }
+
+  m.s.bc_surface = true;
+  BC_APPLY(m);
+  m.s.bc_surface = false;
+}
+
+}  // namespace tessola

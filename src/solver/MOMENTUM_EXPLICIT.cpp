@@ -1,0 +1,29 @@
+// Explicit momentum step of the projection method: the provisional velocities carry
+// advection, the stress divergence, gravity, porous resistance and sponge damping, and the
+// pressure step then removes their divergence. Advection comes first and works on the
+// start-of-cycle velocities alone; C1stStep adds the other terms to the advected values.
+#include "solver/MOMENTUM_EXPLICIT.hpp"
+
+#include <algorithm>
+
+#include "boundary/BC_APPLY.hpp"
+#include "stencil/kernels.hpp"
+
+namespace tessola {
+
+void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks) {
+  Fields& f = m.f;
+  std::copy(f.Un.storage().begin(), f.Un.storage().end(), f.U.storage().begin());
+  std::copy(f.Vn.storage().begin(), f.Vn.storage().end(), f.V.storage().begin());
+
+  if (m.p.CONSERVE)
+    ADVECT_MOM_FLUX(m, mw);
+  else
+    ADVECT_MOM_NC(m, mw.uw, mw.vw);
+
+  C1stStep(m, ks);
+  m.s.bc_surface = false;
+  BC_APPLY(m);
+}
+
+}  // namespace tessola

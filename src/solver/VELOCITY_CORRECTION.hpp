@@ -1,0 +1,11 @@
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace tessola {
+
+// Subtracts the gradient of the new pressure from the face velocities (Darcy flow in the soil
+// rows when a soil layer is on), then sets the boundary cells again.
+void VELOCITY_CORRECTION(Model& m);
+
+}  // namespace tessola

@@ -1,0 +1,44 @@
+// The linear system of the pressure step and the solver's work arrays. Unknowns are the
+// interior cells in the compact order k = (j-2)*im2 + (i-1), k = 1..N, N = im2*jm2; every
+// array is 1-based on k (element 0 unused) and sized like a per-cell field, of which the
+// system uses the first N entries. Rebuilt every cycle except the solution history psol,
+// psol1, psol2, which carries the extrapolated initial guess from cycle to cycle.
+#pragma once
+
+#include "driver/field.hpp"
+
+namespace tessola {
+
+struct PressureSystem {
+  CellField<double> pdiag;   // diagonal of row k
+  CellField<double> peast;   // coupling of k with k+1
+  CellField<double> pwest;   // coupling of k with k-1 (preconditioner copy, overwritten)
+  CellField<double> pnorth;  // coupling of k with k+im2
+  CellField<double> psouth;  // coupling of k with k-im2 (preconditioner copy, overwritten)
+  CellField<double> pfill;   // fill-in of k with k-im2+1, made by the preconditioner
+  CellField<double> prhs;    // right-hand side
+  CellField<double> psol;    // solution: pressure minus PSAT
+  CellField<double> psol1;   // psol of the previous cycle
+  CellField<double> psol2;   // psol of the cycle before
+  CellField<double> psolx;   // the extrapolated guess
+  // Solver work: inverse pivots, residual, preconditioned residual / product, direction.
+  CellField<double> cg_d, cg_r, cg_z, cg_p;
+  // Periodic closure of each grid row (a channel periodic in x): the coupling of the first
+  // interior column with the last independent one, 1-based on the row j-1.
+  Line<double> pwrap;
+  // Measures of the last solve.
+  double xratio = 0.0, ratio = 0.0, solnorm = 0.0, bnorm = 0.0;
+
+  bool allocated_for(int imax, int jmax) const {
+    return pdiag.size() == imax * jmax && pdiag.imax() == imax && pwrap.size() == jmax;
+  }
+  // Sizes everything for an imax x jmax mesh, filled with zeros (the history included).
+  void allocate(int imax, int jmax) {
+    for (CellField<double>* a : {&pdiag, &peast, &pwest, &pnorth, &psouth, &pfill, &prhs, &psol,
+                                 &psol1, &psol2, &psolx, &cg_d, &cg_r, &cg_z, &cg_p})
+      a->allocate(imax, jmax);
+    pwrap.allocate(jmax);
+  }
+};
+
+}  // namespace tessola

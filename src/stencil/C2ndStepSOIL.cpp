@@ -1,0 +1,76 @@
+// Projection with a soil layer: above the soil the face velocities take the pressure
+// correction of C2ndStep; in the soil rows (j <= Z_SOIL) they follow Darcy's law with the
+// hydrostatic part of the pressure removed, u = -K/(rho g) grad(p + rho g y). The very first
+// step of a run (t = delt) starts from a pressure field that is not yet in balance with the
+// soil, so it takes the ordinary correction everywhere.
+#include "stencil/StencilLoop.hpp"
+#include "stencil/kernels.hpp"
+#include "stencil/poridx.hpp"
+#include "stencil/report.hpp"
+
+namespace tessola {
+
+void C2ndStepSOIL(const double* AR, const double* AT, const double* xstencil,
+                  const double* ystencil, const double* xi, const double* yj, const double* delx,
+                  const double* dely, double* U, double* V, const double* F, const double* p,
+                  [[maybe_unused]] const int* nf, const int* poridx, int porous_model,
+                  [[maybe_unused]] const double* por_n, const double* por_c, double delt,
+                  double rhomin, double RHOF, [[maybe_unused]] int KB, [[maybe_unused]] int KT,
+                  int KL, [[maybe_unused]] int KR, int imax, int jmax, double PERMEABILITY,
+                  double Z_SOIL, double t, std::ostream& out) {
+  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+  loop.setOutput(out);
+  const CellView<const double> ar(loop, AR), at(loop, AT), f(loop, F), pv(loop, p);
+  const CellView<double> u(loop, U), v(loop, V);
+  const FlagView<const int> pidx(loop, poridx);
+
+  auto porous_scaling = [&](double G, int k, int line) {
+    if (k > 0) {
+      if (porous_model == 2)
+        G = G / por_c[k];
+      else if (porous_model == 1)
+        report(out, "Non linear frictional porosity not implemented.", "C2ndStepSOIL", line);
+    }
+    return G;
+  };
+  const double darcy = -PERMEABILITY / (9.8 * RHOF);
+
+  loop.first2();
+  do {
+    if (!loop.inRange()) continue;
+    const FaceMaterials fm = unpack_poridx(pidx.C());
+    const bool soil = double(loop.j()) <= Z_SOIL && delt != t;
+
+    const double rhor = RHOF * f.faceR();
+    if (rhor >= rhomin && ar.C() >= 1e-6) {
+      const double gx = pv.gradXRight(nb::ALL);
+      const double G = porous_scaling(delt * gx / rhor, fm.right, 94);
+      u.C() = soil ? darcy * gx : u.C() - G;
+    } else {
+      u.C() = 0.0;
+    }
+
+    if (loop.i() == 1 && KL == 6) continue;
+    const double rhot = RHOF * f.faceT();
+    if (rhot >= rhomin && at.C() >= 1e-6) {
+      const double gy = pv.gradYTop(nb::ALL);
+      const double G = porous_scaling(delt * gy / rhot, fm.top, 120);
+      v.C() = soil ? darcy * (gy + 9.8 * RHOF) : v.C() - G;
+    } else {
+      v.C() = 0.0;
+    }
+  } while (loop.next2());
+}
+
+void C2ndStepSOIL(Model& m) {
+  Geometry& g = m.g;
+  Fields& f = m.f;
+  const Params& p = m.p;
+  C2ndStepSOIL(g.AR.cells(), g.AT.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
+               g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(),
+               f.F.cells(), f.p.cells(), f.nf.cells(), f.poridx.cells(), g.porous_model,
+               g.por_n.data() + 1, g.por_c.data() + 1, m.s.delt, m.c.rhomin, p.RHOF, p.KB, p.KT,
+               p.KL, p.KR, g.imax, g.jmax, p.PERMEABILITY, p.Z_SOIL, m.s.t, m.con());
+}
+
+}  // namespace tessola

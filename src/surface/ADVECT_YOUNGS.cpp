@@ -1,0 +1,384 @@
+// Geometric advection of F, split into an x and a y sweep whose order
+// alternates from cycle to cycle so that neither direction is favoured. The
+// volume through a face is the part of the donor's fluid polygon inside the
+// strip the face sweeps out during the step; a full donor passes the whole
+// strip. Both sweeps cut their fluxes from the same reconstruction of F and
+// add their divergences to one working copy, which replaces F at the end.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "boundary/BC_APPLY.hpp"
+#include "common/format.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/youngs.hpp"
+
+namespace tessola {
+
+namespace {
+
+// Single-precision thresholds of the flux and cleaning rules.
+constexpr double kThinFlux = double(1.0e-10f);  // no flux left in a one-cell column
+constexpr double kRemnant = double(1.0e-3f);    // below it fluid away from full cells is removed
+constexpr double kEmptied = double(1.0e-6f);
+constexpr double kFilled = double(0.999999f);
+
+bool in_mesh(const Model& m, int ij) {
+  return ij >= 1 && ij <= m.g.imax * m.g.jmax;
+}
+
+// Flag of a cell that may lie outside the mesh (the neighbours of the first
+// ring); outside counts as no flag at all.
+int flag_at(const Model& m, int ij) {
+  return in_mesh(m, ij) ? m.f.nf[ij] : -1;
+}
+
+// Departure lines of the right and top faces and the cell volumes, from the
+// current velocities.
+void departure(Model& m) {
+  const Geometry& g = m.g;
+  const Fields& f = m.f;
+  VofState& v = m.vof;
+  const double cyl = m.c.cyl, delt = m.s.delt;
+  for (int j = 1; j <= g.jm1; ++j) {
+    const double dy = cell_width(g.y, j);
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      v.xdep[ij] = g.x[i] - f.U[ij] * g.AR[ij] * delt;
+      v.ydep[ij] = g.y[j] - f.V[ij] * g.AT[ij] * delt;
+      const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
+      v.youngs_vol[ij] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
+    }
+  }
+}
+
+// Volume of the donor's fluid inside the strip: the donor face opposite the
+// flux face moves to the departure line, and the polygon is walked from the
+// intersection list already in the work record. `lines` is the face array
+// of the sweep direction, `k` the entry replaced by `dep`.
+double strip_volume(Model& m, int iD, int jD, RLine& lines, int k, double dep) {
+  VofState& v = m.vof;
+  CellCut& cut = v.cut;
+  const int start = cut.found[1] ? 1 : cut.found[2] ? 2 : cut.found[3] ? 3 : 0;
+  cut.px[1] = start ? cut.xint[start] : 0.0;
+  cut.py[1] = start ? cut.yint[start] : 0.0;
+  const int D = m.g.ij(iD, jD);
+  const double saved = lines[k];
+  lines[k] = dep;
+  double V = 0.0;
+  try {
+    V = VOLUME(m, iD, jD, 2, v.xnorm[D], v.ynorm[D], m.g.x, m.g.y, cut, start, m.c.cyl);
+  } catch (...) {
+    lines[k] = saved;
+    throw;
+  }
+  lines[k] = saved;
+  return V;
+}
+
+void clear_found(CellCut& cut) {
+  for (int k = 1; k <= 4; ++k) cut.found[k] = 0;
+}
+
+void put_point(CellCut& cut, int side, double px, double py) {
+  if (side < 1 || side > 4) return;  // a segment end never placed
+  cut.found[side] = 1;
+  cut.xint[side] = px;
+  cut.yint[side] = py;
+}
+
+// The volume through face (i, j) whose donor (iD, jD) holds an interface,
+// or nothing when the full strip S stands. The strip runs from the departure
+// line to the face; a segment end "inside" it may lie on its bounds.
+std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, int jD, double s,
+                                     double vel, double frac, double S) {
+  Geometry& g = m.g;
+  VofState& v = m.vof;
+  CellCut& cut = v.cut;
+  const int ij = g.ij(i, j), D = g.ij(iD, jD);
+  const double face = xdir ? g.x[i] : g.y[j];
+  const double dep = xdir ? v.xdep[ij] : v.ydep[ij];
+  const double xa = v.xs1[D], ya = v.ys1[D], xb = v.xs2[D], yb = v.ys2[D];
+  const double a1 = xdir ? xa : ya, a2 = xdir ? xb : yb;  // the ends along the sweep
+  const double lo = std::min(dep, face), hi = std::max(dep, face);
+  auto inside = [&](double p) { return lo <= p && p <= hi; };
+  auto strictly = [&](double p) { return lo < p && p < hi; };
+  // Negative when the fluid lies on the upstream side of the interface.
+  const double upwind = (xdir ? v.xnorm[D] : v.ynorm[D]) * vel * (xdir ? g.AR[ij] : g.AT[ij]);
+
+  clear_found(cut);
+  if ((dep - a1) * (a2 - dep) < 0.0) {
+    // The departure line misses the segment.
+    if (!strictly(a1) && !strictly(a2)) {
+      // The segment lies wholly upstream of the strip: the strip is all fluid
+      // or all void.
+      if (upwind < 0.0) return 0.0;
+      return std::nullopt;
+    }
+    if (!(inside(a1) && inside(a2))) return std::nullopt;
+    // The whole segment lies in the strip.
+    if (upwind > 0.0) return s * frac * v.youngs_vol[D];
+    if (!(upwind < 0.0)) return std::nullopt;
+    put_point(cut, v.iside1[D], xa, ya);
+    put_point(cut, v.iside2[D], xb, yb);
+  } else if (!(a1 == a2 && a2 == dep)) {
+    // The departure line cuts the segment: the crossing on the strip side
+    // and the segment end inside the strip bound the fluid polygon.
+    if (xdir)
+      put_point(cut, s > 0.0 ? 3 : 4, dep, ya + (yb - ya) * (dep - xa) / ((xb - xa) + v.vof_tiny));
+    else
+      put_point(cut, s > 0.0 ? 1 : 2, xa + (xb - xa) * (dep - ya) / ((yb - ya) + v.vof_tiny), dep);
+    if (inside(a1))
+      put_point(cut, v.iside1[D], xa, ya);
+    else if (inside(a2))
+      put_point(cut, v.iside2[D], xb, yb);
+  } else if (xdir) {
+    // An interface lying on the departure line.
+    put_point(cut, 1, xa, std::min(ya, yb));
+    put_point(cut, 2, xb, std::max(ya, yb));
+  } else {
+    put_point(cut, 3, std::min(xa, xb), ya);
+    put_point(cut, 4, std::max(xa, xb), yb);
+  }
+
+  // The donor face opposite the flux face becomes the departure line.
+  double V;
+  if (xdir)
+    V = strip_volume(m, iD, jD, g.x, s > 0.0 ? std::max(i - 1, 1) : i + 1, dep);
+  else
+    V = strip_volume(m, iD, jD, g.y, s > 0.0 ? std::max(j - 1, 1) : j + 1, dep);
+  return s * std::min(std::abs(S), std::max(V, 0.0));
+}
+
+// The face fluxes of one direction, before the boundary faces and the update.
+void face_fluxes(Model& m, bool xdir) {
+  const Geometry& g = m.g;
+  const Fields& f = m.f;
+  VofState& v = m.vof;
+  const double cyl = m.c.cyl;
+  const int step = xdir ? 1 : g.imax;  // neighbour offset along the sweep
+  const int thin_flag = xdir ? 1 : 3;  // fluid towards the upstream neighbour
+  v.vflux.fill(0.0);
+  for (int j = 1; j <= g.jm1; ++j) {
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      const double vel = xdir ? f.U[ij] : f.V[ij];
+      const double s = vel >= 0.0 ? 1.0 : -1.0;
+      const int iD = xdir && s < 0.0 ? i + 1 : i;
+      const int jD = !xdir && s < 0.0 ? j + 1 : j;
+      const double frac = f.F[g.ij(iD, jD)];
+      if (!(frac >= v.vof_tol && vel != 0.0)) continue;
+
+      double A, w;
+      if (xdir) {
+        const double xd = v.xdep[ij];
+        A = (g.x[i] - xd) * cell_width(g.y, j);
+        const double xm = (xd + g.x[i]) / 2.0;
+        w = cyl * (xm - 1.0) + 1.0;
+      } else {
+        A = cell_width(g.x, i) * (g.y[j] - v.ydep[ij]);
+        w = cyl * (g.xi[i] - 1.0) + 1.0;
+      }
+      const double S = A * w;
+      v.vflux[ij] = S;
+      if (frac <= 1.0 - v.vof_tol) {
+        if (const auto cut = interface_flux(m, xdir, i, j, iD, jD, s, vel, frac, S))
+          v.vflux[ij] = *cut;
+      }
+      // A one-cell column of fluid between empty cells would never drain by
+      // the cut alone: it passes its own share of the strip.
+      if (flag_at(m, ij - step) == 6 && flag_at(m, ij + step) == 6 && f.nf[ij] == thin_flag &&
+          v.vflux[ij] <= kThinFlux)
+        v.vflux[ij] = f.F[ij] * A * w;
+    }
+  }
+}
+
+// Through the side boundaries: a periodic side takes the flux of the matching
+// interior face; an open, pressure or inflow side carrying fluid inwards lets
+// in the fraction of its ring cell, whatever the interface shape there.
+void boundary_fluxes(Model& m) {
+  const Geometry& g = m.g;
+  const Fields& f = m.f;
+  VofState& v = m.vof;
+  const int KL = m.p.KL, KR = m.p.KR;
+  const double delt = m.s.delt, top = 1.0 - v.vof_tol;
+  auto open_side = [](int k) { return k == 3 || k == 5 || k == 6; };
+  for (int j = 1; j <= g.jm1; ++j) {
+    const int f1 = g.ij(1, j), fn = g.ij(g.im1, j);
+    if (KL == 4) v.vflux[f1] = v.vflux[g.ij(g.im1 - 1, j)];
+    if (f.U[f1] > 0.0 && f.F[f1] < top && open_side(KL))
+      v.vflux[f1] = f.U[f1] * delt * f.F[f1] * g.dely[j];
+    if (KR == 4) v.vflux[fn] = v.vflux[g.ij(2, j)];
+    if (f.U[fn] < 0.0 && f.F[fn] < top && open_side(KR))
+      v.vflux[fn] = f.U[fn] * delt * f.F(g.imax, j) * g.dely[j];
+  }
+}
+
+// Fills the zero face velocities of a cell flagged empty that holds fluid,
+// so that the next sweep can move it.
+void fill_velocities(Model& m, int ij) {
+  const int imax = m.g.imax;
+  RField& U = m.f.U;
+  RField& V = m.f.V;
+  auto get = [&](RField& a, int c) { return in_mesh(m, c) ? a[c] : 0.0; };
+  auto first = [&](RField& a, int c1, int c2, int c3) {
+    const double v1 = get(a, c1);
+    if (v1 != 0.0) return v1;
+    const double v2 = get(a, c2);
+    return v2 != 0.0 ? v2 : get(a, c3);
+  };
+  if (U[ij] == 0.0) U[ij] = first(U, ij - 1, ij + imax, ij - imax);
+  if (in_mesh(m, ij - 1) && U[ij - 1] == 0.0)
+    U[ij - 1] = first(U, ij, ij - 1 + imax, ij - 1 - imax);
+  if (V[ij] == 0.0) V[ij] = first(V, ij - imax, ij + 1, ij - 1);
+  if (in_mesh(m, ij - imax) && V[ij - imax] == 0.0)
+    V[ij - imax] = first(V, ij, ij + 1 - imax, ij - 1 - imax);
+}
+
+}  // namespace
+
+void youngs_allocate(Model& m) {
+  const int imax = m.g.imax, jmax = m.g.jmax;
+  VofState& v = m.vof;
+  for (CellField<double>* a :
+       {&v.fadv, &v.xdep, &v.ydep, &v.vflux, &v.xnorm, &v.ynorm, &v.xs1, &v.ys1, &v.xs2, &v.ys2})
+    a->allocate(imax, jmax);
+  v.iside1.allocate(imax, jmax);
+  v.iside2.allocate(imax, jmax);
+  if (v.youngs_vol.size() != imax * jmax) v.youngs_vol.allocate(imax, jmax);
+  v.cut = CellCut{};
+}
+
+void SWEEP_X(Model& m) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  face_fluxes(m, true);
+  boundary_fluxes(m);
+  for (int j = 1; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      v.fadv[ij] =
+          (v.fadv[ij] * v.youngs_vol[ij] - (v.vflux[ij] - v.vflux[ij - 1])) / v.youngs_vol[ij];
+    }
+}
+
+void SWEEP_Y(Model& m) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  face_fluxes(m, false);
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      v.fadv[ij] =
+          (v.fadv[ij] * v.youngs_vol[ij] - (v.vflux[ij] - v.vflux[ij - g.imax])) / v.youngs_vol[ij];
+    }
+}
+
+double cleaning_pass(Model& m, int k) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  VofState& v = m.vof;
+  const bool last = k == v.nsweep;
+  const double emf = m.c.emf;
+  double total = 0.0;
+  // A neighbour that is full and open anchors a small remnant to the body of
+  // fluid; one outside the mesh does not.
+  auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == 0 && g.AC[c] > emf; };
+  for (int j = 1; j <= g.jm1; ++j) {
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      double& F = f.F[ij];
+      const double excess = F > 1.0 ? F - 1.0 : F < 0.0 ? -F : 0.0;
+      bool settled = false;
+      if (g.AC[ij] >= emf) {
+        const bool keep = F > kRemnant || k < v.nsweep || f.nf[ij] == 0 || f.nf[ij] == 6 ||
+                          full_open(ij + 1) || full_open(ij - 1) || full_open(ij + g.imax) ||
+                          full_open(ij - g.imax);
+        settled = true;
+        if (!keep) {
+          F = 0.0;
+          f.nf[ij] = 6;
+        } else if (F <= kEmptied) {
+          F = 0.0;
+          if (last) f.nf[ij] = 6;
+        } else if (F >= kFilled) {
+          F = 1.0;
+          total = total + v.youngs_vol[ij];
+        } else {
+          settled = false;
+        }
+      }
+      if (!settled) {
+        if (excess > v.vof_tol) {
+          if (F > 1.0)
+            m.out.youngs_err << format_record(
+                                    "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
+                                    "\",\", I4, \")\")",
+                                    {F - 1.0, i, j})
+                             << '\n';
+          else
+            m.out.youngs_err << format_record(
+                                    "(\" WARNING: VOF = -\", 1PE13.5, \" in cell (\", I4, "
+                                    "\",\", I4, \")\")",
+                                    {-F, i, j})
+                             << '\n';
+        }
+        v.adv_error = v.adv_error + v.youngs_vol[ij] * excess;
+        F = std::min(std::max(F, 0.0), 1.0);
+        total = total + F * v.youngs_vol[ij];
+      }
+      if (!last && f.nf[ij] == 6 && F > kEmptied) fill_velocities(m, ij);
+    }
+  }
+  return total;
+}
+
+void ADVECT_YOUNGS(Model& m) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  VofState& v = m.vof;
+  RunState& s = m.s;
+  const int ncells = g.imax * g.jmax;
+  // Without sweeps (the methods that keep the surface fixed) only the
+  // convection limit is watched.
+  if (v.nsweep > 0)
+    for (int ij = 1; ij <= ncells; ++ij) v.fadv[ij] = f.F[ij];
+
+  s.repeat_cycle = false;
+  for (int j = 1; j <= g.jm1; ++j)
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      if ((std::abs(f.U[ij] * s.delt) > m.p.FCVLIM * g.delx[i] ||
+           std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
+          g.AC[ij] > m.c.emf)
+        s.repeat_cycle = true;
+    }
+
+  double total = 0.0;
+  for (int k = 1; k <= v.nsweep; ++k) {
+    v.sweep = k;
+    const int d = (k % 2) + (s.ncyc % 2);
+    departure(m);
+    YOUNGS_NORMALS(1, g.im1, 1, g.jm1, g.imax, g.x, g.y, f.F, v.norm_eps, v.vof_tol, v.xnorm,
+                   v.ynorm);
+    RECONSTRUCT(m);
+    if (d % 2 == 0)
+      SWEEP_X(m);
+    else
+      SWEEP_Y(m);
+    if (k == v.nsweep) {
+      for (int ij = 1; ij <= ncells; ++ij) f.F[ij] = v.fadv[ij];
+      SURFACE_FLAGS(m);
+      s.bc_after_vof = s.bc_surface = true;
+      BC_APPLY(m);
+      s.bc_after_vof = s.bc_surface = false;
+    }
+    total = cleaning_pass(m, k);
+  }
+  if (v.nsweep == 0) return;
+  m.out.youngs_err << list_line({" Cycle ", s.ncyc, ": total fluid volume = ", total}) << '\n';
+  m.out.youngs_err << list_line({" Fluid volume advection error = ", v.adv_error}) << '\n';
+}
+
+}  // namespace tessola
