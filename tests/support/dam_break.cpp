@@ -1,0 +1,120 @@
+#include "support/dam_break.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/newcyc.hpp"
+#include "driver/run.hpp"
+#include "mesh/meshgen.hpp"
+#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "solver/PRESSURE_STEP.hpp"
+#include "surface/youngs.hpp"
+
+namespace tessola::test {
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Scales every "DX = v" / "DY = v" of the description.
+std::string coarsened(const std::string& text, double factor) {
+  std::regex size(R"((D[XY]\s*=\s*)([0-9.eE+-]+))");
+  std::string out;
+  auto it = std::sregex_iterator(text.begin(), text.end(), size);
+  std::size_t last = 0;
+  for (; it != std::sregex_iterator(); ++it) {
+    out += text.substr(last, it->position() - last);
+    std::ostringstream v;
+    v.precision(17);
+    v << std::stod((*it)[2].str()) * factor;
+    out += (*it)[1].str() + v.str();
+    last = it->position() + it->length();
+  }
+  return out + text.substr(last);
+}
+
+// The leading edge of the water on the bottom: the right face of the last
+// bottom cell that is at least half full.
+double front(const Model& m) {
+  double x = 0.0;
+  for (int i = 2; i <= m.g.im1; ++i)
+    if (m.f.F(i, 2) >= 0.5) x = m.g.x[i];
+  return x;
+}
+
+double since(std::chrono::steady_clock::time_point& t0) {
+  auto t1 = std::chrono::steady_clock::now();
+  double s = std::chrono::duration<double>(t1 - t0).count();
+  t0 = t1;
+  return s;
+}
+
+}  // namespace
+
+double interior_volume(const Model& m) {
+  const Geometry& g = m.g;
+  double v = 0.0;
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) v += m.f.F(i, j) * m.vof.youngs_vol(i, j);
+  return v;
+}
+
+DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
+                             double sample_dt, std::ostream& console) {
+  {
+    std::ofstream("mesh.nml") << coarsened(read_file(example_dir + "/mesh.nml"), coarsen);
+    std::string c = read_file(example_dir + "/case.nml");
+    c = std::regex_replace(c, std::regex(R"(TWFIN\s*=\s*[0-9.eE+-]+)"),
+                           "TWFIN = " + std::to_string(twfin));
+    std::ofstream("case.nml") << c;
+  }
+  std::ostringstream mesh_out, mesh_err;
+  if (meshgen::run_meshgen({"mesh.nml"}, mesh_out, mesh_err) != 0)
+    throw std::runtime_error("mesh generation failed: " + mesh_err.str());
+
+  auto model = std::make_unique<Model>();
+  Model& m = *model;
+  m.console = &console;
+  start_up(m, "case.nml");
+  DamBreakResult r;
+  r.cells = m.g.im2 * m.g.jm2;
+  r.volume0 = interior_volume(m);
+  double next_sample = 0.0;
+  auto clock = std::chrono::steady_clock::now();
+  const auto start = clock;
+  for (;;) {
+    if (m.s.t >= next_sample - 1e-12) {
+      r.sample_t.push_back(m.s.t);
+      r.front.push_back(front(m));
+      next_sample += sample_dt;
+    }
+    NEWCYC(m);
+    r.seconds[0] += since(clock);
+    if (m.s.stop_run) break;
+    MOMENTUM_EXPLICIT(m);
+    r.seconds[1] += since(clock);
+    PRESSURE_STEP(m, m.ps);
+    r.seconds[2] += since(clock);
+    ADVECT_YOUNGS(m);
+    r.seconds[3] += since(clock);
+  }
+  r.seconds[4] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.sample_t.push_back(m.s.t);
+  r.front.push_back(front(m));
+  r.cycles = m.s.ncyc;
+  r.repeats = m.s.nrepeat;
+  r.t_end = m.s.t;
+  r.volume_end = interior_volume(m);
+  r.adv_error = m.vof.adv_error;
+  terminate_run(m);
+  return r;
+}
+
+}  // namespace tessola::test

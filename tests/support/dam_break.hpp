@@ -1,0 +1,30 @@
+// The dam-break example run in-process at a chosen cell size, with the
+// figures the validation and the benchmark read from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/model.hpp"
+
+namespace tessola::test {
+
+struct DamBreakResult {
+  int cycles = 0, repeats = 0;
+  double t_end = 0, volume0 = 0, volume_end = 0, adv_error = 0;
+  int cells = 0;  // interior cells
+  std::vector<double> sample_t, front;  // front position at each sample time
+  double seconds[5] = {};  // new-cycle step, momentum, pressure, free surface, total
+};
+
+// Writes the example's mesh description with its cell sizes multiplied by
+// `coarsen` and its case file with TWFIN = twfin into the working directory,
+// builds the mesh and runs the case, sampling the water front on the bottom
+// every `sample_dt`.
+DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
+                             double sample_dt, std::ostream& console);
+
+// Fluid volume of the interior cells, as the initial volume is counted.
+double interior_volume(const Model& m);
+
+}  // namespace tessola::test
