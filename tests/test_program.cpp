@@ -1,0 +1,74 @@
+// The program end to end: a closed tank half full of water, run by the
+// executable in a case directory.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/mesh_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessola {
+namespace {
+
+int run_command(const std::string& cmd) {
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kBin = std::string(TESSOLA_BIN_DIR) + "/tessola";
+
+TEST(Program, HalfFullTankRunsToTheFinalTime) {
+  test::WorkDir dir;
+  MeshData md = test::uniform_mesh(10, 8, 0.1, 0.1);
+  test::fill_water_below(md, 0.4);
+  test::write_case_dir(dir.path(), md);
+  dir.write("case.nml",
+            "tank  closed, half full\n"
+            "&NUMERIC_PARAMETER\n DELT=0.01, TWFIN=0.05, AUTOT=0 /\n"
+            "&FLUID_PARAMETER\n RHOF=1000. /\n"
+            "&FREESURFACE_TRACKING\n FREESURFACE_METHOD='young' /\n");
+  ASSERT_EQ(run_command(kBin + " ignored.nml case.nml > out.txt 2> err.txt"), 0)
+      << dir.read("err.txt");
+  const std::string out = dir.read("out.txt");
+  // The start-up lines in their order, then the cycles and the report.
+  std::size_t at = 0;
+  for (const char* line :
+       {"                    \t\t\n", "                            TESSOLA", " TESSOLA starts on ",
+        " TESSOLA: reading input...\n", "  Reading input file: \"case.nml\" ...\n",
+        "  Closing input file!\n", " TESSOLA: input OK!\n", " TESSOLA: Reading Mesh File \"Mesh.mes\" ...\n",
+        " TESSOLA: Mesh File OK!\n", " TESSOLA: Initialization of derived types...\n",
+        " TESSOLA: Setting initial boundary conditions... \n", "  TESSOLA: EXECUTION ... \n",
+        "  1 :   t= 0.01 , dt= 0.01\n", " TERMINATION\n", "  Final Time: 0.05 after 4 steps\n",
+        "  CPU time: ", "  TESSOLA terminated normally on "}) {
+    const std::size_t p = out.find(line, at);
+    ASSERT_NE(p, std::string::npos) << "missing or out of order: [" << line << "]\n" << out;
+    at = p;
+  }
+  EXPECT_TRUE(std::filesystem::exists("mesh_info.out"));
+  EXPECT_TRUE(std::filesystem::exists("Youngs.err"));
+}
+
+TEST(Program, UsageAndRefusals) {
+  test::WorkDir dir;
+  EXPECT_EQ(run_command(kBin + " > out.txt 2> err.txt"), 2);
+  EXPECT_NE(dir.read("err.txt").find("usage: tessola CASEFILE"), std::string::npos);
+  EXPECT_EQ(dir.read("err.txt").find('\n'), dir.read("err.txt").size() - 1);  // one line
+
+  // A missing mesh file: one line naming it, non-zero status.
+  dir.write("case.nml", "t\n");
+  EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 1);
+  EXPECT_NE(dir.read("err.txt").find("Mesh.mes"), std::string::npos);
+
+  // A failed check: the check line and the error stop, status 1.
+  dir.write("case.nml", "t\n&FLUID_PARAMETER\n ICYL=2 /\n");
+  EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 1);
+  EXPECT_NE(dir.read("out.txt").find("  TESSOLA: ERROR in FLUID_PARAMETER Namelist-3\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessola
