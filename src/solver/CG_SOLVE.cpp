@@ -107,23 +107,35 @@ void IC_APPLY(const double* D, const double* W, const double* G, const double* S
   const int n = nx * ny;
   for (int k = 0; k < n; ++k) z[k] = r[k];
 
+  // Forward. The two in-row passes (z(c) -= w(c) z(c-1) for c = nx..2, then
+  // z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on values its own pass has not changed)
+  // are done in one downward sweep: below c nothing has changed yet, so the first pass's value
+  // at c-2 is formed again from z(c-2) and z(c-3). The inverse pivots scale a row once the
+  // next row has taken what it needs from it.
   for (int row = 0; row < ny; ++row) {
     double* zr = z + row * nx;
     const double* w = W + row * nx;
     if (row > 0) {
-      const double* zp = zr - nx;
+      double* zp = zr - nx;
       const double* g = G + row * nx;
       const double* s = S + row * nx;
-      for (int c = 0; c + 1 < nx; ++c) zr[c] = zr[c] - g[c] * zp[c + 1];
-      for (int c = 0; c < nx; ++c) zr[c] = zr[c] - s[c] * zp[c];
+      for (int c = 0; c + 1 < nx; ++c) zr[c] = zr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
+      zr[nx - 1] = zr[nx - 1] - s[nx - 1] * zp[nx - 1];
+      const double* dp = D + (row - 1) * nx;
+      for (int c = 0; c < nx; ++c) zp[c] = dp[c] * zp[c];
     }
-    // Downwards, so that each pass reads only values it has not changed yet.
-    for (int c = nx - 1; c >= 1; --c) zr[c] = zr[c] - w[c] * zr[c - 1];
-    for (int c = nx - 1; c >= 2; --c) zr[c] = zr[c] + w[c - 1] * w[c] * zr[c - 2];
+    for (int c = nx - 1; c >= 3; --c)
+      zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
+    if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
+    if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
+  }
+  {
+    double* zl = z + (ny - 1) * nx;
+    const double* dl = D + (ny - 1) * nx;
+    for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
   }
 
-  for (int k = 0; k < n; ++k) z[k] = D[k] * z[k];
-
+  // Backward, the mirror image: one upward sweep per row.
   for (int row = ny - 1; row >= 0; --row) {
     double* zr = z + row * nx;
     const double* w = W + row * nx;
@@ -131,11 +143,17 @@ void IC_APPLY(const double* D, const double* W, const double* G, const double* S
       const double* zn = zr + nx;
       const double* g = G + (row + 1) * nx;
       const double* s = S + (row + 1) * nx;
-      for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1];
-      for (int c = 0; c < nx; ++c) zr[c] = zr[c] - s[c] * zn[c];
+      zr[0] = zr[0] - s[0] * zn[0];
+      for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
     }
-    for (int c = 0; c + 1 < nx; ++c) zr[c] = zr[c] - w[c + 1] * zr[c + 1];
-    for (int c = 0; c + 2 < nx; ++c) zr[c] = zr[c] + w[c + 1] * w[c + 2] * zr[c + 2];
+    for (int c = 0; c + 3 < nx; ++c)
+      zr[c] =
+          (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * (zr[c + 2] - w[c + 3] * zr[c + 3]);
+    if (nx > 2) {
+      const int c = nx - 3;
+      zr[c] = (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * zr[c + 2];
+    }
+    if (nx > 1) zr[nx - 2] = zr[nx - 2] - w[nx - 1] * zr[nx - 1];
   }
 }
 
@@ -191,12 +209,19 @@ void CG_SOLVE(const double* A_d, const double* A_e, const double* A_n, double* D
     const double qp = dot(z, pdir, n);
     if (qp == 0.0) return breakdown(m - 1);
     const double alpha = rho / qp;
-    for (int k = 0; k < n; ++k) xsol[k] = xsol[k] + alpha * pdir[k];
-    for (int k = 0; k < n; ++k) r[k] = r[k] - alpha * z[k];
+    // The three 1-norms are summed in the same loop, each in the order SUM_ABS sums.
+    double rsum = 0.0, xsum = 0.0, psum = 0.0;
+    for (int k = 0; k < n; ++k) {
+      xsol[k] = xsol[k] + alpha * pdir[k];
+      r[k] = r[k] - alpha * z[k];
+      rsum = rsum + std::fabs(r[k]);
+      xsum = xsum + std::fabs(xsol[k]);
+      psum = psum + std::fabs(pdir[k]);
+    }
 
-    ratio = SUM_ABS(r, n) / bnorm;
-    solnorm = SUM_ABS(xsol, n);
-    const double step = std::fabs(alpha) * SUM_ABS(pdir, n);
+    ratio = rsum / bnorm;
+    solnorm = xsum;
+    const double step = std::fabs(alpha) * psum;
     if (solnorm != 0.0)
       xratio = step / solnorm;
     else  // a solution that is exactly zero is still moving unless the step is zero too

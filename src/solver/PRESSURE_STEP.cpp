@@ -81,9 +81,12 @@ void extrapolate_pressure_guess(RunState& s, PressureSystem& ps, int n) {
   const double den = -d1 * d2 * (d1 + d2);
   for (int k = 1; k <= n; ++k) {
     const double A = ps.psol[k], B = ps.psol1[k], C = ps.psol2[k];
-    ps.psolx[k] = (d0sq * (d1 * (A - C) + d21 * (B - A)) +
-                   d0 * (d1sq * (A - C) + d21 * d21 * (B - A)) - d1 * d2 * d21 * A) /
-                  den;
+    // Without two earlier steps of non-zero length there is no parabola: keep the last
+    // solution rather than divide by zero.
+    ps.psolx[k] = den == 0.0 ? A
+                             : (d0sq * (d1 * (A - C) + d21 * (B - A)) +
+                                d0 * (d1sq * (A - C) + d21 * d21 * (B - A)) - d1 * d2 * d21 * A) /
+                                   den;
   }
   for (int k = 1; k <= n; ++k) {
     ps.psol2[k] = ps.psol1[k];

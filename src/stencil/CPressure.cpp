@@ -36,6 +36,15 @@ void assemble_pressure(double t, double delt, double RHOF, double PSAT, double r
     const int i = loop.i(), j = loop.j();
     pv.C() = pnv.C() - PSAT;
 
+    // An empty or closed cell holds the saturation pressure: its row is the identity. Its
+    // face densities may be zero, so nothing else is formed for it.
+    if (RHOF * f.C() < rhomin || ac.C() < 1e-6) {
+      pdiag[k] = 1.0;
+      peast[k] = pwest[k] = pnorth[k] = psouth[k] = 0.0;
+      prhs[k] = 0.0;
+      continue;
+    }
+
     double div;
     if (ac.C() < 1e-6)
       div = 0.0;
@@ -83,44 +92,36 @@ void assemble_pressure(double t, double delt, double RHOF, double PSAT, double r
     if (RHOF * f.N() < rhomin) north = 0.0;
 
     const bool soil_row = x.soil && double(j) <= x.Z_SOIL && !first_step;
-    if (soil_row && ac.C() >= 1e-6) {
+    if (soil_row) {
       // Storage of the pore water: compressibility of the water and of the trapped air.
-      const double beta = 1.0 / x.KW + (1.0 - x.SATURATION) / pnv.C();
+      // A saturated soil has no air: its term is zero, also where pn is (no 0/0).
+      const double air = 1.0 - x.SATURATION;
+      const double beta = air != 0.0 ? 1.0 / x.KW + air / pnv.C() : 1.0 / x.KW;
       rhs = 9.8 * x.PORO * pnv.C() * beta * vol.C() / (delt * x.PERMEABILITY);
       diag += 9.8 * x.PORO * beta * vol.C() / (delt * x.PERMEABILITY);
     }
 
-    const bool active = !(RHOF * f.C() < rhomin || ac.C() < 1e-6);
-    if (!active) {
-      diag = 1.0;
-      east = west = north = south = 0.0;
-      rhs = 0.0;
-    }
-    // The hydrostatic head of a soil cell under or over a closed face (active cells only:
-    // the row of an empty or closed cell stays (1, 0, 0, 0, 0 | 0)).
-    const bool soil_faces = soil_row && active;
-    const double head = soil_faces ? 9.8 * vol.C() / dy.C() : 0.0;
+    // The hydrostatic head of a soil cell under or over a closed face.
+    const double head = soil_row ? 9.8 * vol.C() / dy.C() : 0.0;
 
     if (2 < i && i < im1 && 2 < j && j < jm1) {
-      if (ac.C() >= 1e-6) {
-        if (ac.N() < 1e-6) {
-          diag += north;
-          north = 0.0;
-          if (soil_faces) rhs -= head;
-        }
-        if (ac.S() < 1e-6) {
-          diag += south;
-          south = 0.0;
-          if (soil_faces) rhs += head;
-        }
-        if (ac.W() < 1e-6) {
-          diag += west;
-          west = 0.0;
-        }
-        if (ac.E() < 1e-6) {
-          diag += east;
-          east = 0.0;
-        }
+      if (ac.N() < 1e-6) {
+        diag += north;
+        north = 0.0;
+        if (soil_row) rhs -= head;
+      }
+      if (ac.S() < 1e-6) {
+        diag += south;
+        south = 0.0;
+        if (soil_row) rhs += head;
+      }
+      if (ac.W() < 1e-6) {
+        diag += west;
+        west = 0.0;
+      }
+      if (ac.E() < 1e-6) {
+        diag += east;
+        east = 0.0;
       }
     } else {
       // Sides: a prescribed pressure moves its coupling to the right-hand side, a wall leaves
@@ -151,7 +152,7 @@ void assemble_pressure(double t, double delt, double RHOF, double PSAT, double r
           rhs -= south * pv.S();
         } else {
           diag += south;
-          if (soil_faces) rhs += head;
+          if (soil_row) rhs += head;
         }
         south = 0.0;
       }

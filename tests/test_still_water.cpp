@@ -1,0 +1,136 @@
+// Invariants of the projection over many cycles: still water stays still with a hydrostatic
+// pressure, in a closed tank and in a channel periodic in x, and a uniform flow along a
+// periodic channel stays uniform.
+//
+// Each cycle runs the stages that move water in these cases, in the order of the main cycle:
+// the new-cycle step (copies, fixed step, clock), the explicit momentum step and the pressure
+// step with its velocity correction. Stresses, turbulence and the free-surface step are left
+// out: with no shear, no turbulence model and a level surface lying on a face they have
+// nothing to change here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "boundary/BC_APPLY.hpp"
+#include "driver/newcyc.hpp"
+#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "solver/PRESSURE_STEP.hpp"
+#include "support/tiny_model.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
+
+namespace tessola {
+namespace {
+
+constexpr int kCols = 12, kRows = 10;  // interior cells
+constexpr int kWaterRows = 5;          // rows 2..6 full, the rest empty
+constexpr double kDx = 0.1, kDy = 0.05;
+
+struct Tank {
+  Model m;
+  PressureSystem ps;
+  MomentumWork mw;
+  KernelState ks;
+  std::ostringstream console;
+
+  // A tank of kCols x kRows cells half full of water, side types left/right and bottom/top,
+  // run with a fixed step of 0.01 s up to twfin.
+  Tank(int kx, int ky, double twfin) {
+    m.p.RHOF = 1000.0;
+    m.p.KL = m.p.KR = kx;
+    m.p.KB = m.p.KT = ky;
+    m.p.AUTOT = 0.0;
+    m.p.DELT = 0.01;
+    m.p.DTMAX = 0.01;
+    m.p.TWFIN = twfin;
+    test::make_tiny_model(m, kCols + 2, kRows + 2, kDx, kDy);
+    m.console = &console;
+    test::fill_rows(m, kWaterRows + 1);
+    SURFACE_FLAGS(m);
+    BC_APPLY(m);
+  }
+
+  // Runs the cycles and watches the velocities at the end of each (the new-cycle step that
+  // ends the run has already moved them into their start-of-cycle copies):
+  //   du      largest |U - u0| in the water above the first row, |U| above the water;
+  //   spread  largest difference of U along a row, in any row;
+  //   dv      largest |V|.
+  // The first row is left out of du: the momentum step's wall law makes the bottom, a rigid
+  // wall even when free-slip, slow that row (evenly along it).
+  void run(double u0 = 0.0) {
+    for (;;) {
+      NEWCYC(m);
+      if (m.s.stop_run) break;
+      MOMENTUM_EXPLICIT(m, mw, ks);
+      PRESSURE_STEP(m, ps);
+      for (int j = 2; j <= m.g.jm1; ++j) {  // the ring rows copy their neighbour
+        double lo = m.f.U(1, j), hi = lo;
+        for (int i = 1; i <= m.g.imax; ++i) {
+          const double u = m.f.U(i, j);
+          lo = std::min(lo, u), hi = std::max(hi, u);
+          if (j >= 3) du = std::max(du, std::fabs(u - (j <= kWaterRows + 1 ? u0 : 0.0)));
+        }
+        spread = std::max(spread, hi - lo);
+      }
+      for (int ij = 1; ij <= m.g.ncells; ++ij) dv = std::max(dv, std::fabs(m.f.V[ij]));
+    }
+  }
+  double du = 0.0, spread = 0.0, dv = 0.0;
+
+  // Hydrostatic pressure at the centre of cell (i, j): the surface lies on the top face of
+  // the last water row.
+  double hydrostatic(int j) const {
+    const double surface = m.g.y[kWaterRows + 1];
+    return m.p.RHOF * std::fabs(m.p.GY) * (surface - m.g.yj[j]);
+  }
+};
+
+void expect_hydrostatic(const Tank& tank) {
+  const Geometry& g = tank.m.g;
+  for (int j = 2; j <= kWaterRows + 1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const double want = tank.hydrostatic(j);
+      EXPECT_NEAR(tank.m.f.p(i, j), want, 1e-3 * want) << i << "," << j;
+    }
+}
+
+TEST(StillWater, ClosedTankStaysStillAndHydrostatic) {
+  Tank tank(1, 1, 2.0);
+  tank.run();
+  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_LT(tank.du, 1e-8);
+  EXPECT_LT(tank.spread, 1e-8);
+  EXPECT_LT(tank.dv, 1e-8);
+  expect_hydrostatic(tank);
+  EXPECT_EQ(tank.m.s.nonconv_count, 0);
+}
+
+TEST(StillWater, PeriodicChannelStaysStillAndHydrostatic) {
+  Tank tank(4, 1, 2.0);
+  tank.run();
+  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_LT(tank.du, 1e-8);
+  EXPECT_LT(tank.spread, 1e-8);
+  EXPECT_LT(tank.dv, 1e-8);
+  expect_hydrostatic(tank);
+}
+
+TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
+  const double u0 = 0.25;
+  Tank tank(4, 1, 2.0);
+  for (int j = 2; j <= kWaterRows + 1; ++j)
+    for (int i = 1; i <= tank.m.g.imax; ++i) tank.m.f.U(i, j) = u0;
+  BC_APPLY(tank.m);
+  // A tight solver tolerance, so that what is left along a row is round-off and not the
+  // solver's tolerance.
+  tank.m.p.ERRICCG = 1e-13;
+  tank.run(u0);
+  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_LT(tank.du, 1e-8);
+  EXPECT_LT(tank.spread, 1e-12);
+  EXPECT_LT(tank.dv, 1e-8);
+  expect_hydrostatic(tank);
+}
+
+}  // namespace
+}  // namespace tessola
