@@ -390,8 +390,7 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
     EXPECT_EQ(ps.pnorth[k0 + nx], 0.0);
     EXPECT_EQ(ps.prhs[k0 + nx], 0.0);
   }
-  // The surface row keeps its empty neighbour above: no wrap there without water either
-  // side of the face.
+  // The empty row above the water has no periodic coupling: no water either side of the face.
   EXPECT_EQ(wrap.c[3], 0.0);
 
   // The wrapped system solves for a pressure that is periodic in x.

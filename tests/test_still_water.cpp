@@ -1,23 +1,20 @@
-// Invariants of the projection over many cycles: still water stays still with a hydrostatic
-// pressure, in a closed tank and in a channel periodic in x, and a uniform flow along a
-// periodic channel stays uniform.
-//
-// Each cycle runs the stages that move water in these cases, in the order of the main cycle:
-// the new-cycle step (copies, fixed step, clock), the explicit momentum step and the pressure
-// step with its velocity correction. Stresses, turbulence and the free-surface step are left
-// out: with no shear, no turbulence model and a level surface lying on a face they have
-// nothing to change here.
+// Invariants of the projection over many cycles of the main loop (the new-cycle step, then
+// the cycle's stages as the driver runs them, with the geometric surface advection): still
+// water stays still with a hydrostatic pressure and a level surface, in a closed tank and in
+// a channel periodic in x, and a uniform flow along a periodic channel stays uniform.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
 #include "boundary/BC_APPLY.hpp"
+#include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
-#include "solver/PRESSURE_STEP.hpp"
+#include "driver/run.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
+#include "surface/youngs.hpp"
 
 namespace tessola {
 namespace {
@@ -27,10 +24,8 @@ constexpr int kWaterRows = 5;          // rows 2..6 full, the rest empty
 constexpr double kDx = 0.1, kDy = 0.05;
 
 struct Tank {
+  test::WorkDir dir;  // the surface step keeps its log in the working directory
   Model m;
-  PressureSystem ps;
-  MomentumWork mw;
-  KernelState ks;
   std::ostringstream console;
 
   // A tank of kCols x kRows cells half full of water, side types left/right and bottom/top,
@@ -43,7 +38,10 @@ struct Tank {
     m.p.DELT = 0.01;
     m.p.DTMAX = 0.01;
     m.p.TWFIN = twfin;
+    m.p.FREESURFACE_METHOD = "young";
     test::make_tiny_model(m, kCols + 2, kRows + 2, kDx, kDy);
+    youngs_allocate(m);
+    youngs_setup(m);
     m.console = &console;
     test::fill_rows(m, kWaterRows + 1);
     SURFACE_FLAGS(m);
@@ -54,15 +52,16 @@ struct Tank {
   // ends the run has already moved them into their start-of-cycle copies):
   //   du      largest |U - u0| in the water above the first row, |U| above the water;
   //   spread  largest difference of U along a row, in any row;
-  //   dv      largest |V|.
+  //   dv      largest |V|;
+  //   dF      largest change of the fluid fraction of an interior cell (the level surface
+  //           stays where it is).
   // The first row is left out of du: the momentum step's wall law makes the bottom, a rigid
   // wall even when free-slip, slow that row (evenly along it).
   void run(double u0 = 0.0) {
     for (;;) {
       NEWCYC(m);
       if (m.s.stop_run) break;
-      MOMENTUM_EXPLICIT(m, mw, ks);
-      PRESSURE_STEP(m, ps);
+      if (!run_cycle(m)) break;
       for (int j = 2; j <= m.g.jm1; ++j) {  // the ring rows copy their neighbour
         double lo = m.f.U(1, j), hi = lo;
         for (int i = 1; i <= m.g.imax; ++i) {
@@ -73,9 +72,12 @@ struct Tank {
         spread = std::max(spread, hi - lo);
       }
       for (int ij = 1; ij <= m.g.ncells; ++ij) dv = std::max(dv, std::fabs(m.f.V[ij]));
+      for (int j = 2; j <= m.g.jm1; ++j)
+        for (int i = 2; i <= m.g.im1; ++i)
+          dF = std::max(dF, std::fabs(m.f.F(i, j) - (j <= kWaterRows + 1 ? 1.0 : 0.0)));
     }
   }
-  double du = 0.0, spread = 0.0, dv = 0.0;
+  double du = 0.0, spread = 0.0, dv = 0.0, dF = 0.0;
 
   // Hydrostatic pressure at the centre of cell (i, j): the surface lies on the top face of
   // the last water row.
@@ -101,6 +103,7 @@ TEST(StillWater, ClosedTankStaysStillAndHydrostatic) {
   EXPECT_LT(tank.du, 1e-8);
   EXPECT_LT(tank.spread, 1e-8);
   EXPECT_LT(tank.dv, 1e-8);
+  EXPECT_LT(tank.dF, 1e-12);
   expect_hydrostatic(tank);
   EXPECT_EQ(tank.m.s.nonconv_count, 0);
 }
@@ -112,6 +115,7 @@ TEST(StillWater, PeriodicChannelStaysStillAndHydrostatic) {
   EXPECT_LT(tank.du, 1e-8);
   EXPECT_LT(tank.spread, 1e-8);
   EXPECT_LT(tank.dv, 1e-8);
+  EXPECT_LT(tank.dF, 1e-12);
   expect_hydrostatic(tank);
 }
 
@@ -129,6 +133,7 @@ TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
   EXPECT_LT(tank.du, 1e-8);
   EXPECT_LT(tank.spread, 1e-12);
   EXPECT_LT(tank.dv, 1e-8);
+  EXPECT_LT(tank.dF, 1e-12);
   expect_hydrostatic(tank);
 }
 
