@@ -48,8 +48,9 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
   EXPECT_NE(text.find("  Reading input file: \"case.nml\" ...\n"), std::string::npos);
   EXPECT_NE(text.find("  File case \"my flume\" opened correctly!\"\n"), std::string::npos);
   EXPECT_EQ(count(text, " \tWARNING: "), 19);
-  EXPECT_NE(text.find(" \tWARNING: ZONE_Q namelist not found! \n \tUsing ZONE_Q default settings! \n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(" \tWARNING: ZONE_Q namelist not found! \n \tUsing ZONE_Q default settings! \n"),
+      std::string::npos);
   // Default CON and FCVLIM are incompatible: the limit is raised to 1.3*CON.
   const std::string fcv =
       " con= 3.000E-01 and fcvlim= 3.900E-01 are incompatible. setting fcvlim=1.3*con.\n";
@@ -123,21 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"&SPONGELAYER\n ISP=-3 /\n",
                   " FATAL ERROR in SPONGE_LAYER namelist: isp= -3 is invalid; must be > 0!",
                   "SPONGELAYER Namelist"},
-        CheckCase{"&RESTART\n TEND_RESTART=10.5 /\n",
-                  " FATAL ERROR in RESTART namelist: tend_restart= 10.5 is invalid; must be between "
-                  "0.0 and twfin!",
-                  "RESTART Namelist"},
-        CheckCase{"&ZONE_PRESSURE\n TEND_ZONEPRESSURE=11 /\n",
-                  " FATAL ERROR in ZONE_PRESSURE namelist: tend_ZonePressure= 11.0 is invalid; must "
-                  "be between 0.0 and twfin!",
-                  "ZONE_PRESSURE Namelist-3"},
+        CheckCase{
+            "&RESTART\n TEND_RESTART=10.5 /\n",
+            " FATAL ERROR in RESTART namelist: tend_restart= 10.5 is invalid; must be between "
+            "0.0 and twfin!",
+            "RESTART Namelist"},
+        CheckCase{
+            "&ZONE_PRESSURE\n TEND_ZONEPRESSURE=11 /\n",
+            " FATAL ERROR in ZONE_PRESSURE namelist: tend_ZonePressure= 11.0 is invalid; must "
+            "be between 0.0 and twfin!",
+            "ZONE_PRESSURE Namelist-3"},
         CheckCase{"&ENVELOPE\n X_ENV_INI_M=-1 /\n",
                   " FATAL ERROR in ENVELOPE namelist: x_env_ini_m= -1.0 is invalid; must be > 0.0!",
                   "ENVELOPE Namelist-3"},
-        CheckCase{"&SENSOR_FREESURFACE\n NUM_FS_SENSOR=301 /\n",
-                  " FATAL ERROR in SENSOR namelist: num_fs_sensor= 301 is invalid; must be between 0 "
-                  "and 300!",
-                  "SENSOR_FREESURFACE Namelist"},
+        CheckCase{
+            "&SENSOR_FREESURFACE\n NUM_FS_SENSOR=301 /\n",
+            " FATAL ERROR in SENSOR namelist: num_fs_sensor= 301 is invalid; must be between 0 "
+            "and 300!",
+            "SENSOR_FREESURFACE Namelist"},
         CheckCase{"&TURBULENCE\n EDDYCOEF=0 /\n",
                   " FATAL ERROR in TURBULENCE namelist: eddycoef= 0.0 is invalid; must be > 0.0!",
                   "TURBULENCE Namelist-3"},
@@ -197,9 +201,9 @@ TEST(CaseInput, TurbulenceSetUpAndDirectories) {
   EXPECT_TRUE(fs::exists("Turbulence/info_k.out"));
   EXPECT_TRUE(fs::is_directory("filesVof"));
   EXPECT_FALSE(fs::exists("filesU"));
-  for (const char* f : {"ZonePressure/Pressure_left.out", "ZonePressure/Pressure_right.out",
-                        "ZonePressure/Pressure_bottom.out", "ZonePressure/Pressure_top.out",
-                        "ZoneQ/q.dat"})
+  for (const char* f :
+       {"ZonePressure/Pressure_left.out", "ZonePressure/Pressure_right.out",
+        "ZonePressure/Pressure_bottom.out", "ZonePressure/Pressure_top.out", "ZoneQ/q.dat"})
     EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_EQ(r.m.c.fixed_p_left, 1.0);
   EXPECT_FALSE(r.m.p.SYM);

@@ -13,8 +13,8 @@ namespace {
 TEST(DamBreak, CoarseColumnCollapsesAndKeepsItsVolume) {
   test::WorkDir dir;
   std::ostringstream console;
-  const auto r = test::run_dam_break(std::string(TESSOLA_SOURCE_DIR) + "/examples/dam-break",
-                                     4.0, 0.3, 0.05, console);
+  const auto r = test::run_dam_break(std::string(TESSOLA_SOURCE_DIR) + "/examples/dam-break", 4.0,
+                                     0.3, 0.05, console);
   EXPECT_GE(r.t_end, 0.3);  // reached the final time: no collapse of the step
   EXPECT_LT(r.repeats, r.cycles / 10 + 1) << "repeated-cycle storm";
   EXPECT_NEAR(r.volume_end, r.volume0, 0.005 * r.volume0);

@@ -75,7 +75,7 @@ TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
   EXPECT_EQ(m.f.Un[7], 0.5);  // no copy taken
   EXPECT_EQ(m.f.U[7], 0.0);   // the undone cycle's fields are restored
   EXPECT_EQ(m.f.F[7], 0.9);
-  EXPECT_EQ(m.s.ncyc, 4);     // stepped back, then forward again
+  EXPECT_EQ(m.s.ncyc, 4);  // stepped back, then forward again
   EXPECT_EQ(m.s.t, 0.75 + m.s.delt);
   EXPECT_LT(m.s.delt, 0.25);
 }

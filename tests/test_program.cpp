@@ -1,7 +1,6 @@
 // The program end to end: a closed tank half full of water, run by the
 // executable in a case directory.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -39,8 +38,9 @@ TEST(Program, HalfFullTankRunsToTheFinalTime) {
   for (const char* line :
        {"                    \t\t\n", "                            TESSOLA", " TESSOLA starts on ",
         " TESSOLA: reading input...\n", "  Reading input file: \"case.nml\" ...\n",
-        "  Closing input file!\n", " TESSOLA: input OK!\n", " TESSOLA: Reading Mesh File \"Mesh.mes\" ...\n",
-        " TESSOLA: Mesh File OK!\n", " TESSOLA: Initialization of derived types...\n",
+        "  Closing input file!\n", " TESSOLA: input OK!\n",
+        " TESSOLA: Reading Mesh File \"Mesh.mes\" ...\n", " TESSOLA: Mesh File OK!\n",
+        " TESSOLA: Initialization of derived types...\n",
         " TESSOLA: Setting initial boundary conditions... \n", "  TESSOLA: EXECUTION ... \n",
         "  1 :   t= 0.01 , dt= 0.01\n", " TERMINATION\n", "  Final Time: 0.05 after 4 steps\n",
         "  CPU time: ", "  TESSOLA terminated normally on "}) {

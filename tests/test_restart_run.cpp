@@ -2,9 +2,9 @@
 // the dump: every field the cycle reads is in the dump or rebuilt from it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <sstream>
 
 #include "driver/run.hpp"

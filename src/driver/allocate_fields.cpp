@@ -5,10 +5,11 @@ namespace tessola {
 void allocate_fields(Model& m) {
   const int imax = m.g.imax, jmax = m.g.jmax;
   Fields& f = m.f;
-  for (RField* r : {&f.Fn, &f.Fnn, &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb,
-                    &f.tauyyturb, &f.tempU, &f.tempV, &f.U, &f.V, &f.Un, &f.Vn, &f.p, &f.pn,
-                    &f.k, &f.Ep, &f.NuT, &f.kn, &f.Epn, &f.NuTn, &f.uu, &f.vv, &f.ww, &f.uv,
-                    &f.uun, &f.vvn, &f.wwn, &f.uvn})
+  for (RField* r :
+       {&f.Fn,    &f.Fnn,   &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb, &f.tauyyturb,
+        &f.tempU, &f.tempV, &f.U,     &f.V,     &f.Un,    &f.Vn,        &f.p,         &f.pn,
+        &f.k,     &f.Ep,    &f.NuT,   &f.kn,    &f.Epn,   &f.NuTn,      &f.uu,        &f.vv,
+        &f.ww,    &f.uv,    &f.uun,   &f.vvn,   &f.wwn,   &f.uvn})
     r->allocate(imax, jmax);
   if (m.moving_paddle())
     for (RField* r : {&f.ACn, &f.ARn, &f.ATn, &f.ACnn, &f.ARnn, &f.ATnn}) r->allocate(imax, jmax);
@@ -23,11 +24,12 @@ void allocate_fields(Model& m) {
 
 void release_fields(Model& m) {
   Fields& f = m.f;
-  for (RField* r : {&f.F, &f.Fn, &f.Fnn, &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb,
-                    &f.tauxyturb, &f.tauyyturb, &f.tempU, &f.tempV, &f.U, &f.V, &f.Un, &f.Vn,
-                    &f.p, &f.pn, &f.k, &f.Ep, &f.NuT, &f.kn, &f.Epn, &f.NuTn, &f.uu, &f.vv,
-                    &f.ww, &f.uv, &f.uun, &f.vvn, &f.wwn, &f.uvn, &f.ACn, &f.ARn, &f.ATn,
-                    &f.ACnn, &f.ARnn, &f.ATnn})
+  for (RField* r :
+       {&f.F,         &f.Fn,    &f.Fnn,   &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb,
+        &f.tauyyturb, &f.tempU, &f.tempV, &f.U,     &f.V,     &f.Un,    &f.Vn,        &f.p,
+        &f.pn,        &f.k,     &f.Ep,    &f.NuT,   &f.kn,    &f.Epn,   &f.NuTn,      &f.uu,
+        &f.vv,        &f.ww,    &f.uv,    &f.uun,   &f.vvn,   &f.wwn,   &f.uvn,       &f.ACn,
+        &f.ARn,       &f.ATn,   &f.ACnn,  &f.ARnn,  &f.ATnn})
     r->release();
   for (IField* r : {&f.poridx, &f.sensorcol, &f.nf, &f.nfn, &f.nfnn, &f.nfside}) r->release();
 }

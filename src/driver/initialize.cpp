@@ -13,8 +13,8 @@
 #include "mesh/read_mesh.hpp"
 #include "mesh/zones.hpp"
 #include "output/output_state.hpp"
-#include "surface/youngs.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
+#include "surface/youngs.hpp"
 
 namespace tessola {
 
@@ -47,7 +47,8 @@ void refuse_unbuilt_options(Model& m) {
     refuse("wave generation with wave_type= " + p.WAVE_TYPE +
                " and wave_generation_side= " + p.WAVE_GENERATION_SIDE,
            "WAVE_PARAMETER Namelist");
-  if (m.kepsilon_on()) refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
+  if (m.kepsilon_on())
+    refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
   if (p.FREESURFACE_METHOD == "vof" || p.FREESURFACE_METHOD == "vof-eta")
     refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
            "FREESURFACE_TRACKING Namelist");
@@ -83,7 +84,8 @@ void initial_turbulence(Model& m) {
   c.cmu = double(0.09f);
   c.sige = double(1.3f);
   c.sigk = 1.0;
-  const double u0 = std::max(1.0, std::sqrt(-p.GY * (p.AA * p.AA) / (p.H0 + double(1.0e-6f) + p.AA)));
+  const double u0 =
+      std::max(1.0, std::sqrt(-p.GY * (p.AA * p.AA) / (p.H0 + double(1.0e-6f) + p.AA)));
   c.uturb = double(0.0025f) * u0 * p.TICF;
   c.ticf_copy = p.TICF;
   const Geometry& g = m.g;
@@ -164,8 +166,7 @@ void youngs_setup(Model& m) {
 
 void initialize(Model& m, const std::string& case_file) {
   make_stamp(m.s.start_stamp);
-  say(m, "TESSOLA starts on " + stamp_date(m.s.start_stamp) + " at " +
-             stamp_time(m.s.start_stamp));
+  say(m, "TESSOLA starts on " + stamp_date(m.s.start_stamp) + " at " + stamp_time(m.s.start_stamp));
   say(m, "");
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);

@@ -22,10 +22,10 @@
 
 #include "driver/field.hpp"
 #include "input/params.hpp"
+#include "output/output_state.hpp"
 #include "solver/momentum_work.hpp"
 #include "solver/pressure_state.hpp"
 #include "stencil/kernel_state.hpp"
-#include "output/output_state.hpp"
 #include "surface/vof_state.hpp"
 
 namespace tessola {
@@ -38,24 +38,24 @@ using ILine = Line<int>;
 
 // Derived constants and flags set by the case input and the initialization.
 struct Constants {
-  double emf = 1.0e-6;       // an open fraction below it counts as closed
-  double emf1 = 1.0e-6;      // a VOF fraction above it counts as holding fluid
-  double emf1p = 1.000001;   // 1 + emf1, stored beside it
+  double emf = 1.0e-6;      // an open fraction below it counts as closed
+  double emf1 = 1.0e-6;     // a VOF fraction above it counts as holding fluid
+  double emf1p = 1.000001;  // 1 + emf1, stored beside it
   double em10 = 1.0e-10;
   double pi = 3.141592653589793;
   double twopi = 6.283185307;
-  double cyl = 0.0;          // ICYL as a real
-  double xmu = 0.0;          // dynamic viscosity XNU*RHOF
-  double rhomin = 0.0;       // FRCTN*RHOF: a lighter face carries no velocity
+  double cyl = 0.0;     // ICYL as a real
+  double xmu = 0.0;     // dynamic viscosity XNU*RHOF
+  double rhomin = 0.0;  // FRCTN*RHOF: a lighter face carries no velocity
   double dtmin = 0.0;
   double dtcap = 1.0e16;
   double blend_far = 0.0, blend_near = 0.0;  // 1 -/+ ALPHA
   double fixed_p_left = 0, fixed_p_right = 0, fixed_p_top = 0, fixed_p_bottom = 0;
-  double qconst = 0.0;       // H0*AA, inflow discharge of "constant-mass"
-  int number_lines_copy = 0; // second copy of NUMBER_LINES for the snapshot sets
+  double qconst = 0.0;        // H0*AA, inflow discharge of "constant-mass"
+  int number_lines_copy = 0;  // second copy of NUMBER_LINES for the snapshot sets
   // Turbulence model constants (0 while KEMODEL is "none").
   double C1e = 0, C2e = 0, cmu = 0, sige = 0, sigk = 0;
-  double uturb = 0.0;        // velocity scale of the inflow turbulence
+  double uturb = 0.0;  // velocity scale of the inflow turbulence
   double ticf_copy = 0.0;
 };
 
@@ -135,8 +135,8 @@ struct BoundaryState {
   RLine eta;  // surface elevation per column
   // Surface series ("eta_ext.in", "u_ext.in", "v_ext.in", "info_ext.in").
   int nser = 0, nlev = 0, kser = 0;
-  std::vector<double> ser_t, ser_eta;     // 1-based: element 0 unused
-  std::vector<double> ser_u, ser_v;       // (j, k) at (k-1)*nlev + j
+  std::vector<double> ser_t, ser_eta;  // 1-based: element 0 unused
+  std::vector<double> ser_u, ser_v;    // (j, k) at (k-1)*nlev + j
   double ser_tend = 0.0;
   bool ser_on = false;
   // Paddle series ("wave_paddle.in").
@@ -169,25 +169,25 @@ struct Zones {
   IndexRange zr_range;
   ZoneList zr_cells;
   IndexRange zq_range;
-  std::vector<int> zq_cells;             // ij per cell, column by column
-  std::vector<int> zq_face_i, zq_face_j; // faces, column by column
+  std::vector<int> zq_cells;              // ij per cell, column by column
+  std::vector<int> zq_face_i, zq_face_j;  // faces, column by column
   IndexRange env_range;
   std::array<int, kMaxSensors + 1> fscol{};  // column of each free-surface sensor
 };
 
 // Open output files (by their channel numbers) and next output instants.
 struct Outputs {
-  std::ofstream log;        // 13 "mesh_info.out": mesh listing, warnings, cycle lines
-  std::ofstream obs_info;   // 25
-  std::ofstream porous_info;// 26
-  std::ofstream xc_info;    // 31
-  std::ofstream yc_info;    // 32
-  std::ofstream info_k;     // 27 "Turbulence/info_k.out"
-  std::ofstream eta_file;   // 16 "eta"
-  std::ofstream youngs_err; // 19 "Youngs.err"
+  std::ofstream log;          // 13 "mesh_info.out": mesh listing, warnings, cycle lines
+  std::ofstream obs_info;     // 25
+  std::ofstream porous_info;  // 26
+  std::ofstream xc_info;      // 31
+  std::ofstream yc_info;      // 32
+  std::ofstream info_k;       // 27 "Turbulence/info_k.out"
+  std::ofstream eta_file;     // 16 "eta"
+  std::ofstream youngs_err;   // 19 "Youngs.err"
   std::array<std::ofstream, 4> zone_pressure;  // 201..204 left, right, bottom, top
-  std::ofstream zone_runup; // 205
-  std::ofstream zone_q;     // 295
+  std::ofstream zone_runup;                    // 205
+  std::ofstream zone_q;                        // 295
   double tnext_output = 0, tnext_fs_sensor = 0, tnext_v_sensor = 0, tnext_p_sensor = 0;
   double tnext_zonepressure = 0, tnext_zonerunup = 0, tnext_zoneq = 0;
   double tnext_envelope = 0, tnext_restart = 0;
@@ -209,7 +209,7 @@ struct Model {
   KernelState kernels;  // sponge table and scratch of the stencil kernels
   OutputState os;
   std::ostream* console = &std::cout;  // tests point it at a string stream
-  std::string title;                    // first word of the case file's title line
+  std::string title;                   // first word of the case file's title line
 
   std::ostream& con() { return *console; }
   bool moving_paddle() const {

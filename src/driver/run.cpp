@@ -11,8 +11,8 @@
 #include "output/restart.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 #include "solver/PRESSURE_STEP.hpp"
-#include "surface/youngs.hpp"
 #include "stencil/kernels.hpp"
+#include "surface/youngs.hpp"
 
 namespace tessola {
 

@@ -33,7 +33,8 @@ void make_stamp(std::string& buffer) {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t tt = system_clock::to_time_t(now);
-  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const int ms =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   if (localtime_r(&tt, &tm) == nullptr) {
     buffer = stamp_from(0, 0, 0, 0, 0, 0, 0);
@@ -43,10 +44,16 @@ void make_stamp(std::string& buffer) {
                       tm.tm_sec, ms);
 }
 
-std::string stamp_date(const std::string& stamp) { return stamp.substr(4, 9); }
-std::string stamp_time(const std::string& stamp) { return stamp.substr(14, 8); }
+std::string stamp_date(const std::string& stamp) {
+  return stamp.substr(4, 9);
+}
+std::string stamp_time(const std::string& stamp) {
+  return stamp.substr(14, 8);
+}
 
-void say(Model& m, std::string_view text) { m.con() << ' ' << text << '\n'; }
+void say(Model& m, std::string_view text) {
+  m.con() << ' ' << text << '\n';
+}
 
 void kill_run(Model& m, std::string_view stage) {
   std::string stamp(32, ' ');

@@ -59,8 +59,10 @@ void before_end(GroupChecks& c, const char* key, double v, const Params& p) {
 // sensors' columns; a count the tables cannot hold is refused here rather
 // than read past their end later.
 void sensor_count(GroupChecks& c, const char* key, int v) {
-  if (v < 0) c.fail(key, v, kMustBePositiveInt);
-  else if (v > kMaxSensors) c.fail(key, v, " is invalid; must be between 0 and 300!");
+  if (v < 0)
+    c.fail(key, v, kMustBePositiveInt);
+  else if (v > kMaxSensors)
+    c.fail(key, v, " is invalid; must be between 0 and 300!");
 }
 
 template <class G>
@@ -68,7 +70,7 @@ void reset(Params& p) {
   static_cast<G&>(p) = G{};
 }
 
-const std::array<GroupSpec, 19> kGroups = {{
+const std::array<GroupDef, 19> kGroups = {{
     {"NUMERIC_PARAMETER", "NUMERIC_PARAMETER", "NUMERIC_PARAMETER Namelist",
      "NUMERIC_PARAMETER Namelist", reset<NumericParameter>,
      [](Params& p, nml::Group& g) {
@@ -368,8 +370,7 @@ const std::array<GroupSpec, 19> kGroups = {{
        non_negative(c, "y_q_fin_m", p.Y_Q_FIN_M);
        before_end(c, "tend_ZoneQ", p.TEND_ZONEQ, p);
      }},
-    {"ENVELOPE", "ENVELOPE", "ENVELOPE Namelist-1", "ENVELOPE Namelist-3",
-     reset<EnvelopeParameter>,
+    {"ENVELOPE", "ENVELOPE", "ENVELOPE Namelist-1", "ENVELOPE Namelist-3", reset<EnvelopeParameter>,
      [](Params& p, nml::Group& g) {
        g.boolean("ENVELOPEON", p.ENVELOPEON);
        g.boolean("WRITEBIN_ENVELOPE", p.WRITEBIN_ENVELOPE);
@@ -392,6 +393,8 @@ const std::array<GroupSpec, 19> kGroups = {{
 
 }  // namespace
 
-std::span<const GroupSpec> case_groups() { return kGroups; }
+std::span<const GroupDef> case_groups() {
+  return kGroups;
+}
 
 }  // namespace tessola

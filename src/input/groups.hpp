@@ -29,18 +29,18 @@ class GroupChecks {
   bool failed_ = false;
 };
 
-struct GroupSpec {
-  const char* name;        // as found after '&' in the case file
-  const char* label;       // in the check messages
-  const char* read_stage;  // error_stop stage of a read failure
-  const char* check_stage; // error_stop stage of a failed check
+struct GroupDef {
+  const char* name;         // as found after '&' in the case file
+  const char* label;        // in the check messages
+  const char* read_stage;   // error_stop stage of a read failure
+  const char* check_stage;  // error_stop stage of a failed check
   void (*defaults)(Params&);
   void (*bind)(Params&, nml::Group&);
   void (*check)(const Params&, GroupChecks&);
 };
 
 // The nineteen groups in reading order.
-std::span<const GroupSpec> case_groups();
+std::span<const GroupDef> case_groups();
 
 // Explanations of the check lines.
 inline constexpr const char* kMustBeNonNegative = " is invalid; must be >= 0.0!";

@@ -115,8 +115,8 @@ struct OutputParameter {
   int NUMBER_LINES = 0;
   int START_NUMBER_LINES = 0;
   bool TOREAL4 = false;
-  bool WRITE_VOF = false, WRITE_U = false, WRITE_W = false, WRITE_PRESSURE = false,
-       WRITE_K = false, WRITE_VORTEX = false;
+  bool WRITE_VOF = false, WRITE_U = false, WRITE_W = false, WRITE_PRESSURE = false, WRITE_K = false,
+       WRITE_VORTEX = false;
 };
 
 constexpr int kMaxSensors = 300;

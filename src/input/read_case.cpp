@@ -39,25 +39,25 @@ std::string title_word(const std::string& line) {
   return line.substr(a, b == std::string::npos ? std::string::npos : b - a);
 }
 
-void read_one_group(Model& m, std::istream& in, const GroupSpec& spec) {
-  say(m, std::string(" Reading ") + spec.name + " Namelist ...");
-  spec.defaults(m.p);
+void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
+  say(m, std::string(" Reading ") + group.name + " Namelist ...");
+  group.defaults(m.p);
   in.clear();
   in.seekg(0);
-  if (nml::find_group(in, spec.name)) {
+  if (nml::find_group(in, group.name)) {
     nml::Group g;
-    spec.bind(m.p, g);
-    if (auto err = nml::read_group(in, spec.name, g)) {
-      say(m, std::string(" ") + spec.name + " namelist: " + *err);
-      error_stop(m, spec.read_stage);
+    group.bind(m.p, g);
+    if (auto err = nml::read_group(in, group.name, g)) {
+      say(m, std::string(" ") + group.name + " namelist: " + *err);
+      error_stop(m, group.read_stage);
     }
   } else {
-    say(m, std::string("\tWARNING: ") + spec.name + " namelist not found! ");
-    say(m, std::string("\tUsing ") + spec.name + " default settings! ");
+    say(m, std::string("\tWARNING: ") + group.name + " namelist not found! ");
+    say(m, std::string("\tUsing ") + group.name + " default settings! ");
   }
-  GroupChecks checks(m, spec.label);
-  spec.check(m.p, checks);
-  if (checks.failed()) error_stop(m, spec.check_stage);
+  GroupChecks checks(m, group.label);
+  group.check(m.p, checks);
+  if (checks.failed()) error_stop(m, group.check_stage);
 }
 
 // What is done right after a group has been read.
@@ -65,8 +65,7 @@ void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
   if (name == "WAVE_PARAMETER") {
     if (p.WAVE_TYPE == "static-paddle" || p.WAVE_GENERATION_SIDE == "right") WAVE_SERIES_READ(m);
-    if (p.WAVE_TYPE == "dynamic-paddle" || p.WAVE_GENERATION_SIDE == "right")
-      PADDLE_SERIES_READ(m);
+    if (p.WAVE_TYPE == "dynamic-paddle" || p.WAVE_GENERATION_SIDE == "right") PADDLE_SERIES_READ(m);
     if (p.WAVE_TYPE == "constant-mass") m.c.qconst = p.H0 * p.AA;
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
@@ -201,9 +200,9 @@ void read_case(Model& m, const std::string& name) {
   c.twopi = 6.283185307;
   c.dtcap = 1.0e16;
 
-  for (const GroupSpec& spec : case_groups()) {
-    read_one_group(m, in, spec);
-    after_group(m, spec.name);
+  for (const GroupDef& group : case_groups()) {
+    read_one_group(m, in, group);
+    after_group(m, group.name);
   }
   s.delt = m.p.DELT;
   derive_constants(m);

@@ -14,7 +14,9 @@ namespace tessola {
 // work arrays on the first call if they do not fit the mesh yet.
 void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks);
 // With the run's own work arrays and kernel state.
-inline void MOMENTUM_EXPLICIT(Model& m) { MOMENTUM_EXPLICIT(m, m.mw, m.kernels); }
+inline void MOMENTUM_EXPLICIT(Model& m) {
+  MOMENTUM_EXPLICIT(m, m.mw, m.kernels);
+}
 
 // Non-conservative advection of U, V with upwind blending ALPHA, from the copies uw = Un,
 // vw = Vn; ends with the boundary conditions in their after-advection mode.

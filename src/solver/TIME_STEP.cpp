@@ -102,7 +102,8 @@ void TIME_STEP(Model& m) {
           if (p.ZONESOILON) {
             const double d = std::min(g.xi[i + 1] - g.xi[i], g.yj[j + 1] - g.yj[j]);
             const double cs = double(4.9f) * p.PORO / (p.PERMEABILITY * p.KW) * (d * d);
-            rate = std::max(g.por_a[mat] / g.por_c[mat], std::max(bk / g.por_c[mat] * smax, 1.0 / cs));
+            rate =
+                std::max(g.por_a[mat] / g.por_c[mat], std::max(bk / g.por_c[mat] * smax, 1.0 / cs));
           }
           prate = std::max(prate, rate);
         }

@@ -35,7 +35,9 @@ void C1stStep(const double* AC, const double* AR, const double* AT, const double
               std::ostream& out);
 void C1stStep(Model& m, KernelState& state);
 // The run's own kernel state.
-inline void C1stStep(Model& m) { C1stStep(m, m.kernels); }
+inline void C1stStep(Model& m) {
+  C1stStep(m, m.kernels);
+}
 
 // The sponge-damping factor of every column (damp[i], i = 1..imax; damp[0] unused). The
 // layers start at column ISP+1 (left) and ISP2+1 (right); 0 switches a layer off. A layer

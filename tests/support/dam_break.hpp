@@ -12,9 +12,9 @@ namespace tessola::test {
 struct DamBreakResult {
   int cycles = 0, repeats = 0;
   double t_end = 0, volume0 = 0, volume_end = 0, adv_error = 0;
-  int cells = 0;  // interior cells
+  int cells = 0;                        // interior cells
   std::vector<double> sample_t, front;  // front position at each sample time
-  double seconds[5] = {};  // new-cycle step, momentum, pressure, free surface, total
+  double seconds[5] = {};               // new-cycle step, momentum, pressure, free surface, total
 };
 
 // Writes the example's mesh description with its cell sizes multiplied by
