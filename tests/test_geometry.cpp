@@ -14,11 +14,12 @@
 #include "mesh/read_mesh.hpp"
 #include "mesh/zones.hpp"
 #include "support/mesh_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessola {
 namespace {
 
-using test::TempCaseDir;
+using test::WorkDir;
 
 class GeometryTest : public ::testing::Test {
  protected:
@@ -29,7 +30,7 @@ class GeometryTest : public ::testing::Test {
     read_mesh(m);
   }
 
-  TempCaseDir dir;
+  WorkDir dir;
   Model m;
   std::ostringstream con;
 };
@@ -401,7 +402,6 @@ TEST_F(GeometryTest, MeshInformationFiles) {
   load(test::uniform_mesh(2, 1, 0.5, 0.25));  // imax 4, jmax 3
   derive_coordinates(m);
   cell_metrics(m);
-  test::ChangeDir cd(dir.path());
   std::ofstream("mesh_info.out") << "old content\n";
   open_info_files(m);
   write_mesh_info(m);
@@ -429,7 +429,6 @@ TEST_F(GeometryTest, MeshInformationFiles) {
 }
 
 TEST_F(GeometryTest, InformationFileThatCannotBeOpenedIsNamed) {
-  test::ChangeDir cd(dir.path());
   std::filesystem::create_directory("porous_info.out");
   try {
     open_info_files(m);

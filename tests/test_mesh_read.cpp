@@ -11,12 +11,12 @@
 #include "common/errors.hpp"
 #include "mesh/read_mesh.hpp"
 #include "support/mesh_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessola {
 namespace {
 
-using test::ChangeDir;
-using test::TempCaseDir;
+using test::WorkDir;
 
 std::vector<std::string> read_lines(const std::filesystem::path& p) {
   std::ifstream in(p);
@@ -68,7 +68,7 @@ class MeshReadTest : public ::testing::Test {
     return "TESSOLA: file \"" + file.string() + "\": " + what;
   }
 
-  TempCaseDir dir;
+  WorkDir dir;
   std::filesystem::path file;
   Model m;
   std::ostringstream con;
@@ -119,7 +119,6 @@ TEST_F(MeshReadTest, FillsTheModelFromTheFile) {
 }
 
 TEST_F(MeshReadTest, DefaultNameIsMeshMesInTheWorkingDirectory) {
-  ChangeDir cd(dir.path());
   m.p.MESH_NAME = "none";
   read_mesh(m);
   EXPECT_EQ(con.str(), " TESSOLA: Reading Mesh File \"Mesh.mes\" ...\n");
@@ -417,7 +416,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, MeshRefusalTest, ::testing::ValuesIn(kRefusals)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeshReadTest, MissingFileIsNamed) {
-  ChangeDir cd(dir.path());
   std::filesystem::remove(file);
   m.p.MESH_NAME = "none";
   try {
@@ -432,7 +430,7 @@ TEST_F(MeshReadTest, MissingFileIsNamed) {
 // a header that does not fit is reported after the header lines, so that the
 // caller reads on from the next line.
 TEST(ReadMatrix, FlagsAndHeaderMismatch) {
-  TempCaseDir dir;
+  WorkDir dir;
   const auto path = dir / "blocks.txt";
   write_lines(
       path, {"ASC", "flags", "2", "sizes", "2", "2", "type", "B1", "values", "0",    "1", "T", "10",
@@ -457,7 +455,7 @@ TEST(ReadMatrix, FlagsAndHeaderMismatch) {
 // Nothing is sized by fixed capacities: a mesh beyond 3500 x 390 reads, every
 // value intact (the file is read in large pieces, so many lines straddle two).
 TEST(ReadMesh, LargeMeshReads) {
-  TempCaseDir dir;
+  WorkDir dir;
   MeshData md = test::uniform_mesh(3598, 398, 0.01, 0.01);
   for (std::size_t k = 0; k < md.AC.size(); ++k) {
     md.AC[k] = static_cast<double>(k % 9) / 8.0;

@@ -1,9 +1,5 @@
 #include "support/mesh_fixture.hpp"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
 #include <stdexcept>
 
 namespace tessola::test {
@@ -70,32 +66,6 @@ std::filesystem::path write_case_dir(const std::filesystem::path& dir, const Mes
   const std::filesystem::path file = dir / "Mesh.mes";
   write_mesh_file(file.string(), md);
   return file;
-}
-
-TempCaseDir::TempCaseDir() {
-  static std::atomic<int> counter{0};
-  const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tessola-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(tick % 1000000));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-  throw std::runtime_error("TempCaseDir: cannot create a temporary directory");
-}
-
-TempCaseDir::~TempCaseDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-ChangeDir::ChangeDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-}
-
-ChangeDir::~ChangeDir() {
-  std::error_code ec;
-  std::filesystem::current_path(old_, ec);
 }
 
 }  // namespace tessola::test

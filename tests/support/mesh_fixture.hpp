@@ -39,32 +39,4 @@ void set_material(MeshData& md, int i, int j, int matid);
 // Writes `md` as dir/Mesh.mes (creating dir) and returns the file's path.
 std::filesystem::path write_case_dir(const std::filesystem::path& dir, const MeshData& md);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempCaseDir {
- public:
-  TempCaseDir();
-  ~TempCaseDir();
-  TempCaseDir(const TempCaseDir&) = delete;
-  TempCaseDir& operator=(const TempCaseDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Makes `dir` the working directory for the object's lifetime (the solver
-// reads and writes its files in the working directory).
-class ChangeDir {
- public:
-  explicit ChangeDir(const std::filesystem::path& dir);
-  ~ChangeDir();
-  ChangeDir(const ChangeDir&) = delete;
-  ChangeDir& operator=(const ChangeDir&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
-
 }  // namespace tessola::test

@@ -29,6 +29,7 @@ class WorkDir {
   WorkDir& operator=(const WorkDir&) = delete;
 
   const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name) << text;
   }
