@@ -5,7 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name="${1:-dam-break}"
 src="$root/examples/$name"
-[ -d "$src" ] || { echo "no example '$name' in examples/" >&2; exit 2; }
+[ -f "$src/mesh.nml" ] && [ -f "$src/case.nml" ] || {
+  echo "examples/$name needs a mesh.nml and a case.nml" >&2
+  exit 2
+}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target tessola tessola-mesh
@@ -15,5 +18,5 @@ mkdir -p "$run"
 cp "$src"/*.nml "$run"/
 cd "$run"
 "$root/build/tessola-mesh" mesh.nml
-"$root/build/tessola" case.nml
+"$root/build/tessola" case.nml | tee console.txt
 echo "Outputs are in $run"
