@@ -68,6 +68,13 @@ TEST(Program, UsageAndRefusals) {
   EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 1);
   EXPECT_NE(dir.read("out.txt").find("  TESSOLA: ERROR in FLUID_PARAMETER Namelist-3\n"),
             std::string::npos);
+
+  // A periodic side without its opposite side.
+  dir.write("case.nml", "t\n&NUMERIC_PARAMETER\n KR=4 /\n");
+  EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 1);
+  EXPECT_NE(dir.read("out.txt").find("kr= 4 is invalid; a periodic right side needs kl= 4 too!\n"),
+            std::string::npos)
+      << dir.read("out.txt");
 }
 
 }  // namespace

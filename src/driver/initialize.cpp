@@ -54,6 +54,21 @@ void refuse_unbuilt_options(Model& m) {
            "FREESURFACE_TRACKING Namelist");
 }
 
+// A periodic side wraps onto the opposite side: one alone has nothing to
+// wrap onto, and the pressure system would treat it as a wall while the
+// boundary conditions copy the far column into it.
+void check_periodic_pair(Model& m) {
+  const Params& p = m.p;
+  if ((p.KL == 4) == (p.KR == 4)) return;
+  const bool left = p.KL == 4;
+  say(m, list_line({left ? " FATAL ERROR in NUMERIC_PARAMETER namelist: kl= "
+                         : " FATAL ERROR in NUMERIC_PARAMETER namelist: kr= ",
+                    4,
+                    left ? " is invalid; a periodic left side needs kr= 4 too!"
+                         : " is invalid; a periodic right side needs kl= 4 too!"}));
+  error_stop(m, "NUMERIC_PARAMETER Namelist");
+}
+
 }  // namespace
 
 void initial_velocities(Model& m) {
@@ -172,6 +187,7 @@ void initialize(Model& m, const std::string& case_file) {
   read_case(m, case_file);
   say(m, "TESSOLA: input OK!");
   refuse_unbuilt_options(m);
+  check_periodic_pair(m);
 
   read_mesh(m);
   if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
