@@ -9,8 +9,12 @@
 //   m.z    zone index sets and sensor columns
 //   m.out  open output files and next output instants
 //   m.vof  geometric VOF advection and reconstruction
-// Subsystems with larger private state (solver work arrays, reconstruction
-// work arrays, ...) keep it in their own struct, included here.
+//   m.mw   work arrays of the explicit momentum step
+//   m.ps   pressure system and its solution history
+//   m.kernels  what the stencil kernels keep for the run (sponge table, scratch)
+//   m.os   snapshot sets, envelope fields and the other output state
+// Subsystems with larger private state keep it in their own struct, defined in
+// the subsystem's folder and included here.
 #pragma once
 
 #include <array>
@@ -207,7 +211,7 @@ struct Model {
   MomentumWork mw;      // work arrays of the explicit momentum step
   PressureSystem ps;    // pressure system and its solution history
   KernelState kernels;  // sponge table and scratch of the stencil kernels
-  OutputState os;
+  OutputState os;      // snapshot sets, envelope and vorticity fields
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 
