@@ -1,5 +1,7 @@
 #include "driver/allocate_fields.hpp"
 
+#include "output/output_state.hpp"
+
 namespace tessola {
 
 void allocate_fields(Model& m) {
@@ -15,11 +17,10 @@ void allocate_fields(Model& m) {
     for (RField* r : {&f.ACn, &f.ARn, &f.ATn, &f.ACnn, &f.ARnn, &f.ATnn}) r->allocate(imax, jmax);
   for (IField* r : {&f.poridx, &f.sensorcol, &f.nf, &f.nfn, &f.nfnn, &f.nfside})
     r->allocate(imax, jmax);
-  if (!m.g.Porosity.allocated()) m.g.Porosity.allocate(imax, jmax);
-  if (!m.g.cellvol.allocated()) m.g.cellvol.allocate(imax, jmax);
-  if (!f.F.allocated()) f.F.allocate(imax, jmax);
   m.b.eta.allocate(imax);
   m.mw.allocate(imax, jmax);
+  m.ps.allocate(imax, jmax);
+  allocate_output_fields(m);
 }
 
 void release_fields(Model& m) {

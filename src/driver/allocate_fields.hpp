@@ -4,9 +4,11 @@
 
 namespace tessola {
 
-// Sizes every per-cell field from the mesh (imax x jmax) and every per-line
-// array from imax and jmax, all filled with zero. The moving-paddle history
-// and the envelope fields only when the run needs them.
+// Sizes every per-cell field of the run from the mesh (imax x jmax), all
+// filled with zero: flow and turbulence fields, the momentum work arrays, the
+// pressure system and the output fields. The geometry fields (AC, AR, AT, F,
+// Porosity, cellvol...) are sized by the mesh reader. The moving-paddle
+// history and the envelope fields only when the run needs them.
 void allocate_fields(Model& m);
 
 // Releases the per-cell fields at termination.

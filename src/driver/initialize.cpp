@@ -12,7 +12,6 @@
 #include "mesh/info_files.hpp"
 #include "mesh/read_mesh.hpp"
 #include "mesh/zones.hpp"
-#include "output/output_state.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
@@ -109,9 +108,9 @@ void initial_turbulence(Model& m) {
     for (int i = 1; i <= g.imax; ++i) {
       const int ij = g.ij(i, j);
       if (g.AC[ij] > c.emf) {
-        f.k[ij] = 0.5 * c.uturb * c.uturb;
-        f.NuT[ij] = 5.0 * p.XNU * p.TICF * p.TICF;
-        f.Ep[ij] = c.cmu * f.k[ij] * f.k[ij] / f.NuT[ij] / g.Porosity[ij];
+        f.k[ij] = 0.5 * (c.uturb * c.uturb);
+        f.NuT[ij] = 5.0 * p.XNU * (p.TICF * p.TICF);
+        f.Ep[ij] = c.cmu * (f.k[ij] * f.k[ij]) / f.NuT[ij] / g.Porosity[ij];
       } else {
         f.k[ij] = f.Ep[ij] = f.NuT[ij] = 0.0;
       }
@@ -165,14 +164,13 @@ void youngs_setup(Model& m) {
   m.out.youngs_err.open("Youngs.err", std::ios::trunc);
   if (!m.out.youngs_err) throw IoError("Youngs.err", "cannot be opened for writing");
   const Geometry& g = m.g;
-  v.youngs_vol.allocate(g.imax, g.jmax);
   youngs_allocate(m);
   const double cyl = m.c.cyl;
   double volume = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
-      v.youngs_vol[ij] = (cyl * 0.5 * (g.x[i] + g.x[i - 1]) + 1.0 - cyl) * (g.x[i] - g.x[i - 1]) *
+      v.youngs_vol[ij] = (cyl * (0.5 * (g.x[i] + g.x[i - 1])) + 1.0 - cyl) * (g.x[i] - g.x[i - 1]) *
                          (g.y[j] - g.y[j - 1]);
       volume += m.f.F[ij] * v.youngs_vol[ij];
     }
@@ -200,11 +198,8 @@ void initialize(Model& m, const std::string& case_file) {
   clean_open_fractions(m);
   m.z.zp_right.clear(), m.z.zp_left.clear(), m.z.zp_top.clear(), m.z.zp_bottom.clear();
   if (m.p.ZONEPRESSUREON) zone_pressure_sets(m);
-  m.g.Porosity.allocate(m.g.imax, m.g.jmax);
   fill_porosity(m);
   allocate_fields(m);
-  allocate_output_fields(m);
-  m.ps.allocate(m.g.imax, m.g.jmax);
   m.z.zr_cells.clear();
   bridge_porous_gaps(m);
   if (m.p.ZONERUNUPON) zone_runup_set(m);
