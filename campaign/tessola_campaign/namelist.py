@@ -282,21 +282,3 @@ def _replace(text, assignment, entries):
     start = assignment.items[0].start
     end = assignment.items[-1].end
     return text[:start] + ", ".join(entries) + text[end:]
-
-
-def insert_value(text, group_name, key, value_text):
-    """Sets KEY in the first group of that name, adding the assignment (or the group) when it
-    is not there."""
-    groups = find_groups(parse(text), group_name)
-    if groups and groups[0].find(key) is not None:
-        return set_value(text, group_name, 1, key, None, value_text)
-    line = f"  {key.upper()} = {value_text}\n"
-    if groups:
-        end = groups[0].end
-        bol = text.rfind("\n", 0, end) + 1
-        if text[bol:end].strip() == "":
-            return text[:bol] + line + text[bol:]
-        return text[:end] + "\n" + line + text[end:]
-    if not text.endswith("\n"):
-        text += "\n"
-    return text + f"&{group_name.upper()}\n" + line + "/\n"

@@ -1,5 +1,5 @@
-"""Where the programs are: TESSOLA_BIN_DIR, then the build directory of this checkout, then
-PATH. The absolute paths found at prepare time are stored with the campaign, so every case of
+"""Where the programs are: TESSOLA_BIN_DIR if set, else the build directory of this checkout,
+then PATH. The absolute paths found at prepare time are stored with the campaign, so every case of
 it, local or on the cluster, runs the same programs."""
 
 import os
@@ -16,15 +16,16 @@ class ToolError(Exception):
 
 
 def locate(name):
-    dirs = []
+    """TESSOLA_BIN_DIR, when set, is the only place looked at: it says which build to use."""
     if os.environ.get("TESSOLA_BIN_DIR"):
-        dirs.append(os.environ["TESSOLA_BIN_DIR"])
-    dirs.append(CHECKOUT_BUILD)
+        dirs, use_path = [os.environ["TESSOLA_BIN_DIR"]], False
+    else:
+        dirs, use_path = [CHECKOUT_BUILD], True
     for d in dirs:
         p = os.path.join(d, name)
         if os.path.isfile(p) and os.access(p, os.X_OK):
             return os.path.abspath(p)
-    p = shutil.which(name)
+    p = shutil.which(name) if use_path else None
     return os.path.abspath(p) if p else None
 
 
