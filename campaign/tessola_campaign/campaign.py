@@ -318,22 +318,23 @@ def _check_params(c):
     """Every key to vary must be given in its base file: an unknown key is refused here,
     before a single case is written."""
     seen = set()
+    names = set()
     for p in c.params:
         ident = (p.file, p.group, p.occurrence, p.key, p.index)
         if ident in seen:
             raise CampaignError(f"key {p.path} is varied twice")
         seen.add(ident)
-        if p.name in (q.name for q in c.params if q is not p):
-            raise CampaignError(f"name {p.name} used for two keys")
+        if p.name in names or p.name.lower() == "case":
+            raise CampaignError(f"name {p.name} used for two columns")
+        names.add(p.name)
         fname = c.files.get(p.file)
         if fname is None:
             raise CampaignError(f"unknown key to vary {p.path}: the base case has no wave "
                                 f"description")
         with open(os.path.join(c.base, fname), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        probe = "0" if p.index is None else "0"
         try:
-            namelist.set_value(text, p.group, p.occurrence, p.key, p.index, probe, fname)
+            namelist.set_value(text, p.group, p.occurrence, p.key, p.index, "0", fname)
         except NamelistError as e:
             raise CampaignError(f"unknown key to vary {p.path}: {e}")
 

@@ -73,12 +73,12 @@ def _run(args, resume):
     if mode == "slurm" and args.jobs is not None:
         raise CampaignError("-j is for local runs; the cluster's throttle is --throttle")
     names = to_run(prep, _warn)
-    with open(_mode_file(prep), "w", encoding="ascii") as f:
-        f.write(mode + "\n")
-    done = sum(1 for n, st in case_states(prep).items() if st.state == "done")
     if not names:
+        done = sum(1 for st in case_states(prep).values() if st.state == "done")
         print(f"nothing to run: {done} case(s) done, the others queued or running")
         return 0
+    with open(_mode_file(prep), "w", encoding="ascii") as f:
+        f.write(mode + "\n")
     if mode == "slurm":
         opts = slurm.options(prep, args.partition, args.time_limit, args.mem, args.throttle,
                              args.account)

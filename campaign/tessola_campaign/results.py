@@ -15,6 +15,7 @@ import struct
 FACES = ("left", "right", "bottom", "top")
 _FINAL = re.compile(r"Final Time:\s*(\S+)\s+after\s+([0-9]+)\s+steps")
 _VOLUME = re.compile(r"total fluid volume\s*=\s*(\S+)")
+_INITIAL = re.compile(r"Initial fluid volume\s*=\s*(\S+)")
 
 
 class ResultError(Exception):
@@ -106,6 +107,11 @@ def cycles(run_dir, r):
     return float(_last_match(os.path.join(run_dir, "console.txt"), _FINAL).group(2))
 
 
+def initial_volume(run_dir, r):
+    """Fluid volume the run started with, from the advection log."""
+    return float(_last_match(os.path.join(run_dir, "Youngs.err"), _INITIAL).group(1))
+
+
 def fluid_volume(run_dir, r):
     """Fluid volume at the last cycle, from the advection log."""
     return float(_last_match(os.path.join(run_dir, "Youngs.err"), _VOLUME).group(1))
@@ -125,6 +131,7 @@ def _pressure_max(run_dir, r):
 QUANTITIES = {
     "final_time": (final_time, (), ()),
     "cycles": (cycles, (), ()),
+    "initial_volume": (initial_volume, (), ()),
     "fluid_volume": (fluid_volume, (), ()),
     "gauge_max": (_gauge(max), ("gauge",), ("t0", "t1")),
     "gauge_min": (_gauge(min), ("gauge",), ("t0", "t1")),

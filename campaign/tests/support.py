@@ -75,7 +75,7 @@ RESULTS = """\
   NAME = 'h_far_start', QUANTITY = 'gauge_min', GAUGE = 2, T1 = 0.02
 /
 &RESULT
-  NAME = 'volume', QUANTITY = 'fluid_volume'
+  NAME = 'volume', QUANTITY = 'initial_volume'
 /
 &RESULT
   NAME = 'tend', QUANTITY = 'final_time'

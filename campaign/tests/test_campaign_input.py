@@ -63,6 +63,9 @@ class Refusals(unittest.TestCase):
              ["is not a number, a boolean or a plain word"]),
             ("key varied twice", vary.format("case.NUMERIC_PARAMETER.CON", "0.1") +
              vary.format("case.numeric_parameter.con", "0.2"), ["is varied twice"]),
+            ("name used twice", "&VARY\n  KEY = 'case.NUMERIC_PARAMETER.CON', VALUES = 0.1, "
+             "NAME = 'x'\n/\n&VARY\n  KEY = 'case.NUMERIC_PARAMETER.DELT', VALUES = 0.1, "
+             "NAME = 'x'\n/\n", ["name x used for two columns"]),
             ("unknown group in the campaign", "&VARIES\n/\n", ["unknown group &VARIES"]),
             ("unknown key of a group", "&VARY\n  KEY = 'case.NUMERIC_PARAMETER.CON', "
              "VALUE = 1\n/\n", ["&VARY has no key VALUE"]),

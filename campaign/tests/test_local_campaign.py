@@ -1,0 +1,60 @@
+"""A campaign on the local cores, from prepare to the summary table and its plots."""
+
+import os
+import unittest
+
+import flow
+import support
+
+
+@unittest.skipUnless(support.have_programs(), "tessola and tessola-mesh are not built")
+class LocalCampaign(unittest.TestCase):
+    def test_whole_life(self):
+        root = support.tempdir(self)
+        environ = support.env()
+        directory = flow.run_flow(self, root, flow.run_local(root, environ), environ)
+        # Running a case by hand after it is done does not run it again.
+        status, out = support.cli("run-case", directory, "low", environ=environ)
+        self.assertEqual(status, 0, out)
+        self.assertIn("low: finished before; not run again", out)
+        self.assertEqual(flow.attempts(directory, "low"), 1)
+
+    def test_product_of_value_lists(self):
+        root = support.tempdir(self)
+        support.base_case(root)
+        support.write(os.path.join(root, "p.nml"), """\
+product  two levels times two final times
+&CAMPAIGN
+  BASE = 'base'
+/
+&VARY
+  KEY = 'mesh.WATER.LEVEL', VALUES = 0.02, 0.04, NAME = 'level'
+/
+&VARY
+  KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUES = 0.05, 0.1
+/
+&RESULT
+  NAME = 'tend', QUANTITY = 'final_time'
+/
+""")
+        support.cli("prepare", os.path.join(root, "p.nml"), check=0)
+        support.cli("run", "--local", "-j", "2", os.path.join(root, "p.nml"), check=0)
+        rows = support.csv_rows(os.path.join(root, "p", "summary.csv"))
+        # The first list varies slowest.
+        self.assertEqual([(r["case"], r["level"], r["case.NUMERIC_PARAMETER.TWFIN"])
+                          for r in rows],
+                         [("case-001", "0.02", "0.05"), ("case-002", "0.02", "0.1"),
+                          ("case-003", "0.04", "0.05"), ("case-004", "0.04", "0.1")])
+        for r in rows:
+            twfin = float(r["case.NUMERIC_PARAMETER.TWFIN"])
+            self.assertGreaterEqual(float(r["tend"]), twfin)
+            self.assertLess(float(r["tend"]), twfin + 0.01)
+        # The values really reached the files of each case.
+        mesh = support.read(os.path.join(root, "p", "cases", "case-003", "mesh.nml"))
+        self.assertIn("LEVEL = 0.04", mesh)
+        case = support.read(os.path.join(root, "p", "cases", "case-002", "case.nml"))
+        self.assertIn("TWFIN = 0.1", case)
+
+
+if __name__ == "__main__":
+    unittest.main()
