@@ -1,6 +1,9 @@
 """A campaign on the local cores, from prepare to the summary table and its plots."""
 
 import os
+import signal
+import subprocess
+import time
 import unittest
 
 import flow
@@ -54,6 +57,52 @@ product  two levels times two final times
         self.assertIn("LEVEL = 0.04", mesh)
         case = support.read(os.path.join(root, "p", "cases", "case-002", "case.nml"))
         self.assertIn("TWFIN = 0.1", case)
+
+    def test_running_then_stopped_case(self):
+        # A long case is seen running by its process, and a stop from outside (as a time limit
+        # would do) leaves it failed; resume runs it again.
+        root = support.tempdir(self)
+        support.base_case(root)
+        support.write(os.path.join(root, "long.nml"), LONG)
+        directory = os.path.join(root, "long")
+        support.cli("prepare", os.path.join(root, "long.nml"), check=0)
+        proc = subprocess.Popen([support.PYTHON, support.TOOL, "run-case", directory,
+                                 "case-001"], env=support.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.STDOUT)
+        try:
+            deadline = time.monotonic() + 120
+            while True:
+                _, out = support.cli("status", directory, check=0)
+                if f"running   process {proc.pid}" in out:
+                    break
+                self.assertIsNone(proc.poll(), "the long case ended before it was seen")
+                self.assertLess(time.monotonic(), deadline, out)
+                time.sleep(0.2)
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(timeout=60), 143)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        _, out = support.cli("status", directory, check=0)
+        self.assertRegex(out, r"case-001\s+failed\s+exit status 143")
+        support.write(os.path.join(root, "long.nml"), LONG.replace("VALUES = 60.0",
+                                                                   "VALUES = 0.05"))
+        support.cli("prepare", os.path.join(root, "long.nml"), check=0)
+        support.cli("resume", "--local", directory, check=0)
+        _, out = support.cli("status", directory, check=0)
+        self.assertIn("1 case(s): 1 done", out)
+
+
+LONG = """\
+long  one case long enough to be stopped
+&CAMPAIGN
+  BASE = 'base'
+/
+&VARY
+  KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUES = 60.0
+/
+"""
 
 
 if __name__ == "__main__":

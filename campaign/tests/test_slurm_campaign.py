@@ -86,6 +86,51 @@ class SlurmCampaign(unittest.TestCase):
         print(f"\nSlurm campaign (3 submissions, 6 case runs): {elapsed:.1f} s",
               file=sys.stderr)
 
+    def test_cancelled_task_is_failed_and_resumed(self):
+        env = dict(CLUSTER.env)
+        env["TESSOLA_BIN_DIR"] = support.bin_dir()
+        root = support.tempdir(self)
+        support.base_case(root)
+        campaign = os.path.join(root, "long.nml")
+        support.write(campaign, LONG)
+        support.cli("prepare", campaign, environ=env, check=0)
+        _, out = support.cli("run", "--slurm", campaign, environ=env, check=0)
+        ids = dict(line.split(": ") for line in out.splitlines() if ": " in line)
+        deadline = time.monotonic() + 120
+        while True:
+            _, out = support.cli("status", campaign, environ=env, check=0)
+            # Wait until the case itself has started (its state file names the task), not
+            # only the batch script: a task cancelled before that never ran the case.
+            marker = os.path.join(root, "long", "state", "case-001.running")
+            if "running   Slurm task 1" in out and os.path.exists(marker):
+                break
+            self.assertNotRegex(out, r"case-001\s+(done|failed)")
+            self.assertLess(time.monotonic(), deadline, out)
+            time.sleep(0.2)
+        subprocess.run(["scancel", ids["array job"]], env=env, check=True, timeout=60)
+        wait_for_jobs(env, [ids["array job"], ids["collect job"]])
+        _, out = support.cli("status", campaign, environ=env, check=0)
+        self.assertRegex(out, r"case-001\s+failed\s+(exit status 143|Slurm job .* ended "
+                              r"without an exit status)")
+        support.write(campaign, LONG.replace("VALUES = 60.0", "VALUES = 0.05"))
+        support.cli("prepare", campaign, environ=env, check=0)
+        _, out = support.cli("resume", campaign, environ=env, check=0)
+        ids = dict(line.split(": ") for line in out.splitlines() if ": " in line)
+        wait_for_jobs(env, [ids["array job"], ids["collect job"]])
+        _, out = support.cli("status", campaign, environ=env, check=0)
+        self.assertIn("1 case(s): 1 done", out)
+
+
+LONG = """\
+long  one case long enough to be cancelled
+&CAMPAIGN
+  BASE = 'base'
+/
+&VARY
+  KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUES = 60.0
+/
+"""
+
 
 def main():
     global CLUSTER
