@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import uuid
 
 from . import namelist
@@ -131,6 +132,9 @@ def check_base(c, tools, gen, work):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
         started = False
+        # A solver that hangs before its first cycle is stopped like one that stops there.
+        watchdog = threading.Timer(TOOL_TIMEOUT, proc.kill)
+        watchdog.start()
         try:
             for line in proc.stdout:
                 log.write(line)
@@ -138,6 +142,7 @@ def check_base(c, tools, gen, work):
                     started = True
                     break
         finally:
+            watchdog.cancel()
             if proc.poll() is None:
                 proc.terminate()
             proc.stdout.close()
