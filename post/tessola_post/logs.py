@@ -11,7 +11,7 @@ from .errors import FormatError
 
 _REAL = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?|NaN|-?Infinity|\*+"
 _CYCLE = re.compile(
-    r"^ iter = (?P<iter>.{5}) time = (?P<t>.{12}) dt(?P<code>.{2})\((?P<i>.{4}),(?P<j>.{4})\) = "
+    r"^\s*iter = (?P<iter>.{5}) time = (?P<t>.{12}) dt(?P<code>.{2})\((?P<i>.{4}),(?P<j>.{4})\) = "
     r"(?P<delt>.{12}) cycle = (?P<ncyc>.{6}) vchgt = (?P<vchgt>.{12})\s*$")
 
 
@@ -56,7 +56,7 @@ def read_run_log(path):
     for k, line in enumerate(_text(path).splitlines(), 1):
         if not line.strip():
             continue
-        if line.startswith(" iter ="):
+        if line.lstrip().startswith("iter ="):
             m = _CYCLE.match(line)
             if not m:
                 raise FormatError(path, f"line {k}: malformed or cut-short cycle line")

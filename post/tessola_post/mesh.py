@@ -97,6 +97,11 @@ class Mesh:
     def row_of(self, ypos):
         return int(np.searchsorted(self.ye, ypos, side="right"))
 
+    def row_with_top(self, ytop):
+        """The row whose top face is nearest to ytop (records give the top
+        face of a row, in single precision)."""
+        return int(np.argmin(np.abs(self.ye - ytop)))
+
 
 def _edges(faces, n):
     faces = np.asarray(faces, float)
