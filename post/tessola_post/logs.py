@@ -15,12 +15,15 @@ _CYCLE = re.compile(
     r"(?P<delt>.{12}) cycle = (?P<ncyc>.{6}) vchgt = (?P<vchgt>.{12})\s*$")
 
 
-def _text(path):
+def _text(path, complete=True):
     path = Path(path)
     try:
-        return path.read_text(errors="replace")
+        data = path.read_bytes()
     except OSError as e:
         raise FormatError(path, f"cannot be read ({e.strerror})") from None
+    if complete and data and not data.endswith(b"\n"):
+        raise FormatError(path, "the last line has no line end (the file is cut short)")
+    return data.decode("utf-8", "replace")
 
 
 def _num(s, conv=float):
@@ -122,7 +125,7 @@ class Console:
 
 
 def read_console(path):
-    text = _text(path)
+    text = _text(path, complete=False)
     c = Console()
     m = re.search(r'Reading input file: "([^"]*)"', text)
     if m:

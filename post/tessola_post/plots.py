@@ -56,7 +56,7 @@ def draw_structures(ax, mesh):
     inner = (slice(1, mesh.jmax - 1), slice(1, mesh.imax - 1))
     X, Y = xe[1:mesh.imax], ye[1:mesh.jmax]
     por = np.ma.masked_where(mesh.matid[inner] <= 1, np.ones_like(mesh.AC[inner]))
-    ax.pcolormesh(X, Y, por, cmap=ListedColormap([POROUS]), alpha=0.75, shading="flat",
+    ax.pcolormesh(X, Y, por, cmap=ListedColormap([POROUS]), alpha=0.5, shading="flat",
                   zorder=2, rasterized=True)
     closed = 1.0 - mesh.open_fraction[inner]
     ax.pcolormesh(X, Y, np.ma.masked_where(closed <= 0.0, closed),

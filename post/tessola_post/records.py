@@ -15,7 +15,7 @@ import numpy as np
 
 from .errors import FormatError
 from .textio import (Stream, fixed_records, free_numbers, looks_like_text, parse_fixed_line,
-                     read_bytes)
+                     read_bytes, text_of)
 
 
 def _form(path, data, stream):
@@ -54,7 +54,7 @@ def read_gauge(path, stream=None):
         v = np.frombuffer(data, "<f8").reshape(-1, 2)
         return Gauge(Path(path), v[:, 0].copy(), v[:, 1].copy())
     rows = []
-    for k, line in enumerate(data.decode("ascii", "replace").splitlines(), 1):
+    for k, line in enumerate(text_of(path, data).splitlines(), 1):
         if not line.strip():
             continue
         v = free_numbers(path, line)
@@ -91,7 +91,7 @@ def read_profile(path, jmax=None, stream=None):
                                     f"{size} bytes (the file is cut short)")
         rec = np.frombuffer(data, np.dtype([("t", "<f8"), ("v", "<f4", (n,))]))
         return Profile(Path(path), rec["t"].astype(float), rec["v"].astype(float))
-    text = data.decode("ascii", "replace")
+    text = text_of(path, data)
     rows = fixed_records(path, text, None if jmax is None else jmax - 1)
     if rows and len({len(r) for r in rows}) != 1:
         raise FormatError(path, "records of different lengths (the file is cut short?)")
@@ -121,7 +121,7 @@ def read_paddle(path, stream=None):
                                     "six 8-byte values (the file is cut short)")
         v = np.frombuffer(data, "<f8").reshape(-1, 6).astype(float)
     else:
-        rows = fixed_records(path, data.decode("ascii", "replace"), 6)
+        rows = fixed_records(path, text_of(path, data), 6)
         v = np.array(rows).reshape(-1, 6)
     return PaddleRecord(Path(path), *(v[:, k].copy() for k in range(6)))
 
@@ -163,10 +163,13 @@ def read_zone_pressure(path, n=None, stream=None):
         if s.left() % size:
             raise FormatError(path, f"{s.left()} bytes of records is not a whole number of "
                                     f"records of {size} bytes (the file is cut short)")
+        if n == 0:
+            t = np.frombuffer(data, "<f8", offset=s.pos).astype(float)
+            return ZonePressure(path, x, y, t, np.zeros((len(t), 0)))
         rec = np.frombuffer(data, np.dtype([("t", "<f8"), ("p", "<f4", (n,))]), offset=s.pos)
         return ZonePressure(path, x, y, rec["t"].astype(float),
                             rec["p"].astype(float).reshape(-1, n))
-    lines = [(k, ln) for k, ln in enumerate(data.decode("ascii", "replace").splitlines(), 1)
+    lines = [(k, ln) for k, ln in enumerate(text_of(path, data).splitlines(), 1)
              if ln.strip()]
     x = y = None
     start = 0
@@ -214,7 +217,7 @@ def read_runup(path, stream=None):
             raise FormatError(path, "the last record is cut short")
         rec = np.frombuffer(data, np.dtype([("t", "<f8"), ("v", "<f4", (n,))]), offset=s.pos)
         return RunUp(path, x, y, rec["t"].astype(float), rec["v"].astype(float).reshape(-1, n))
-    rows = fixed_records(path, data.decode("ascii", "replace"))
+    rows = fixed_records(path, text_of(path, data))
     if len(rows) < 2:
         raise FormatError(path, "the two header records are missing")
     n = len(rows[0]) - 1
@@ -278,7 +281,7 @@ def read_discharge(path, stream=None):
         rec = np.frombuffer(data, dt, offset=s.pos)
         return Discharge(path, fx, fy, ncol, rec["t"].astype(float),
                          rec["a"].astype(float).reshape(-1, n), rec["b"].astype(float).reshape(-1, n))
-    lines = [ln for ln in data.decode("ascii", "replace").splitlines() if ln.strip()]
+    lines = [ln for ln in text_of(path, data).splitlines() if ln.strip()]
     if len(lines) < 2:
         raise FormatError(path, "the two header records are missing")
     h1 = free_numbers(path, lines[0])
@@ -321,7 +324,7 @@ def read_envelope_file(path, shape, stream=None):
             raise FormatError(path, "the last value is cut short")
         v = np.frombuffer(data, "<f8").astype(float)
     else:
-        v = free_numbers(path, data.decode("ascii", "replace"))
+        v = free_numbers(path, text_of(path, data))
     need = shape[0] * shape[1]
     if len(v) != need:
         raise FormatError(path, f"{len(v)} values, the envelope rectangle has {need} cells "

@@ -15,7 +15,7 @@ from pathlib import Path
 import numpy as np
 
 from .errors import FormatError
-from .textio import free_numbers, looks_like_text, read_bytes
+from .textio import free_numbers, looks_like_text, read_bytes, text_of
 
 # Kind -> (directory, file stem).
 KINDS = {
@@ -96,7 +96,7 @@ def read_snapshot_file(path, window, stream=None, sequential=False):
     if stream is None:
         stream = not looks_like_text(data)
     if not stream:
-        v = free_numbers(path, data.decode("ascii", "replace"))
+        v = free_numbers(path, text_of(path, data))
         size = 1 + per
         if len(v) % size:
             nt = len(v) // size
@@ -104,7 +104,10 @@ def read_snapshot_file(path, window, stream=None, sequential=False):
                                     f"values ({ncol} columns x {jeg} rows): the file is cut short "
                                     "or the OUTPUT window does not match it")
         v = v.reshape(-1, size)
-        return v[:, 0].copy(), v[:, 1:].reshape(-1, ncol, jeg).transpose(0, 2, 1).copy()
+        # The values are single-precision numbers written in their shortest
+        # form; rounding back to single precision gives them exactly.
+        vals = v[:, 1:].astype(np.float32).astype(float)
+        return v[:, 0].copy(), vals.reshape(-1, ncol, jeg).transpose(0, 2, 1).copy()
     if sequential:
         col = [("h", "<i4"), ("v", "<f4", (jeg,)), ("e", "<i4")]
         dt = np.dtype([("h", "<i4"), ("t", "<f8"), ("e", "<i4"), ("c", col, (ncol,))])

@@ -20,6 +20,14 @@ def read_bytes(path):
         raise FormatError(path, f"cannot be read ({e.strerror or e})") from None
 
 
+def text_of(path, data):
+    """The text of a record file; every record the solver writes ends with
+    a line end, so a last line without one was cut short."""
+    if data and not data.endswith(b"\n"):
+        raise FormatError(path, "the last line has no line end (the file is cut short)")
+    return data.decode("ascii", "replace")
+
+
 def looks_like_text(data):
     """True when every byte could belong to a text record of numbers.
     Raw doubles and floats almost never pass this."""
