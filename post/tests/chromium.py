@@ -99,6 +99,7 @@ def check_page(path, screenshot=None, timeout=60.0):
     log = open(Path(profile) / "chromium.log", "w")
     proc = subprocess.Popen([CHROMIUM, *FLAGS, f"--user-data-dir={profile}"],
                             stdout=subprocess.DEVNULL, stderr=log)
+    ws = None
     try:
         port = _devtools_port(proc, profile, timeout)
         deadline = time.monotonic() + timeout
@@ -170,6 +171,8 @@ def check_page(path, screenshot=None, timeout=60.0):
             Path(screenshot).write_bytes(res.screenshot)
         return res
     finally:
+        if ws is not None:
+            ws.sock.close()
         proc.terminate()
         try:
             proc.wait(10)
