@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build tools and the Python and scheduler packages when they are missing
+# Installs the build tools, the Python packages and the scheduler when they are missing
 # (Debian packages).
 set -euo pipefail
 need=()
@@ -8,15 +8,15 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-# tessola-campaign: Debian's Python with matplotlib for the summary plots; munge and a
-# single-machine Slurm for its end-to-end test (started by the test itself, on 127.0.0.1).
-[ -x /usr/bin/python3 ] || need+=(python3)
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
-/usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
-[ -x /usr/sbin/munged ] || need+=(munge)
-[ -x /usr/sbin/slurmctld ] || need+=(slurmctld)
-[ -x /usr/sbin/slurmd ] || need+=(slurmd)
-command -v sbatch >/dev/null || need+=(slurm-client)
+# tessola-post: Debian's Python packages and the browser of the report test.
+for pkg in python3-numpy python3-scipy python3-matplotlib python3-pil python3-vtk9 chromium; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+# tessola-campaign: munge and a single-machine Slurm for its end-to-end test (started by the
+# test itself, on 127.0.0.1); matplotlib above draws its summary plots.
+for pkg in munge slurmctld slurmd slurm-client; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
