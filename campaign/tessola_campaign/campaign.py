@@ -340,7 +340,7 @@ def _check_params(c):
 
 
 def _read_result(g, where):
-    allowed = {"NAME", "QUANTITY", "GAUGE", "FACE", "T0", "T1"}
+    allowed = {"NAME", "QUANTITY", "GAUGE", "FACE", "COLUMN", "T0", "T1"}
     _check_keys(g, allowed, where)
     name = _one_text(g, "NAME")
     quantity = _one_text(g, "QUANTITY")
@@ -349,7 +349,7 @@ def _read_result(g, where):
     if not _RESULT_NAME.match(name):
         raise CampaignError(f"{where}: result name '{name}' must be a word")
     r = {"name": name, "quantity": quantity}
-    for key in ("GAUGE", "FACE", "T0", "T1"):
+    for key in ("GAUGE", "FACE", "COLUMN", "T0", "T1"):
         v = g.values(key)
         if v:
             if len(v) != 1:

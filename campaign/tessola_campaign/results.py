@@ -3,14 +3,17 @@
 Each quantity is a function of the run directory and the &RESULT group that names it. The
 readers here are deliberately small: a gauge record is "time height" per line (or raw
 little-endian pairs of 8-byte reals when the case writes streams), a zone pressure record is
-two header lines and then "time p1 p2 ...". A new quantity is one more entry of QUANTITIES
-with the same signature; `collect` needs nothing else.
+two header lines and then "time p1 p2 ...". The quantities that need the full readers and the
+wave analysis come from tessola-post (post_results). A new quantity is one more entry of
+QUANTITIES; `collect` needs nothing else.
 """
 
 import math
 import os
 import re
 import struct
+
+from . import post_results
 
 FACES = ("left", "right", "bottom", "top")
 _FINAL = re.compile(r"Final Time:\s*(\S+)\s+after\s+([0-9]+)\s+steps")
@@ -141,6 +144,16 @@ QUANTITIES = {
 }
 
 
+def _with_post(fn):
+    def f(run_dir, r):
+        return fn(run_dir, r, ResultError)
+    return f
+
+
+QUANTITIES.update({name: (_with_post(fn), req, opt)
+                   for name, (fn, req, opt) in post_results.QUANTITIES.items()})
+
+
 def check_result(r):
     """Raises ValueError when a result description cannot work."""
     q = QUANTITIES.get(r["quantity"])
@@ -155,8 +168,12 @@ def check_result(r):
             raise ValueError(f"quantity {r['quantity']} takes no {key.upper()}")
     if "gauge" in r and (not isinstance(r["gauge"], int) or r["gauge"] < 1):
         raise ValueError("GAUGE must be a gauge number from 1")
+    if "column" in r and (not isinstance(r["column"], int) or r["column"] < 1):
+        raise ValueError("COLUMN must be a column number from 1")
     if "face" in r and r["face"] not in FACES:
         raise ValueError(f"FACE must be one of {', '.join(FACES)}")
+    if r["quantity"] == "force_max" and r["face"] not in ("left", "right"):
+        raise ValueError("a horizontal force needs FACE = 'left' or 'right'")
     for key in ("t0", "t1"):
         if key in r and (isinstance(r[key], bool) or not isinstance(r[key], (int, float))):
             raise ValueError(f"{key.upper()} must be a time")

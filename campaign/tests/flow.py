@@ -26,7 +26,7 @@ levels  still-water level and Courant number of a dam break onto a wet bed
 """ + support.RESULTS
 
 LEVELS = {"low": 0.02, "high": 0.04, "slow": 0.03, "bad": 0.03}
-RESULT_NAMES = ("h_column", "h_far_start", "volume", "tend")
+RESULT_NAMES = ("h_column", "h_far_start", "volume", "tend", "wall_force_start", "passed")
 
 
 def setup(root):
@@ -68,7 +68,7 @@ def run_flow(test, root, run, environ):
                   "invalid", st["bad"][1])
     summary = {r["case"]: r for r in csv_rows(os.path.join(directory, "summary.csv"))}
     test.assertEqual(summary["bad"]["status"], "failed")
-    test.assertEqual([summary["bad"][k] for k in RESULT_NAMES], [""] * 4)
+    test.assertEqual([summary["bad"][k] for k in RESULT_NAMES], [""] * len(RESULT_NAMES))
 
     # Resuming without a fix runs the failed case only, and it fails again.
     run(["resume"])
@@ -100,13 +100,21 @@ def check_summary(test, directory):
             test.assertEqual(r["status"], "done")
             test.assertEqual(float(r["mesh.WATER.LEVEL"]), level)
             # The far gauge starts over still water at the case's own level, the column gauge
-            # sees the 0.1 m column, the tank starts with the column and the layer beside it,
-            # and the run reaches its final time.
+            # sees the 0.1 m column, the tank starts with the column and the layer beside it
+            # (0.29 m up to the block), and the run reaches its final time.
             test.assertAlmostEqual(float(r["h_far_start"]), level, delta=2e-3)
             test.assertAlmostEqual(float(r["h_column"]), 0.1, delta=2e-3)
-            test.assertAlmostEqual(float(r["volume"]), 0.1 * 0.1 + 0.3 * level,
+            test.assertAlmostEqual(float(r["volume"]), 0.1 * 0.1 + 0.29 * level,
                                    delta=1e-12)
             test.assertGreaterEqual(float(r["tend"]), 0.15)
+            # Before the surge arrives the far wall carries the hydrostatic force of the
+            # layer, rho g L^2 / 2 per metre; some of the column's water has passed the
+            # middle of the tank, but not more than stood above the layer.
+            hydrostatic = 0.5 * 1000 * 9.81 * level**2
+            test.assertAlmostEqual(float(r["wall_force_start"]), hydrostatic,
+                                   delta=1e-4 * hydrostatic)
+            test.assertGreater(float(r["passed"]), 0.0)
+            test.assertLess(float(r["passed"]), 0.1 * (0.1 - level))
     plots = sorted(os.listdir(os.path.join(directory, "plots")))
     expected = sorted(f"{r}_vs_{p}.png" for r in RESULT_NAMES
                       for p in ("mesh.WATER.LEVEL", "case.NUMERIC_PARAMETER.CON"))

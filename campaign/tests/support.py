@@ -23,7 +23,8 @@ def have_programs():
 
 
 # A closed tank 0.4 m x 0.2 m in 1 cm cells (800 cells) with a still-water layer of LEVEL and a
-# 0.1 m x 0.1 m column of water against the left wall: a small dam break onto a wet bed.
+# 0.1 m x 0.1 m column of water against the left wall: a small dam break onto a wet bed. The
+# last column is a solid block, so that the pressure on the far wall can be recorded.
 MESH = """\
 tank: a water column falls onto a still-water layer
 &DOMAIN
@@ -32,6 +33,10 @@ tank: a water column falls onto a still-water layer
 /
 &GRID
   DX = 0.01, DY = 0.01   ! level and column edges on grid lines
+/
+&SOLID
+  X = 0.39, 0.4, 0.4, 0.39
+  Y = 0.0, 0.0, 0.2, 0.2
 /
 &WATER
   LEVEL = 0.03
@@ -65,6 +70,18 @@ tank  dam break onto a wet bed
   XOUT_FS = 0.05, 0.35
   TEND_FS_SENSOR = 0.15, FREQ_FS_SENSOR = 0.005
 /
+! pressure on the far wall (the left face of the block) and the flow through the columns
+! half-way along the tank
+&ZONE_PRESSURE
+  ZONEPRESSUREON = T
+  X_PRES_INI_M = 0.385, X_PRES_FIN_M = 0.395, Y_PRES_INI_M = 0.0, Y_PRES_FIN_M = 0.2
+  TEND_ZONEPRESSURE = 0.15, FREQ_ZONEPRESSURE = 0.005
+/
+&ZONE_Q
+  ZONEQON = T
+  X_Q_INI_M = 0.195, X_Q_FIN_M = 0.205, Y_Q_INI_M = 0.0, Y_Q_FIN_M = 0.2
+  TEND_ZONEQ = 0.15, FREQ_ZONEQ = 0.005
+/
 """
 
 RESULTS = """\
@@ -79,6 +96,12 @@ RESULTS = """\
 /
 &RESULT
   NAME = 'tend', QUANTITY = 'final_time'
+/
+&RESULT
+  NAME = 'wall_force_start', QUANTITY = 'force_max', FACE = 'left', T1 = 0.02
+/
+&RESULT
+  NAME = 'passed', QUANTITY = 'discharge_volume', COLUMN = 1
 /
 """
 

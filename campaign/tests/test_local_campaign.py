@@ -34,7 +34,7 @@ product  two levels times two final times
   KEY = 'mesh.WATER.LEVEL', VALUES = 0.02, 0.04, NAME = 'level'
 /
 &VARY
-  KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUES = 0.05, 0.1
+  KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUES = 0.15, 0.2
 /
 &RESULT
   NAME = 'tend', QUANTITY = 'final_time'
@@ -46,8 +46,8 @@ product  two levels times two final times
         # The first list varies slowest.
         self.assertEqual([(r["case"], r["level"], r["case.NUMERIC_PARAMETER.TWFIN"])
                           for r in rows],
-                         [("case-001", "0.02", "0.05"), ("case-002", "0.02", "0.1"),
-                          ("case-003", "0.04", "0.05"), ("case-004", "0.04", "0.1")])
+                         [("case-001", "0.02", "0.15"), ("case-002", "0.02", "0.2"),
+                          ("case-003", "0.04", "0.15"), ("case-004", "0.04", "0.2")])
         for r in rows:
             twfin = float(r["case.NUMERIC_PARAMETER.TWFIN"])
             self.assertGreaterEqual(float(r["tend"]), twfin)
@@ -56,7 +56,7 @@ product  two levels times two final times
         mesh = support.read(os.path.join(root, "p", "cases", "case-003", "mesh.nml"))
         self.assertIn("LEVEL = 0.04", mesh)
         case = support.read(os.path.join(root, "p", "cases", "case-002", "case.nml"))
-        self.assertIn("TWFIN = 0.1", case)
+        self.assertIn("TWFIN = 0.2", case)
 
     def test_running_then_stopped_case(self):
         # A long case is seen running by its process, and a stop from outside (as a time limit
@@ -87,7 +87,7 @@ product  two levels times two final times
         _, out = support.cli("status", directory, check=0)
         self.assertRegex(out, r"case-001\s+failed\s+exit status 143")
         support.write(os.path.join(root, "long.nml"), LONG.replace("VALUES = 60.0",
-                                                                   "VALUES = 0.05"))
+                                                                   "VALUES = 0.15"))
         support.cli("prepare", os.path.join(root, "long.nml"), check=0)
         support.cli("resume", "--local", directory, check=0)
         _, out = support.cli("status", directory, check=0)

@@ -74,6 +74,38 @@ class Readers(unittest.TestCase):
             with self.subTest(q):
                 self.assertEqual(results.evaluate(self.run, {"quantity": q}), expected)
 
+    def test_wave_and_runup_quantities_through_the_post_readers(self):
+        # A regular wave of height 0.04 m and period 1 s over 0.3 m of water at gauge 1, and
+        # a run-up zone of three cells of which the highest wet one tops at 0.2 m.
+        import math
+        self.put("case.nml", b"regular\n&SENSOR_FREESURFACE\n  SENSOR_FREESURFACEON = T\n"
+                             b"  NUM_FS_SENSOR = 1, XOUT_FS = 1.0\n/\n")
+        rows = [(k * 0.01, 0.3 + 0.02 * math.sin(2 * math.pi * k * 0.01)) for k in range(801)]
+        self.put("Sensor_freeSurface/heig1", "".join(f" {t!r} {h!r}\n" for t, h in rows)
+                 .encode())
+
+        def fixed(values):
+            return "".join(f"{v:13.6f}" for v in values) + "\n"
+
+        self.put("ZoneRunup/run-up.out", (fixed([0.0, 1.0, 1.1, 1.2]) + fixed([0.0, 0.1, 0.2, 0.3])
+                                          + fixed([0.1, 1.0, 0.2, 0.0])
+                                          + fixed([0.2, 1.0, 0.6, 0.4])
+                                          + fixed([0.3, 1.0, 0.3, 0.0])).encode())
+        cases = [({"quantity": "wave_hmax", "gauge": 1}, 0.04, 1e-3),
+                 ({"quantity": "wave_h13", "gauge": 1}, 0.04, 1e-3),
+                 # 4 sqrt(m0) of a regular wave is sqrt(2) times its height
+                 ({"quantity": "wave_hm0", "gauge": 1}, 0.04 * math.sqrt(2), 1e-3),
+                 ({"quantity": "wave_period", "gauge": 1}, 1.0, 1e-6),
+                 ({"quantity": "runup_max"}, 0.2, 0.0),
+                 ({"quantity": "runup_max", "t1": 0.15}, 0.1, 0.0)]
+        for r, expected, tol in cases:
+            with self.subTest(**r):
+                self.assertAlmostEqual(results.evaluate(self.run, r), expected, delta=tol)
+        with self.assertRaisesRegex(ResultError, "no whole wave"):
+            results.evaluate(self.run, {"quantity": "wave_hmax", "gauge": 1, "t1": 0.4})
+        with self.assertRaisesRegex(ResultError, "no record of gauge 2"):
+            results.evaluate(self.run, {"quantity": "wave_hmax", "gauge": 2})
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -112,7 +112,7 @@ class SlurmCampaign(unittest.TestCase):
         _, out = support.cli("status", campaign, environ=env, check=0)
         self.assertRegex(out, r"case-001\s+failed\s+(exit status 143|Slurm job .* ended "
                               r"without an exit status)")
-        support.write(campaign, LONG.replace("VALUES = 60.0", "VALUES = 0.05"))
+        support.write(campaign, LONG.replace("VALUES = 60.0", "VALUES = 0.15"))
         support.cli("prepare", campaign, environ=env, check=0)
         _, out = support.cli("resume", campaign, environ=env, check=0)
         ids = dict(line.split(": ") for line in out.splitlines() if ": " in line)
