@@ -161,7 +161,8 @@ def _parse_body(text, pos, line_no, group, name):
     tokens = []  # (kind, text, start, end, line)
     while True:
         if pos >= n:
-            raise NamelistError(f"{name}: group &{group.name} (line {group.line}) has no closing '/'")
+            raise NamelistError(f"{name}: group &{group.name} (line {group.line}) has no "
+                                f"closing '/'")
         c = text[pos]
         if c == "\n":
             line_no += 1
@@ -183,7 +184,8 @@ def _parse_body(text, pos, line_no, group, name):
             buf = []
             while True:
                 if pos >= n or text[pos] == "\n":
-                    raise NamelistError(f"{name}: line {line_no}: quoted text not closed on its line")
+                    raise NamelistError(f"{name}: line {line_no}: quoted text not closed on "
+                                        f"its line")
                 if text[pos] == c:
                     if pos + 1 < n and text[pos + 1] == c:
                         buf.append(c)
