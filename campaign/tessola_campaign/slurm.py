@@ -112,6 +112,9 @@ def _sbatch(argv, env=None):
 
 def submit(prep, names, opts):
     """Submits the named cases and the collection job; returns (array job id, collect id)."""
+    if "%" in prep.dir:
+        raise CampaignError(f"the campaign directory {prep.dir} holds '%', which Slurm reads "
+                            f"as a pattern in the names of the log files; move it")
     scripts = _write_scripts(prep)
     indices = [prep.index_of(n) for n in names]
     spec = array_spec(indices)

@@ -7,6 +7,7 @@
     DIR/state/NAME.exit    exit status of the latest finished attempt ("0": done)
     DIR/state/NAME.running who runs the case now (host, process, Slurm job)
     DIR/state/NAME.log     one line per attempt
+    DIR/state/NAME.lock    held while the case runs, so that it never runs twice at once
     DIR/slurm/             batch scripts and the list of submitted jobs
     DIR/logs/              scheduler output of each task and collection job
     DIR/summary.csv, DIR/plots/   written by collect
