@@ -29,7 +29,7 @@ class QueueUnknown(Exception):
     pass
 
 
-def array_spec(indices):
+def array_ranges(indices):
     """1,2,3,5,7,8 -> '1-3,5,7-8'."""
     out = []
     indices = sorted(indices)
@@ -44,10 +44,10 @@ def array_spec(indices):
     return ",".join(out)
 
 
-def _expand(spec):
-    spec = spec.strip("[]").split("%")[0]
+def _expand(ranges):
+    ranges = ranges.strip("[]").split("%")[0]
     out = []
-    for part in spec.split(","):
+    for part in ranges.split(","):
         if "-" in part:
             a, b = part.split("-")
             out.extend(range(int(a), int(b) + 1))
@@ -117,7 +117,7 @@ def submit(prep, names, opts):
                             f"as a pattern in the names of the log files; move it")
     scripts = _write_scripts(prep)
     indices = [prep.index_of(n) for n in names]
-    spec = array_spec(indices)
+    ranges = array_ranges(indices)
     throttle = min(int(opts.get("THROTTLE", 20)), len(indices))
     common = [f"--chdir={prep.dir}"]
     if opts.get("PARTITION"):
@@ -128,7 +128,7 @@ def submit(prep, names, opts):
         common.append(f"--time={opts['TIME']}")
     job = prep.settings["job_name"]
     logs = os.path.join(prep.dir, "logs")
-    array = common + [f"--job-name={job}", f"--array={spec}%{throttle}", "--ntasks=1",
+    array = common + [f"--job-name={job}", f"--array={ranges}%{throttle}", "--ntasks=1",
                       "--cpus-per-task=1", f"--output={logs}/case-%a.%A.out"]
     if opts.get("MEM"):
         array.append(f"--mem={opts['MEM']}")
@@ -141,7 +141,7 @@ def submit(prep, names, opts):
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
             rows = [line.rstrip("\n").split(",", 3) for line in f if line.strip()][1:]
-    rows.append([aid, cid, time.strftime("%Y-%m-%dT%H:%M:%S"), spec.replace(",", " ")])
+    rows.append([aid, cid, time.strftime("%Y-%m-%dT%H:%M:%S"), ranges.replace(",", " ")])
     write_atomic(path, csv_text([["array_job", "collect_job", "submitted", "cases"]] + rows))
     return aid, cid
 
