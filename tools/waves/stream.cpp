@@ -26,6 +26,16 @@ struct Problem {
   double Hd;  // H / h
   double Tn;  // T sqrt(g / h)
   Current cur;
+  std::vector<double> cos_table, sin_table;  // cos, sin(j m pi / N), index m (N+1) + j
+  void tables() {
+    cos_table.assign((N + 1) * (N + 1), 0.0);
+    sin_table.assign((N + 1) * (N + 1), 0.0);
+    for (int m = 0; m <= N; ++m)
+      for (int j = 0; j <= N; ++j) {
+        cos_table[m * (N + 1) + j] = std::cos(j * m * kPi / N);
+        sin_table[m * (N + 1) + j] = std::sin(j * m * kPi / N);
+      }
+  }
 };
 
 // Index of the unknowns: k, ubar, Q, R, c, B_1..B_N, eta_0..eta_N.
@@ -34,14 +44,20 @@ constexpr int iK = 0, iU = 1, iQ = 2, iR = 3, iC = 4, iB = 5;
 void residual(const Problem& p, const Vec& z, Vec& f) {
   const int N = p.N, iE = iB + N;
   const double k = z[iK], ubar = z[iU];
+  // Powers of the exponentials replace one exp per term; cos and sin of the
+  // collocation phases come from the table.
+  const double a0 = std::exp(-2.0 * k);
   for (int m = 0; m <= N; ++m) {
     const double Y = z[iE + m];
     double psi = -ubar * Y, u = -ubar, v = 0.0;
+    const double ea = std::exp(k * (Y - 1.0)), eb = std::exp(-k * (Y + 1.0));
+    double e1 = 1.0, e2 = 1.0, ec = 1.0;
     for (int j = 1; j <= N; ++j) {
-      double ch, sh;
-      detail::depth_ratios(j * k, Y - 1.0, 1.0, ch, sh);
-      const double ph = j * m * kPi / N;
-      const double cs = std::cos(ph), sn = std::sin(ph), B = z[iB + j - 1];
+      e1 *= ea, e2 *= eb, ec *= a0;
+      const double d = 1.0 + ec;
+      const double ch = (e1 + e2) / d, sh = (e1 - e2) / d;
+      const double cs = p.cos_table[m * (N + 1) + j], sn = p.sin_table[m * (N + 1) + j];
+      const double B = z[iB + j - 1];
       psi += B * sh * cs;
       u += j * k * B * ch * cs;
       v += j * k * B * sh * sn;
@@ -107,11 +123,11 @@ bool newton(const Problem& p, Vec& z) {
       big = std::max(big, std::fabs(dz[i]));
     }
     if (!(z[iK] > 0.0) || !std::isfinite(big)) return false;
-    if (big < 1e-13) {
+    if (big < 1e-11) {
       residual(p, z, f);
       double res = 0.0;
       for (int i = 0; i < n; ++i) res = std::max(res, std::fabs(f[i]));
-      return res < 1e-10;
+      return res < 1e-9;
     }
   }
   return false;
@@ -187,6 +203,42 @@ bool solve_for(const Problem& p, Vec& z, int& steps) {
   return true;
 }
 
+// Largest of the last two cosine coefficients of the surface.
+double surface_tail(const Vec& z, int N) {
+  const int iE = iB + N;
+  double tail = 0.0;
+  for (int j = N - 1; j <= N; ++j) {
+    double e = 0.0;
+    for (int m = 0; m <= N; ++m) {
+      const double wgt = (m == 0 || m == N) ? 0.5 : 1.0;
+      e += wgt * z[iE + m] * std::cos(j * m * kPi / N);
+    }
+    tail = std::max(tail, std::fabs(2.0 * e / N));
+  }
+  return tail;
+}
+
+Vec refine_start(const Vec& z, int N, int M) {
+  Vec g(2 * M + 6, 0.0);
+  for (int i = 0; i < iB; ++i) g[i] = z[i];
+  for (int j = 1; j <= N; ++j) g[iB + j - 1] = z[iB + j - 1];
+  std::vector<double> E(N + 1, 0.0);
+  for (int j = 0; j <= N; ++j) {
+    double e = 0.0;
+    for (int m = 0; m <= N; ++m) {
+      const double wgt = (m == 0 || m == N) ? 0.5 : 1.0;
+      e += wgt * z[iB + N + m] * std::cos(j * m * kPi / N);
+    }
+    E[j] = e * ((j == 0 || j == N) ? 1.0 : 2.0) / N;
+  }
+  for (int m = 0; m <= M; ++m) {
+    double y = 0.0;
+    for (int j = 0; j <= N; ++j) y += E[j] * std::cos(j * m * kPi / M);
+    g[iB + M + m] = y;
+  }
+  return g;
+}
+
 }  // namespace
 
 RegularWave stream_wave(double h, double H, double T, Current cur) {
@@ -202,24 +254,32 @@ RegularWave stream_wave(double h, double H, double T, Current cur) {
   int N = std::clamp(static_cast<int>(10 + 1.5 * Ld * p.Hd / highest_wave(Ld) + 6.0), 12, 64);
   Vec z;
   int steps = 0;
+  p.N = N;
+  p.tables();
+  if (!solve_for(p, z, steps))
+    throw std::runtime_error("the stream-function solution did not converge (the wave is at "
+                             "or beyond breaking)");
   for (;;) {
-    p.N = N;
-    if (!solve_for(p, z, steps))
-      throw std::runtime_error("the stream-function solution did not converge (the wave is at "
-                               "or beyond breaking)");
-    // Tail of the surface's cosine series.
-    const int iE = iB + N;
-    double tail = 0.0;
-    for (int j = N - 1; j <= N; ++j) {
-      double e = 0.0;
-      for (int m = 0; m <= N; ++m) {
-        const double wgt = (m == 0 || m == N) ? 0.5 : 1.0;
-        e += wgt * z[iE + m] * std::cos(j * m * kPi / N);
-      }
-      tail = std::max(tail, std::fabs(2.0 * e / N));
-    }
+    const double tail = surface_tail(z, N);
     if (tail < 1e-9 * p.Hd || N >= 64) break;
-    N = std::min(64, N + N / 2);
+    // More terms, starting from the solution in hand: its coefficients
+    // padded with zeros and its surface resampled at the new points.
+    const int M = std::min(64, N + N / 2);
+    Problem q = p;
+    q.N = M;
+    q.tables();
+    Vec guess = refine_start(z, N, M);
+    if (!newton(q, guess)) {
+      int s2 = 0;
+      if (!solve_for(q, guess, s2)) {
+        // The solution in hand stands when its surface is resolved well.
+        if (tail < 1e-6 * p.Hd) break;
+        throw std::runtime_error("the stream-function solution did not converge (the wave is "
+                                 "at or beyond breaking)");
+      }
+      steps = s2;
+    }
+    z = guess, N = M, p = q;
   }
 
   RegularWave w;
