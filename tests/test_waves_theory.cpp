@@ -144,8 +144,10 @@ TEST(WavesSeries, MassBalanceOverOnePeriod) {
     const w::ComponentSet comp = w::regular_components(c.wave);
     w::SeriesSource src;
     src.h = h;
-    if (c.wave.kind == w::RegularKind::cnoidal) src.cnoidal = &c.wave;
-    else src.components = &comp;
+    if (c.wave.kind == w::RegularKind::cnoidal)
+      src.cnoidal = &c.wave;
+    else
+      src.components = &comp;
     const double period = c.wave.T;
     const w::SurfaceSeries s = w::surface_series(src, col, period - dt / 2, dt);
     double total = 0, positive = 0;
@@ -199,7 +201,8 @@ TEST(WavesCnoidal, TendsToLinearAndToSolitary) {
   const w::RegularWave l = w::linear_wave(h, H, T, Current::eulerian);
   EXPECT_LT(c.m, 0.05);
   EXPECT_NEAR(c.c / l.c, 1.0, 0.01);
-  for (double th : {0.0, 0.5, 1.5, 3.0}) EXPECT_NEAR(w::eta_at(c, th), H / 2 * std::cos(th), 0.03 * H);
+  for (double th : {0.0, 0.5, 1.5, 3.0})
+    EXPECT_NEAR(w::eta_at(c, th), H / 2 * std::cos(th), 0.03 * H);
   // Long periods: a train of solitary waves. The trough approaches the
   // still-water level only like 1/K(m), and above it the crest takes the
   // first-order solitary profile.

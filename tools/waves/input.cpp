@@ -79,17 +79,20 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   const bool solitary = in.theory == "solitary", record = in.theory == "file";
   if (!record && !(in.height > 0.0 && std::isfinite(in.height)))
     bad("HEIGHT", num(in.height), "must be above 0");
-  if (!solitary && !record && !period_given) bad("PERIOD", "(not given)", "the wave needs a period");
+  if (!solitary && !record && !period_given)
+    bad("PERIOD", "(not given)", "the wave needs a period");
   if (!solitary && period_given && !(in.period > 0.0 && in.period < 1e6))
     bad("PERIOD", num(in.period), "must be above 0");
   if (w.given("DEPTH") && !(in.depth > 0.0 && in.depth < 1e5))
     bad("DEPTH", num(in.depth), "must be above 0");
-  if (!(in.duration > 0.0 && in.duration <= 1e6)) bad("DURATION", num(in.duration), "must be above 0");
+  if (!(in.duration > 0.0 && in.duration <= 1e6))
+    bad("DURATION", num(in.duration), "must be above 0");
   if (!(in.time_step > 0.0)) bad("TIME_STEP", num(in.time_step), "must be above 0");
   if (!solitary && in.period > 0.0 && in.time_step > in.period / 20.0)
     bad("TIME_STEP", num(in.time_step),
-        "larger than the period / 20 = " + num(in.period / 20.0) + " s: the record would not "
-        "resolve the wave");
+        "larger than the period / 20 = " + num(in.period / 20.0) +
+            " s: the record would not "
+            "resolve the wave");
   if (in.duration / in.time_step > 5e7)
     bad("TIME_STEP", num(in.time_step), "makes more than 5e7 records");
   if (ramp_given && !(in.ramp >= 0.0 && in.ramp <= in.duration))
@@ -97,7 +100,8 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   if (!ramp_given) in.ramp = solitary ? 0.0 : std::min(2.0 * in.period, in.duration);
   if (!one_of(in.current, {"eulerian", "mass"}))
     bad("CURRENT", "'" + in.current + "'", "must be 'eulerian' or 'mass'");
-  if (!(in.gamma >= 1.0 && in.gamma <= 20.0)) bad("GAMMA", num(in.gamma), "must be between 1 and 20");
+  if (!(in.gamma >= 1.0 && in.gamma <= 20.0))
+    bad("GAMMA", num(in.gamma), "must be between 1 and 20");
   if (!(in.n_components >= 1 && in.n_components <= 100000))
     bad("N_COMPONENTS", std::to_string(in.n_components), "must be between 1 and 100000");
   if (!(in.order == 1 || in.order == 3)) bad("ORDER", std::to_string(in.order), "must be 1 or 3");
@@ -112,7 +116,8 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   };
   if (!one_of(in.kind, {"static", "piston", "both"}))
     badg("KIND", "'" + in.kind + "'", "must be 'static', 'piston' or 'both'");
-  if (!one_of(in.side, {"left", "right"})) badg("SIDE", "'" + in.side + "'", "must be 'left' or 'right'");
+  if (!one_of(in.side, {"left", "right"}))
+    badg("SIDE", "'" + in.side + "'", "must be 'left' or 'right'");
   if (in.mesh_file.empty()) badg("MESH_FILE", "''", "names no file");
   return in;
 }

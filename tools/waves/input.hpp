@@ -19,7 +19,7 @@ namespace tessola::waves {
 struct WaveInput {
   std::string file;
   std::string theory;
-  double height = 0, period = 0, depth = 0;  // depth 0: measured from the mesh
+  double height = 0, period = 0, depth = 0;               // depth 0: measured from the mesh
   double duration = 60.0, time_step = 0.01, ramp = -1.0;  // ramp < 0: two periods
   std::string current = "mass";
   double gamma = 3.3;
@@ -44,12 +44,12 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file);
 // water level, closed or not, and the depth the column holds.
 struct GeneratingColumn {
   int jmax = 0;
-  std::vector<double> z;        // z[j], j = 1..jmax (element 0 unused)
-  std::vector<bool> closed;     // closed cells of the column (and the ring row 1)
-  std::vector<double> dz;       // row heights
-  double level = 0;             // still-water level (mesh y)
-  double depth = 0;             // water the column holds
-  double x_face = 0;            // x of the generating face
+  std::vector<double> z;     // z[j], j = 1..jmax (element 0 unused)
+  std::vector<bool> closed;  // closed cells of the column (and the ring row 1)
+  std::vector<double> dz;    // row heights
+  double level = 0;          // still-water level (mesh y)
+  double depth = 0;          // water the column holds
+  double x_face = 0;         // x of the generating face
 };
 
 // Reads the mesh and measures the generating column (first interior column

@@ -46,15 +46,21 @@ std::vector<std::string> range_warnings(const std::string& theory, const WavePar
   const std::string fit = fitting_theory(p);
   auto warn = [&](const std::string& why) {
     w.push_back("WARNING: '" + theory + "' is outside its range here (" + why + "); '" + fit +
-                "' fits this wave" + (fit == "stream" ? "" : " ('stream' fits every wave below breaking)"));
+                "' fits this wave" +
+                (fit == "stream" ? "" : " ('stream' fits every wave below breaking)"));
   };
   if (theory == "linear") {
-    if (eps > 0.05) warn("kH/2 = " + num(eps) + " > 0.05");
-    else if (p.relative_height > 0.1) warn("H/h = " + num(p.relative_height) + " > 0.1");
-    else if (p.ursell > 10.0) warn("Ursell number " + num(p.ursell) + " > 10");
+    if (eps > 0.05)
+      warn("kH/2 = " + num(eps) + " > 0.05");
+    else if (p.relative_height > 0.1)
+      warn("H/h = " + num(p.relative_height) + " > 0.1");
+    else if (p.ursell > 10.0)
+      warn("Ursell number " + num(p.ursell) + " > 10");
   } else if (theory == "stokes2") {
-    if (p.ursell > 10.0) warn("Ursell number " + num(p.ursell) + " > 10");
-    else if (eps > 0.15) warn("kH/2 = " + num(eps) + " > 0.15");
+    if (p.ursell > 10.0)
+      warn("Ursell number " + num(p.ursell) + " > 10");
+    else if (eps > 0.15)
+      warn("kH/2 = " + num(eps) + " > 0.15");
   } else if (theory == "stokes5") {
     if (p.ursell > 25.0) warn("Ursell number " + num(p.ursell) + " > 25");
   } else if (theory == "cnoidal") {
@@ -62,9 +68,11 @@ std::vector<std::string> range_warnings(const std::string& theory, const WavePar
   } else if (theory == "jonswap" || theory == "pm" || theory == "tma" || theory == "focused" ||
              theory == "file") {
     if (p.ursell > 25.0 || eps > 0.1)
-      w.push_back("WARNING: a linear sum of components is outside its range here (peak wave: "
-                  "Ursell number " + num(p.ursell) + ", kH/2 = " + num(eps) +
-                  "); the bound harmonics of the steep or long waves are missing");
+      w.push_back(
+          "WARNING: a linear sum of components is outside its range here (peak wave: "
+          "Ursell number " +
+          num(p.ursell) + ", kH/2 = " + num(eps) +
+          "); the bound harmonics of the steep or long waves are missing");
   }
   return w;
 }

@@ -129,7 +129,6 @@ void component_block(const ComponentSet& c, const Levels& L, double dt, std::siz
   }
 }
 
-
 // The series prepared for one source and column: elevation and the surface
 // values of every record, and the node sums from which any row follows.
 class SeriesBuilder {
@@ -141,7 +140,8 @@ class SeriesBuilder {
       t_[k] = k * dt;
       ramp_[k] = ramp_factor(t_[k], s.ramp);
     }
-    if (s.components) prepare_components();
+    if (s.components)
+      prepare_components();
     else
       for (std::size_t k = 0; k < n_; ++k) eta_[k] = point(k, 0.0, nullptr, nullptr);
   }
@@ -170,8 +170,10 @@ class SeriesBuilder {
         }
       }
       for (std::size_t k = 0; k < n; ++k) {
-        if (z > eta_[k]) U[k] = us_[k], V[k] = vs_[k];
-        else if (z > ztop_) U[k] = u0_[k], V[k] = v0_[k];
+        if (z > eta_[k])
+          U[k] = us_[k], V[k] = vs_[k];
+        else if (z > ztop_)
+          U[k] = u0_[k], V[k] = v0_[k];
       }
     } else {
       for (std::size_t k = 0; k < n; ++k) point(k, std::min(z, eta_[k]), &U[k], &V[k]);
@@ -303,8 +305,8 @@ class Out {
 
 }  // namespace
 
-void write_surface_files(const std::string& dir, const SeriesSource& s,
-                         const GeneratingColumn& col, double duration, double dt, double XXT) {
+void write_surface_files(const std::string& dir, const SeriesSource& s, const GeneratingColumn& col,
+                         double duration, double dt, double XXT) {
   const SeriesBuilder b(s, col, duration, dt);
   const std::size_t n = b.size();
   const std::string d = dir.empty() ? "" : dir + "/";
@@ -328,8 +330,10 @@ void write_surface_files(const std::string& dir, const SeriesSource& s,
       Out& o = which == 0 ? ou : ov;
       const double* row = which == 0 ? U.data() : V.data();
       for (std::size_t k = 0; k < n; ++k) {
-        if (row[k] == 0.0) o.text("0");
-        else o.number(row[k]);
+        if (row[k] == 0.0)
+          o.text("0");
+        else
+          o.number(row[k]);
         o.text((k + 1) % 10 == 0 || k + 1 == n ? "\n" : " ");
       }
     }

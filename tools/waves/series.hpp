@@ -37,8 +37,8 @@ SurfaceSeries surface_series(const SeriesSource& s, const GeneratingColumn& col,
                              double dt);
 
 // Writes the four files in `dir`; XXT is the period written in "info_ext.in".
-void write_surface_files(const std::string& dir, const SeriesSource& s,
-                         const GeneratingColumn& col, double duration, double dt, double XXT);
+void write_surface_files(const std::string& dir, const SeriesSource& s, const GeneratingColumn& col,
+                         double duration, double dt, double XXT);
 
 void write_paddle_file(const std::string& path, const PaddleRecord& r, double direction);
 

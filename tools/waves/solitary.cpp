@@ -51,8 +51,10 @@ double solitary_half_length(const SolitaryWave& s, double fraction) {
   double hi = std::acosh(1.0 / std::sqrt(fraction)) / s.alpha * 2.0, lo = 0.0;
   for (int it = 0; it < 200; ++it) {
     const double mid = 0.5 * (lo + hi);
-    if (solitary_eta(s, mid) > fraction * s.H) lo = mid;
-    else hi = mid;
+    if (solitary_eta(s, mid) > fraction * s.H)
+      lo = mid;
+    else
+      hi = mid;
   }
   return hi;
 }

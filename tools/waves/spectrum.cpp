@@ -67,7 +67,8 @@ ComponentSet regular_components(const RegularWave& w) {
 double spectrum_shape(SpectrumKind kind, double f, double fp, double gamma, double h) {
   if (f <= 0.0) return 0.0;
   const double g = kGravity;
-  double S = g * g / std::pow(2.0 * kPi, 4) * std::pow(f, -5.0) * std::exp(-1.25 * std::pow(fp / f, 4.0));
+  double S =
+      g * g / std::pow(2.0 * kPi, 4) * std::pow(f, -5.0) * std::exp(-1.25 * std::pow(fp / f, 4.0));
   if (kind != SpectrumKind::pm) {
     const double sigma = f <= fp ? 0.07 : 0.09;
     const double r = std::exp(-(f - fp) * (f - fp) / (2.0 * sigma * sigma * fp * fp));

@@ -257,8 +257,9 @@ RegularWave stream_wave(double h, double H, double T, Current cur) {
   p.N = N;
   p.tables();
   if (!solve_for(p, z, steps))
-    throw std::runtime_error("the stream-function solution did not converge (the wave is at "
-                             "or beyond breaking)");
+    throw std::runtime_error(
+        "the stream-function solution did not converge (the wave is at "
+        "or beyond breaking)");
   for (;;) {
     const double tail = surface_tail(z, N);
     if (tail < 1e-9 * p.Hd || N >= 64) break;
@@ -274,8 +275,9 @@ RegularWave stream_wave(double h, double H, double T, Current cur) {
       if (!solve_for(q, guess, s2)) {
         // The solution in hand stands when its surface is resolved well.
         if (tail < 1e-6 * p.Hd) break;
-        throw std::runtime_error("the stream-function solution did not converge (the wave is "
-                                 "at or beyond breaking)");
+        throw std::runtime_error(
+            "the stream-function solution did not converge (the wave is "
+            "at or beyond breaking)");
       }
       steps = s2;
     }

@@ -55,8 +55,8 @@ std::string plot_svg(const std::string& title, const std::string& xlabel,
     s += "<text x=\"" + f2(left - 5) + "\" y=\"" + f2(y0 + ph) + "\" text-anchor=\"end\">" +
          g4(ymin) + "</text>\n";
     s += "<text x=\"" + f2(left) + "\" y=\"" + f2(y0 + ph + 15) + "\">" + g4(xmin) + "</text>\n";
-    s += "<text x=\"" + f2(left + pw) + "\" y=\"" + f2(y0 + ph + 15) +
-         "\" text-anchor=\"end\">" + g4(xmax) + "</text>\n";
+    s += "<text x=\"" + f2(left + pw) + "\" y=\"" + f2(y0 + ph + 15) + "\" text-anchor=\"end\">" +
+         g4(xmax) + "</text>\n";
     s += "<text x=\"" + f2(left + pw / 2) + "\" y=\"" + f2(y0 + ph + 30) +
          "\" text-anchor=\"middle\">" + xlabel + "</text>\n";
     s += "<text x=\"" + f2(left + 5) + "\" y=\"" + f2(y0 - 6) + "\">" + c.label + "</text>\n";

@@ -1,8 +1,9 @@
+#include "waves/theory.hpp"
+
 #include <cmath>
 #include <stdexcept>
 
 #include "waves/elliptic.hpp"
-#include "waves/theory.hpp"
 #include "waves/theory_detail.hpp"
 
 namespace tessola::waves {
@@ -125,24 +126,23 @@ Stokes5Coefficients stokes5_coefficients(double kd) {
   A[5][1] = (-1184.0 + 32.0 * S + 13232.0 * S2 + 21712.0 * S3 + 20940.0 * S4 + 12554.0 * S5 -
              500.0 * S6 - 3341.0 * S7 - 670.0 * S8) /
             (64.0 * Sh * p3 * p4 * m6);
-  A[5][3] = (4.0 * S + 105.0 * S2 + 198.0 * S3 - 1376.0 * S4 - 1302.0 * S5 - 117.0 * S6 +
-             58.0 * S7) /
-            (32.0 * Sh * p3 * m6);
+  A[5][3] =
+      (4.0 * S + 105.0 * S2 + 198.0 * S3 - 1376.0 * S4 - 1302.0 * S5 - 117.0 * S6 + 58.0 * S7) /
+      (32.0 * Sh * p3 * m6);
   A[5][5] = (-6.0 * S3 + 272.0 * S4 - 1552.0 * S5 + 852.0 * S6 + 2029.0 * S7 + 430.0 * S8) /
             (64.0 * Sh * p3 * p4 * m6);
   s.B22 = Ct * (1.0 + 2.0 * S) / (2.0 * m1);
   s.B31 = -3.0 * (1.0 + 3.0 * S + 3.0 * S2 + 2.0 * S3) / (8.0 * m3);
-  s.B42 = Ct * (6.0 - 26.0 * S - 182.0 * S2 - 204.0 * S3 - 25.0 * S4 + 26.0 * S5) /
-          (6.0 * p3 * m4);
-  s.B44 = Ct * (24.0 + 92.0 * S + 122.0 * S2 + 66.0 * S3 + 67.0 * S4 + 34.0 * S5) /
-          (24.0 * p3 * m4);
+  s.B42 = Ct * (6.0 - 26.0 * S - 182.0 * S2 - 204.0 * S3 - 25.0 * S4 + 26.0 * S5) / (6.0 * p3 * m4);
+  s.B44 =
+      Ct * (24.0 + 92.0 * S + 122.0 * S2 + 66.0 * S3 + 67.0 * S4 + 34.0 * S5) / (24.0 * p3 * m4);
   s.B53 = 9.0 *
-          (132.0 + 17.0 * S - 2216.0 * S2 - 5897.0 * S3 - 6292.0 * S4 - 2687.0 * S5 +
-           194.0 * S6 + 467.0 * S7 + 82.0 * S8) /
+          (132.0 + 17.0 * S - 2216.0 * S2 - 5897.0 * S3 - 6292.0 * S4 - 2687.0 * S5 + 194.0 * S6 +
+           467.0 * S7 + 82.0 * S8) /
           (128.0 * p3 * p4 * m6);
   s.B55 = 5.0 *
-          (300.0 + 1579.0 * S + 3176.0 * S2 + 2949.0 * S3 + 1188.0 * S4 + 675.0 * S5 +
-           1326.0 * S6 + 827.0 * S7 + 130.0 * S8) /
+          (300.0 + 1579.0 * S + 3176.0 * S2 + 2949.0 * S3 + 1188.0 * S4 + 675.0 * S5 + 1326.0 * S6 +
+           827.0 * S7 + 130.0 * S8) /
           (384.0 * p3 * p4 * m6);
   const double rt = std::sqrt(Th), rc = std::sqrt(Ct);
   s.C0 = rt;
@@ -240,8 +240,10 @@ RegularWave cnoidal_wave(double h, double H, double T, Current cur) {
     throw std::runtime_error("the wave is too short for the cnoidal theory (use 'stream')");
   for (int it = 0; it < 200; ++it) {
     const double mid = 0.5 * (lo + hi);
-    if (period(mid) > T) lo = mid;
-    else hi = mid;
+    if (period(mid) > T)
+      lo = mid;
+    else
+      hi = mid;
     if (hi - lo <= 1e-15 * std::fabs(lo)) break;
   }
   period(0.5 * (lo + hi));

@@ -40,7 +40,8 @@ void read_record(const std::string& path, std::vector<double>& t, std::vector<do
     std::istringstream ls(line);
     double a, b;
     if (!(ls >> a >> b) || !std::isfinite(a) || !std::isfinite(b))
-      throw IoError(path, "line " + std::to_string(no) + ": expected two numbers, time and elevation");
+      throw IoError(path,
+                    "line " + std::to_string(no) + ": expected two numbers, time and elevation");
     t.push_back(a), eta.push_back(b);
     if (t.size() > 20000000) throw IoError(path, "more than 2e7 samples");
   }
@@ -69,8 +70,9 @@ Built build(WaveInput& in, double h, std::ostream& out) {
   const Current cur = in.current == "mass" ? Current::mass : Current::eulerian;
   const std::string& th = in.theory;
   auto print_params = [&](const WaveParameters& p) {
-    out << " kh = " << num(p.kh) << ", H/L = " << num(p.steepness) << ", H/h = "
-        << num(p.relative_height) << ", Ursell number HL^2/h^3 = " << num(p.ursell) << "\n";
+    out << " kh = " << num(p.kh) << ", H/L = " << num(p.steepness)
+        << ", H/h = " << num(p.relative_height) << ", Ursell number HL^2/h^3 = " << num(p.ursell)
+        << "\n";
     out << " chart of wave theories: h/(gT^2) = " << num(h / (kGravity * p.T * p.T), 4)
         << ", H/(gT^2) = " << num(p.H / (kGravity * p.T * p.T), 4) << ": '" << fitting_theory(p)
         << "' region; breaking height (Miche) " << num(p.breaking_height, 5) << " m\n";
@@ -83,23 +85,27 @@ Built build(WaveInput& in, double h, std::ostream& out) {
                      num(p0.breaking_height, 5) + " m (Miche) for this period and depth");
     RegularWave w;
     try {
-      if (th == "linear") w = linear_wave(h, in.height, in.period, cur);
-      else if (th == "stokes2") w = stokes2_wave(h, in.height, in.period, cur);
-      else if (th == "stokes5") w = stokes5_wave(h, in.height, in.period, cur);
-      else if (th == "stream") w = stream_wave(h, in.height, in.period, cur);
-      else w = cnoidal_wave(h, in.height, in.period, cur);
+      if (th == "linear")
+        w = linear_wave(h, in.height, in.period, cur);
+      else if (th == "stokes2")
+        w = stokes2_wave(h, in.height, in.period, cur);
+      else if (th == "stokes5")
+        w = stokes5_wave(h, in.height, in.period, cur);
+      else if (th == "stream")
+        w = stream_wave(h, in.height, in.period, cur);
+      else
+        w = cnoidal_wave(h, in.height, in.period, cur);
     } catch (const std::runtime_error& e) {
       refuse(in, "&WAVES: THEORY = '" + th + "': " + e.what());
     }
     out << " wave: " << th << ", H = " << num(in.height) << " m, T = " << num(in.period)
         << " s, h = " << num(h) << " m\n";
-    out << " celerity c = " << num(w.c) << " m/s, length L = " << num(w.L)
-        << " m, crest " << num(w.crest) << " m, trough " << num(w.trough) << " m\n";
+    out << " celerity c = " << num(w.c) << " m/s, length L = " << num(w.L) << " m, crest "
+        << num(w.crest) << " m, trough " << num(w.trough) << " m\n";
     out << " mean currents: Eulerian " << num(w.u1) << " m/s, mass transport " << num(w.u2)
         << " m/s\n";
     if (th == "stream")
-      out << " stream function: " << w.terms << " Fourier terms, " << w.steps
-          << " height steps\n";
+      out << " stream function: " << w.terms << " Fourier terms, " << w.steps << " height steps\n";
     if (th == "cnoidal") out << " cnoidal parameter m = 1 - " << num(w.m1) << "\n";
     print_params(wave_parameters(h, in.height, in.period, w.L));
     b.XXT = in.period;
@@ -112,15 +118,18 @@ Built build(WaveInput& in, double h, std::ostream& out) {
     const double X = solitary_half_length(s, 1e-3);
     s.x0 = -X;  // crest outside the flume, where the wave is 0.1 % of its height
     b.XXT = 2.0 * X / s.c;
-    out << " wave: solitary (" << (in.order == 1 ? "first order, Boussinesq" : "third order, Grimshaw")
-        << "), H = " << num(in.height) << " m, h = " << num(h) << " m, H/h = "
-        << num(in.height / h) << "\n";
+    out << " wave: solitary ("
+        << (in.order == 1 ? "first order, Boussinesq" : "third order, Grimshaw")
+        << "), H = " << num(in.height) << " m, h = " << num(h) << " m, H/h = " << num(in.height / h)
+        << "\n";
     out << " celerity c = " << num(s.c) << " m/s; crest " << num(X) << " m before the generator "
         << "at t = 0, passing it at t = " << num(X / s.c) << " s\n";
     b.solitary = std::make_unique<SolitaryWave>(s);
   } else {
     SeaState ss;
-    ss.kind = th == "pm" ? SpectrumKind::pm : th == "tma" ? SpectrumKind::tma : SpectrumKind::jonswap;
+    ss.kind = th == "pm"    ? SpectrumKind::pm
+              : th == "tma" ? SpectrumKind::tma
+                            : SpectrumKind::jonswap;
     ss.Hm0 = in.height, ss.Tp = in.period, ss.gamma = th == "pm" ? 1.0 : in.gamma, ss.h = h;
     ss.n = in.n_components, ss.seed = static_cast<std::uint64_t>(in.seed);
     ss.random_amplitude = in.random_amplitude;
@@ -135,16 +144,19 @@ Built build(WaveInput& in, double h, std::ostream& out) {
       std::vector<double> t, eta;
       read_record(in.record_file, t, eta);
       double fmax = in.f_max;
-      if (fmax == 0.0) fmax = in.period > 0.0 ? 4.0 / in.period : 0.25 * (t.size() - 1) / (t.back() - t.front());
+      if (fmax == 0.0)
+        fmax = in.period > 0.0 ? 4.0 / in.period : 0.25 * (t.size() - 1) / (t.back() - t.front());
       c = record_components(t, eta, h, fmax, cur);
-      if (c.E.empty()) refuse(in, "&WAVES: RECORD_FILE '" + in.record_file + "' holds no component below F_MAX");
+      if (c.E.empty())
+        refuse(in, "&WAVES: RECORD_FILE '" + in.record_file + "' holds no component below F_MAX");
       if (!(in.period > 0.0)) {
         std::size_t best = 0;
         for (std::size_t n = 1; n < c.E.size(); ++n)
           if (c.E[n] > c.E[best]) best = n;
         in.period = 2.0 * kPi / c.omega[best];
         if (in.time_step > in.period / 20.0)
-          refuse(in, "&WAVES: TIME_STEP = " + num(in.time_step) + " is larger than the record's peak period / 20");
+          refuse(in, "&WAVES: TIME_STEP = " + num(in.time_step) +
+                         " is larger than the record's peak period / 20");
       }
       double m0 = 0;
       for (double a : c.E) m0 += 0.5 * a * a;
@@ -157,9 +169,10 @@ Built build(WaveInput& in, double h, std::ostream& out) {
         refuse(in, "&WAVES: HEIGHT = " + num(in.height) + " m (Hm0) is above the breaking limit " +
                        num(pp.breaking_height, 5) + " m (Miche) at the peak period");
       c = irregular_components(ss, cur);
-      out << " irregular sea: " << th << " spectrum, Hm0 = " << num(in.height) << " m, Tp = "
-          << num(in.period) << " s" << (th == "pm" ? "" : ", gamma = " + num(ss.gamma)) << ", "
-          << c.E.size() << " components, seed " << in.seed
+      out << " irregular sea: " << th << " spectrum, Hm0 = " << num(in.height)
+          << " m, Tp = " << num(in.period) << " s"
+          << (th == "pm" ? "" : ", gamma = " + num(ss.gamma)) << ", " << c.E.size()
+          << " components, seed " << in.seed
           << (in.random_amplitude ? ", random amplitudes" : ", random phases") << "\n";
     }
     const WaveParameters p = wave_parameters(h, in.height, in.period);
@@ -171,8 +184,8 @@ Built build(WaveInput& in, double h, std::ostream& out) {
   return b;
 }
 
-void plots(const WaveInput& in, const Built& b, const SeriesSource& src, const GeneratingColumn* col,
-           const PaddleRecord* pad, double h, std::ostream& out) {
+void plots(const WaveInput& in, const Built& b, const SeriesSource& src,
+           const GeneratingColumn* col, const PaddleRecord* pad, double h, std::ostream& out) {
   std::vector<Curve> panels;
   Curve e{"surface elevation at the generator (m)", {}, {}};
   GeneratingColumn flat;
@@ -196,11 +209,15 @@ void plots(const WaveInput& in, const Built& b, const SeriesSource& src, const G
   double crest = 0;
   auto vel = [&](double z, double& uu) {
     double vv;
-    if (b.regular) velocity_at(*b.regular, 0.0, z, uu, vv);
-    else if (b.solitary) solitary_velocity(*b.solitary, 0.0, z, uu, vv);
+    if (b.regular)
+      velocity_at(*b.regular, 0.0, z, uu, vv);
+    else if (b.solitary)
+      solitary_velocity(*b.solitary, 0.0, z, uu, vv);
   };
-  if (b.regular) crest = b.regular->crest;
-  else if (b.solitary) crest = b.solitary->H;
+  if (b.regular)
+    crest = b.regular->crest;
+  else if (b.solitary)
+    crest = b.solitary->H;
   if (b.regular || b.solitary) {
     for (int i = 0; i <= 100; ++i) {
       const double z = -h + (crest + h) * i / 100.0, z_ = z;
@@ -255,9 +272,12 @@ int run_waves(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     PaddleRecord pad;
     if (piston) {
-      if (b.solitary) pad = paddle_solitary(*b.solitary, in.duration, in.time_step);
-      else if (!b.comp) pad = paddle_cnoidal(*b.regular, in.duration, in.time_step, in.ramp);
-      else pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp);
+      if (b.solitary)
+        pad = paddle_solitary(*b.solitary, in.duration, in.time_step);
+      else if (!b.comp)
+        pad = paddle_cnoidal(*b.regular, in.duration, in.time_step, in.ramp);
+      else
+        pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp);
       write_paddle_file("wave_paddle.in", pad, src.direction);
       double lo = 0, hi = 0;
       for (double x : pad.x) lo = std::min(lo, x), hi = std::max(hi, x);
