@@ -73,10 +73,9 @@ void check_periodic_pair(Model& m) {
 // level.
 void report_emptied_cells(Model& m, const EmptiedCells& e) {
   if (e.cells == 0) return;
-  const std::string line =
-      list_line({"TESSOLA: start-up emptied", e.cells,
-                 "partly filled cells holding a fluid volume of", e.volume,
-                 "(KEEP_PARTIAL_CELLS = T keeps them)"});
+  const std::string line = list_line({"TESSOLA: start-up emptied", e.cells,
+                                      "partly filled cells holding a fluid volume of", e.volume,
+                                      "(KEEP_PARTIAL_CELLS = T keeps them)"});
   m.con() << line << '\n';
   m.out.log << line << '\n';
 }
