@@ -69,6 +69,9 @@ class _Generator:
         self.cache = {}
 
     def make(self, which, text, cwd, what):
+        """`text` is everything the tool's products depend on: the mesh description for the
+        mesh, the mesh and wave descriptions for the wave series (their depth comes from the
+        mesh)."""
         tool = self.tools["tessola-waves" if which == "waves" else "tessola-mesh"]
         fname = self.c.files[which]
         digest = hashlib.sha256(text.encode("utf-8")).hexdigest()
@@ -115,10 +118,13 @@ def _write_inputs(c, gen, dest, values, what):
                 raise CampaignError(f"{what}: {e}")
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
-    for which in ("waves", "mesh"):
+    # The mesh first: the wave tool reads the water depth at the generator from it.
+    depends = ""
+    for which in ("mesh", "waves"):
         if c.files.get(which):
             with open(os.path.join(dest, c.files[which]), encoding="utf-8") as f:
-                gen.make(which, f.read(), dest, what)
+                depends += f"{which}\0{f.read()}\0"
+            gen.make(which, depends, dest, what)
 
 
 def check_base(c, tools, gen, work):

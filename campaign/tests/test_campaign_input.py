@@ -2,7 +2,6 @@
 that could change a path or a command are refused."""
 
 import os
-import stat
 import unittest
 
 import support
@@ -162,31 +161,34 @@ class Refusals(unittest.TestCase):
         self.assertIn("cannot find the program tessola-waves (the base case has a wave "
                       "description, which needs it)", out)
 
-    def test_wave_tool_runs_in_each_case_with_its_values(self):
-        # Stand-in for the wave generator with its interface: `tessola-waves FILE` writes the
-        # series into the current directory. It copies the height it was given into
-        # eta_ext.in, so the test sees that every case got its own series.
-        write(os.path.join(self.root, "base", "waves.nml"),
-              "waves\n&WAVES\n  HEIGHT = 0.1, PERIOD = 1.0\n/\n")
-        bindir = os.path.join(self.root, "bin")
-        os.mkdir(bindir)
-        for p in ("tessola", "tessola-mesh"):
-            os.symlink(os.path.join(support.bin_dir(), p), os.path.join(bindir, p))
-        fake = os.path.join(bindir, "tessola-waves")
-        write(fake, "#!/usr/bin/python3\nimport sys, re\n"
-                    "t = open(sys.argv[1]).read()\n"
-                    "h = re.search(r'HEIGHT = (\\S+),', t).group(1)\n"
-                    "open('eta_ext.in', 'w').write(h + '\\n')\n")
-        os.chmod(fake, stat.S_IRWXU)
-        body = "&VARY\n  KEY = 'waves.WAVES.HEIGHT', VALUES = 0.05, 0.07\n/\n"
+    @unittest.skipUnless(os.access(os.path.join(support.bin_dir(), "tessola-waves"), os.X_OK),
+                         "tessola-waves is not built")
+    def test_wave_series_made_for_each_case_from_its_own_height(self):
+        # Linear waves from the left side; the generator reads the water depth of its column
+        # (the 0.1 m column of the base case) from each case's mesh.
+        write(os.path.join(self.root, "base", "waves.nml"), """\
+regular waves
+&WAVES
+  THEORY = 'linear', HEIGHT = 0.01, PERIOD = 1.0
+  DURATION = 4.0, TIME_STEP = 0.01, RAMP = 2.0
+/
+&GENERATOR
+  KIND = 'static', SIDE = 'left'
+/
+""")
+        body = "&VARY\n  KEY = 'waves.WAVES.HEIGHT', VALUES = 0.01, 0.02\n/\n"
         write(os.path.join(self.root, "c.nml"), campaign(body=body))
-        environ = support.env()
-        environ["TESSOLA_BIN_DIR"] = bindir
-        cli("prepare", os.path.join(self.root, "c.nml"), environ=environ, check=0)
-        for case, h in (("case-001", "0.05"), ("case-002", "0.07")):
-            series = support.read(os.path.join(self.root, "c", "cases", case, "eta_ext.in"))
-            self.assertEqual(series, h + "\n")
-
+        cli("prepare", os.path.join(self.root, "c.nml"), check=0)
+        for case, height in (("case-001", 0.01), ("case-002", 0.02)):
+            with self.subTest(case):
+                d = os.path.join(self.root, "c", "cases", case)
+                for name in ("Mesh.mes", "eta_ext.in", "u_ext.in", "v_ext.in", "info_ext.in"):
+                    self.assertTrue(os.path.isfile(os.path.join(d, name)), name)
+                eta = [float(line.split()[1]) for line in
+                       support.read(os.path.join(d, "eta_ext.in")).splitlines()]
+                # After the ramp the linear wave swings H/2 about the still-water level.
+                self.assertAlmostEqual(max(eta), height / 2, delta=0.01 * height)
+                self.assertAlmostEqual(min(eta), -height / 2, delta=0.01 * height)
 
 if __name__ == "__main__":
     unittest.main()
