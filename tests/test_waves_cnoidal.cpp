@@ -62,8 +62,9 @@ TEST(WavesCnoidal, HigherOrdersApproachTheStreamFunctionSolution) {
       for (const Tolerance& t : tolerances) {
         const w::RegularWave a = w::cnoidal_wave(lw.h, lw.H, lw.T, cur, t.order);
         const Misfit d = misfit(a, s);
-        const std::string what = "order " + std::to_string(t.order) + ", T = " +
-                                 std::to_string(lw.T) + ", U = " + std::to_string(ursell);
+        const std::string what = "order " + std::to_string(t.order) +
+                                 ", T = " + std::to_string(lw.T) +
+                                 ", U = " + std::to_string(ursell);
         EXPECT_LT(d.c, t.c) << what;
         EXPECT_LT(d.crest, t.level) << what;
         EXPECT_LT(d.trough, t.level) << what;

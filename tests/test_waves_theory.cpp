@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "waves/paddle.hpp"
@@ -140,7 +140,8 @@ TEST(WavesSeries, MassBalanceOverOnePeriod) {
                {"stokes2", w::stokes2_wave(h, H, T, Current::mass)},
                {"stokes5", w::stokes5_wave(h, H, T, Current::mass)},
                {"stream", w::stream_wave(h, H, T, Current::mass)},
-               {"cnoidal", w::cnoidal_wave(h, H, 4.0 * T, Current::mass)}};
+               {"cnoidal", w::cnoidal_wave(h, H, 4.0 * T, Current::mass)},
+               {"cnoidal5", w::cnoidal_wave(h, H, 4.0 * T, Current::mass, 5)}};
   for (const Case& c : cases) {
     const w::ComponentSet comp = w::regular_components(c.wave);
     w::SeriesSource src;
@@ -372,14 +373,12 @@ TEST(WavesPaddle, SecondOrderStrokeSuppressesTheFreeSecondHarmonic) {
       const double F = std::cosh(k2 * Y);
       const double bound =
           3.0 / 16.0 * H * H * omega * k * std::cosh(2.0 * k * Y) / std::pow(std::sinh(kh), 4);
-      const double carried =
-          S * k * k * g * H / (8.0 * omega) * std::cosh(k * Y) / std::cosh(kh);
+      const double carried = S * k * k * g * H / (8.0 * omega) * std::cosh(k * Y) / std::cosh(kh);
       num += wgt * (bound - carried) * F;
       den += wgt * F;
     }
     const double X2 = num / (2.0 * omega * den);
-    EXPECT_NEAR(w::second_order_piston_amplitude(kh, H, h) / X2, 1.0, 0.5 * std::pow(kh, 4))
-        << kh;
+    EXPECT_NEAR(w::second_order_piston_amplitude(kh, H, h) / X2, 1.0, 0.5 * std::pow(kh, 4)) << kh;
   }
   // The record carries the second harmonic at twice the phase of the first:
   // over whole periods after the ramp its Fourier coefficient is X2 sin.

@@ -106,7 +106,7 @@ double factorial(int n) {
 
 // The unknowns of the expansion and the quantities that follow from them.
 struct Expansion {
-  int N = 0;             // order of the theory
+  int N = 0;              // order of the theory
   std::vector<double> Q;  // flux in the frame of the wave, Q[i] at eps^i
   std::vector<double> a;  // alpha^2 = sum a[i] eps^i, a[0] = 0
   Series P;               // eta / h_t = sum P[i] eps^i
@@ -366,7 +366,8 @@ void first_order_shape(RegularWave& w, double s) {
 }  // namespace
 
 RegularWave cnoidal_wave(double h, double H, double T, Current cur, int order) {
-  if (order < 1 || order > 5) throw std::runtime_error("the cnoidal theory is built to orders 1 to 5");
+  if (order < 1 || order > 5)
+    throw std::runtime_error("the cnoidal theory is built to orders 1 to 5");
   RegularWave w;
   w.kind = RegularKind::cnoidal;
   w.h = h, w.H = H, w.T = T;

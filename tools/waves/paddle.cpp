@@ -10,7 +10,8 @@ double biesel_height_to_stroke(double kh) {
 
 double second_order_piston_amplitude(double kh, double H, double h) {
   const double sh = std::sinh(kh);
-  return H * H / (32.0 * h) * (3.0 * std::cosh(kh) / (sh * sh * sh) - 2.0 / biesel_height_to_stroke(kh));
+  return H * H / (32.0 * h) *
+         (3.0 * std::cosh(kh) / (sh * sh * sh) - 2.0 / biesel_height_to_stroke(kh));
 }
 
 double ramp_factor(double t, double ramp) {

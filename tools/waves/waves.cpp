@@ -99,8 +99,8 @@ Built build(WaveInput& in, double h, std::ostream& out) {
       refuse(in, "&WAVES: THEORY = '" + th + "': " + e.what());
     }
     out << " wave: " << th << (th == "cnoidal" ? " (order " + std::to_string(in.order) + ")" : "")
-        << ", H = " << num(in.height) << " m, T = " << num(in.period)
-        << " s, h = " << num(h) << " m\n";
+        << ", H = " << num(in.height) << " m, T = " << num(in.period) << " s, h = " << num(h)
+        << " m\n";
     out << " celerity c = " << num(w.c) << " m/s, length L = " << num(w.L) << " m, crest "
         << num(w.crest) << " m, trough " << num(w.trough) << " m\n";
     out << " mean currents: Eulerian " << num(w.u1) << " m/s, mass transport " << num(w.u2)
@@ -230,8 +230,7 @@ void plots(const WaveInput& in, const Built& b, const SeriesSource& src,
       vel(z, uu);
       u.x.push_back(uu), u.y.push_back(z);
     }
-    write_text_file("profile.svg",
-                    plot_svg("velocity under the crest", "u (m/s)", {u}, 560, 520));
+    write_text_file("profile.svg", plot_svg("velocity under the crest", "u (m/s)", {u}, 560, 520));
     out << " wrote waves.svg, profile.svg\n";
   } else {
     out << " wrote waves.svg\n";
