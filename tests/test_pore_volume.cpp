@@ -263,15 +263,10 @@ struct RunCase {
   double volume0;  // the weighted volume at the start
 };
 
-TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
-  for (const RunCase& c : {
-           RunCase{"cut step", kStep, case_file(1.0), 0.01},
-           RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
-                   0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29},
-           // The thin fast sheet on the slope overfills small cut cells at the default
-           // Courant number; a smaller step keeps that rounding below the bound.
-           RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08},
-       }) {
+// Runs the case and checks that the weighted water volume stays within 0.1 % of its start
+// after every cycle the run keeps, and that the start-up and the record count it alike.
+void expect_water_kept(const RunCase& c) {
+  {
     SCOPED_TRACE(c.name);
     test::WorkDir dir;
     std::ostringstream console;
@@ -290,6 +285,18 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
     EXPECT_NEAR(initial, v0, 1e-15);
     EXPECT_NEAR(record0, v0, 1e-15);
   }
+}
+
+TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
+  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01});
+  expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
+                            0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
+}
+
+// The thin fast sheet on the slope overfills small cut cells at the default Courant
+// number; a smaller step keeps that rounding small.
+TEST(PoreVolume, DamBreakUpACutSlopeKeepsItsWater) {
+  expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
 }
 
 // A reservoir drains into a closed porous block until the level is the same on both
