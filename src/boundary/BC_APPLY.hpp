@@ -3,7 +3,7 @@
 // advection step, the free-surface rules.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -2,7 +2,7 @@
 // an advection step.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

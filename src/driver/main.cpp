@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/errors.hpp"
-#include "driver/model.hpp"
 #include "driver/run.hpp"
+#include "model/model.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -3,7 +3,7 @@
 // repeated cycle is restored from, then the step and the clock.
 #include "driver/newcyc.hpp"
 
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 #include "output/NEWCYC_RECORDS.hpp"
 #include "solver/TIME_STEP.hpp"
 

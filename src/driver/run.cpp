@@ -2,11 +2,11 @@
 
 #include "boundary/BC_APPLY.hpp"
 #include "common/format.hpp"
-#include "driver/allocate_fields.hpp"
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
-#include "driver/run_messages.hpp"
 #include "mesh/info_files.hpp"
+#include "model/allocate_fields.hpp"
+#include "model/run_messages.hpp"
 #include "output/FIELD_OUTPUT.hpp"
 #include "output/restart.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -8,8 +8,8 @@
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "common/namelist.hpp"
-#include "driver/run_messages.hpp"
 #include "input/groups.hpp"
+#include "model/run_messages.hpp"
 
 namespace tessola {
 

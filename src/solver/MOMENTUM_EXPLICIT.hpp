@@ -3,9 +3,9 @@
 // sponge damping, everything but the pressure gradient.
 #pragma once
 
-#include "driver/model.hpp"
-#include "solver/momentum_work.hpp"
-#include "stencil/kernel_state.hpp"
+#include "model/kernel_state.hpp"
+#include "model/model.hpp"
+#include "model/momentum_work.hpp"
 
 namespace tessola {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/format.hpp"
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 #include "output/FIELD_OUTPUT.hpp"
 #include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/pressure_kernels.hpp"

@@ -3,10 +3,10 @@
 // time, the cycle report, and the velocity correction.
 #pragma once
 
-#include "driver/model.hpp"
-#include "input/params.hpp"
+#include "model/model.hpp"
+#include "model/params.hpp"
+#include "model/pressure_state.hpp"
 #include "solver/CG_SOLVE.hpp"
-#include "solver/pressure_state.hpp"
 
 namespace tessola {
 

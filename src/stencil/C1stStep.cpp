@@ -11,11 +11,11 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/StencilLoop.hpp"
 #include "stencil/kernels.hpp"
 #include "stencil/poridx.hpp"
-#include "turbulence/CCalcFricVel.hpp"
 
 namespace tessola {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola::test {
 

@@ -1,4 +1,4 @@
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 
 #include <sys/resource.h>
 

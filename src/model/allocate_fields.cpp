@@ -1,6 +1,6 @@
-#include "driver/allocate_fields.hpp"
+#include "model/allocate_fields.hpp"
 
-#include "output/output_state.hpp"
+#include "model/output_state.hpp"
 
 namespace tessola {
 

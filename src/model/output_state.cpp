@@ -1,7 +1,7 @@
-#include "output/output_state.hpp"
+#include "model/output_state.hpp"
 
 #include "common/errors.hpp"
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/field.hpp"
-#include "input/params.hpp"
-#include "output/output_state.hpp"
-#include "solver/momentum_work.hpp"
-#include "solver/pressure_state.hpp"
-#include "stencil/kernel_state.hpp"
-#include "surface/vof_state.hpp"
+#include "model/field.hpp"
+#include "model/kernel_state.hpp"
+#include "model/momentum_work.hpp"
+#include "model/output_state.hpp"
+#include "model/params.hpp"
+#include "model/pressure_state.hpp"
+#include "model/vof_state.hpp"
 
 namespace tessola {
 
@@ -208,10 +208,10 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;      // work arrays of the explicit momentum step
-  PressureSystem ps;    // pressure system and its solution history
-  KernelState kernels;  // sponge table and scratch of the stencil kernels
-  OutputState os;      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;                     // work arrays of the explicit momentum step
+  PressureSystem ps;                   // pressure system and its solution history
+  KernelState kernels;                 // sponge table and scratch of the stencil kernels
+  OutputState os;                      // snapshot sets, envelope and vorticity fields
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 

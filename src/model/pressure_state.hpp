@@ -5,7 +5,7 @@
 // psol1, psol2, which carries the extrapolated initial guess from cycle to cycle.
 #pragma once
 
-#include "driver/field.hpp"
+#include "model/field.hpp"
 
 namespace tessola {
 
