@@ -6,7 +6,8 @@
 #   scripts/compare_runs.sh [BASE_REVISION] [EXAMPLE]     (defaults: main, dam-break)
 #
 # The base revision is exported with `git archive` and built once under
-# build-compare/base-<commit>/. Both runs get a RESTART group that dumps the
+# build-compare/base-<commit>/, the working tree in build/ (as
+# scripts/run_example.sh does). Both runs get a RESTART group that dumps the
 # state of every cycle in the last 0.01 s before TWFIN, so the last dump
 # (Restart/restart.out) holds U, V, p, F, nf, k, Ep, NuT and the pressure
 # history at the end of the run. The dumps, the VOF snapshots, the sensor and
@@ -30,8 +31,8 @@ base_src="$work/base-$commit/src"
 base_build="$work/base-$commit/build"
 mkdir -p "$work"
 
-build() { # source dir, build dir
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+build() { # source dir, build dir, extra cmake options
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release "${@:3}" >/dev/null
   cmake --build "$2" -j2 --target tessola tessola-mesh >/dev/null
 }
 
@@ -40,10 +41,10 @@ if [ ! -x "$base_build/tessola" ]; then
   rm -rf "$base_src"
   mkdir -p "$base_src"
   git -C "$root" archive "$commit" | tar -x -C "$base_src"
-  build "$base_src" "$base_build" || exit 2
+  build "$base_src" "$base_build" -DBUILD_TESTING=OFF || exit 2
 fi
 echo "building the working tree"
-build "$root" "$work/head-build" || exit 2
+build "$root" "$root/build" || exit 2
 
 # The final time of the case, to place the dumps just before it.
 twfin="$(sed -n 's/^[^!]*TWFIN *= *\([0-9.eE+-]*\).*/\1/p' "$src/case.nml" | head -1)"
@@ -54,15 +55,15 @@ run() { # build dir, run dir
   rm -rf "$2"
   mkdir -p "$2"
   cp "$src"/*.nml "$2"/
-  printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = 1.0e9, FREQ_RESTART = 1.0e-9\n/\n' \
-    "$tinit" >>"$2/case.nml"
+  printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = %s, FREQ_RESTART = 1.0e-9\n/\n' \
+    "$tinit" "$twfin" >>"$2/case.nml"
   (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && "$1/tessola" case.nml >console.txt) ||
     echo "run in $2 ended with status $?"
 }
 echo "running $name with $base"
 run "$base_build" "$work/run-base"
 echo "running $name with the working tree"
-run "$work/head-build" "$work/run-head"
+run "$root/build" "$work/run-head"
 
 status=0
 [ -f "$work/run-base/Restart/restart.out" ] || { echo "no restart dump written" >&2; exit 2; }

@@ -113,6 +113,9 @@ struct RunState {
   bool repeat_cycle = false;
   int nrepeat = 0;
   bool stop_run = false;
+  // The run ended before its final time: kill_run, a collapsed step, or a
+  // step at dtmin. The process then exits with status 3.
+  bool stopped_early = false;
   double cpu_start = 0.0, cpu_end = 0.0;
   std::string start_stamp = std::string(32, ' ');
   std::string end_stamp = std::string(32, ' ');
@@ -124,8 +127,6 @@ struct RunState {
   std::string dtcode = "  ";
   int dt_i = 0, dt_j = 0;
   double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
-  // Mode flags of the boundary conditions, set by the caller for one call.
-  bool bc_surface = false, bc_after_vof = false, bc_donor = false;
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
   int ipaddle = 0;
