@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs, makes the mesh of an example from its description and
-# runs the example in examples/NAME/run. Usage: scripts/run_example.sh [NAME]
+# runs the example in examples/NAME/run, then writes its report page
+# (examples/NAME/run/report/index.html). Usage: scripts/run_example.sh [NAME]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name="${1:-dam-break}"
@@ -20,3 +21,4 @@ cd "$run"
 "$root/build/tessola-mesh" mesh.nml
 "$root/build/tessola" case.nml | tee console.txt
 echo "Outputs are in $run"
+"$root/post/tessola-post" report "$run"

@@ -295,7 +295,10 @@ const std::array<GroupDef, 19> kGroups = {{
      }},
     {"FREESURFACE_TRACKING", "FREESURFACE_TRACKING", "FREESURFACE_TRACKING Namelist",
      "FREESURFACE_TRACKING Namelist", reset<FreeSurfaceParameter>,
-     [](Params& p, nml::Group& g) { g.text("FREESURFACE_METHOD", p.FREESURFACE_METHOD); },
+     [](Params& p, nml::Group& g) {
+       g.text("FREESURFACE_METHOD", p.FREESURFACE_METHOD);
+       g.boolean("KEEP_PARTIAL_CELLS", p.KEEP_PARTIAL_CELLS);
+     },
      [](const Params& p, GroupChecks& c) {
        keyword(c, "freesurface_method", p.FREESURFACE_METHOD,
                {"vof", "vof-eta", "mac", "young", "none"});
