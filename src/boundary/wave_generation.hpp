@@ -3,7 +3,7 @@
 // the series velocities of a right-side generating boundary.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

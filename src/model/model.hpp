@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/field.hpp"
-#include "input/params.hpp"
-#include "output/output_state.hpp"
-#include "solver/momentum_work.hpp"
-#include "solver/pressure_state.hpp"
-#include "stencil/kernel_state.hpp"
-#include "surface/vof_state.hpp"
+#include "model/field.hpp"
+#include "model/kernel_state.hpp"
+#include "model/momentum_work.hpp"
+#include "model/output_state.hpp"
+#include "model/params.hpp"
+#include "model/pressure_state.hpp"
+#include "model/vof_state.hpp"
 
 namespace tessola {
 
@@ -119,6 +119,9 @@ struct RunState {
   bool repeat_cycle = false;
   int nrepeat = 0;
   bool stop_run = false;
+  // The run ended before its final time: kill_run, a collapsed step, or a
+  // step at dtmin. The process then exits with status 3.
+  bool stopped_early = false;
   double cpu_start = 0.0, cpu_end = 0.0;
   std::string start_stamp = std::string(32, ' ');
   std::string end_stamp = std::string(32, ' ');
@@ -130,8 +133,6 @@ struct RunState {
   std::string dtcode = "  ";
   int dt_i = 0, dt_j = 0;
   double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
-  // Mode flags of the boundary conditions, set by the caller for one call.
-  bool bc_surface = false, bc_after_vof = false, bc_donor = false;
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
   int ipaddle = 0;
@@ -214,10 +215,10 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;      // work arrays of the explicit momentum step
-  PressureSystem ps;    // pressure system and its solution history
-  KernelState kernels;  // sponge table and scratch of the stencil kernels
-  OutputState os;      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;                     // work arrays of the explicit momentum step
+  PressureSystem ps;                   // pressure system and its solution history
+  KernelState kernels;                 // sponge table and scratch of the stencil kernels
+  OutputState os;                      // snapshot sets, envelope and vorticity fields
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 
