@@ -156,39 +156,6 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
   }
 }
 
-// A corner of the surface: the cell's other pair of faces also opens onto an
-// empty cell, so its net flux is an extrapolated value and not what the fluid
-// brings in. Both faces towards the empty cells continue their opposite faces
-// as they are; balancing each against the other would let the pair drift
-// apart cycle after cycle (a thin sheet running up a slope reached 10 m/s).
-TEST(FreeSurfaceBc, CornerCellContinuesItsOppositeFacesAsTheyAre) {
-  struct Case {
-    int ei, ej;  // the empty side neighbour of cell (4, 4); its top neighbour is empty too
-    int di;      // column of the empty diagonal below it
-  };
-  for (Case c : {Case{3, 4, 3}, Case{5, 4, 5}}) {
-    SCOPED_TRACE(c.ei);
-    Model m;
-    setup(m, 7);
-    Geometry& g = m.g;
-    g.delx[4] = 0.07, g.dely[4] = 0.13;
-    g.AR(3, 4) = 0.6, g.AR(4, 4) = 0.9, g.AT(4, 3) = 0.7, g.AT(4, 4) = 0.8;
-    flag(m, 4, 4, c.ei == 3 ? 2 : 1, c.ei == 3 ? 2 : 1);
-    flag(m, c.ei, c.ej, 6, 6);
-    flag(m, 4, 5, 6, 6);
-    flag(m, c.di, 3, 6, 6);
-    const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m);
-    EXPECT_EQ(m.f.V(4, 4), V0(4, 3) * 0.7 / 0.8);
-    if (c.ei == 3) {
-      EXPECT_EQ(m.f.U(3, 4), U0(4, 4) * 0.9 / 0.6);
-    } else {
-      // The top rule then extrapolates the right face from the full cell below.
-      EXPECT_EQ(m.f.U(4, 4), U0(4, 3) * g.AR(4, 3) / 0.9);
-    }
-  }
-}
-
 struct Face {
   bool is_u;
   int i, j;

@@ -298,7 +298,7 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 //
 // Known failure, switched off until it is mended: since the faces of surface
 // cells towards empty cells keep the cell divergence-free, thin sheets on the
-// cut slope lose about 1e-5 of their water per cycle and the run ends 0.46 %
+// cut slope are driven far too fast (about 10 m/s) and the run ends 1.3 %
 // short (it kept its water to 0.06 % with the plain copy of the opposite face).
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {

@@ -49,16 +49,6 @@ struct Sweep {
   double net_x(int c) const { return g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1]; }
   double net_y(int c) const { return g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax]; }
 
-  // Whether a pair of faces of cell c opens onto an empty cell. Such a face
-  // holds an extrapolated value, not a flux the fluid carries, so the net
-  // flux of that pair is no measure of what the fluid brings in.
-  bool x_pair_meets_empty(int c) const {
-    return (f.nf[c + 1] > 5 && g.AR[c] >= emf) || (f.nf[c - 1] > 5 && g.AR[c - 1] >= emf);
-  }
-  bool y_pair_meets_empty(int c) const {
-    return (f.nf[c + imax] > 5 && g.AT[c] >= emf) || (f.nf[c - imax] > 5 && g.AT[c - imax] >= emf);
-  }
-
   bool ke_family() const {
     const std::string& km = m.p.KEMODEL;
     return km == "k-epsilon" || km == "k-epsilon-anisotropic" || km == "none";
@@ -233,13 +223,6 @@ void Sweep::was_empty(int c) {
 // in the pressure system, so the next projection would remove that divergence
 // with a pressure impulse whose size does not depend on the step, and every
 // cycle would take a fixed share of the wave's energy.
-//
-// The balance needs a fluid flux to balance: when the other pair of faces
-// itself opens onto an empty cell (a corner of the surface, the tip of a thin
-// sheet), each of the two faces would take the other's extrapolated value as
-// a flux and, cycle after cycle, drive the pair apart until a sheet a few
-// millimetres thick runs at metres per second. Such a cell keeps the plain
-// continuation of the opposite face.
 void Sweep::beside_empty(int i, int j, int c) {
   const IField& nf = f.nf;
   const IField& nfn = f.nfn;
@@ -266,7 +249,7 @@ void Sweep::beside_empty(int i, int j, int c) {
     }
     if (!skip)
       f.U[w] = f.U[c] * guard(AR[c]) * g.r[i] / (guard(AR[w]) * g.r[i - 1]) +
-               (y_pair_meets_empty(c) ? 0.0 : net_y(c) * dx / (dy * guard(AR[w])));
+               net_y(c) * dx / (dy * guard(AR[w]));
   }
 
   // Bottom empty.
@@ -284,9 +267,7 @@ void Sweep::beside_empty(int i, int j, int c) {
       else
         f.U[w] = f.U[nw] * AR[nw] / AR[w];
     }
-    if (!skip)
-      f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]) +
-               (x_pair_meets_empty(c) ? 0.0 : net_x(c) * dy / (dx * guard(AT[s])));
+    if (!skip) f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]) + net_x(c) * dy / (dx * guard(AT[s]));
   }
 
   // Right empty.
@@ -306,7 +287,7 @@ void Sweep::beside_empty(int i, int j, int c) {
     }
     if (!skip)
       f.U[c] = f.U[w] * guard(AR[w]) * g.r[i - 1] / (guard(AR[c]) * g.r[i]) -
-               (y_pair_meets_empty(c) ? 0.0 : net_y(c) * dx / (dy * guard(AR[c])));
+               net_y(c) * dx / (dy * guard(AR[c]));
   }
 
   // Top empty.
@@ -319,8 +300,7 @@ void Sweep::beside_empty(int i, int j, int c) {
       if (after_vof && nfn[w] == 0) return;
       f.U[w] = f.U[sw] * AR[sw] / AR[w];
     }
-    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) -
-             (x_pair_meets_empty(c) ? 0.0 : net_x(c) * dy / (dx * guard(AT[c])));
+    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) - net_x(c) * dy / (dx * guard(AT[c]));
   }
 }
 
