@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -83,6 +84,8 @@ struct Geometry {
   int porous_model = 0;
   int nmat = 0;
   RLine por_n, por_alpha, por_beta, por_gamma, por_d50, por_a, por_b, por_c;
+  // Checksum of the mesh as read (mesh_checksum); kept beside restart dumps.
+  std::uint64_t checksum = 0;
 
   int ij(int i, int j) const { return (j - 1) * imax + i; }
   double xst(int e, int i) const { return xstencil[6 * (i - 1) + e - 1]; }
@@ -208,10 +211,10 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;      // work arrays of the explicit momentum step
-  PressureSystem ps;    // pressure system and its solution history
-  KernelState kernels;  // sponge table and scratch of the stencil kernels
-  OutputState os;      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;                     // work arrays of the explicit momentum step
+  PressureSystem ps;                   // pressure system and its solution history
+  KernelState kernels;                 // sponge table and scratch of the stencil kernels
+  OutputState os;                      // snapshot sets, envelope and vorticity fields
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 

@@ -168,6 +168,10 @@ bool sequential(const Params& p, int kind) {
   return kind == kSnapVortex && p.WRITEBIN_OUTPUT && p.TOREAL4;
 }
 
+bool resuming(const Params& p) {
+  return p.RESTARTON && p.ACTIVATERESTARTREAD;
+}
+
 void open_file_set(Model& m) {
   Params& p = m.p;
   OutputState& o = m.os;
@@ -175,8 +179,11 @@ void open_file_set(Model& m) {
   for (int k = 0; k < kSnapFields; ++k) {
     if (!(p.*kSnapshotKinds[k].enabled)) continue;
     const std::string stem = std::string(kSnapshotKinds[k].stem) + number;
+    // A resumed run goes on with the sequential file of its set; a fresh run
+    // starts it afresh.
     if (sequential(p, k))
-      o.snapshot[k].open(stem + ".dat", std::ios::binary | std::ios::app);
+      o.snapshot[k].open(stem + ".dat",
+                         std::ios::binary | (resuming(p) ? std::ios::app : std::ios::trunc));
     else if (p.WRITEBIN_OUTPUT)
       o.snapshot[k].open(stem + ".dat", std::ios::binary | std::ios::trunc);
     else
