@@ -239,15 +239,29 @@ bool looks_like_value(const std::string& word, MatrixType type) {
 }
 
 // A block whose storage form is a value of the block before it: that block
-// holds more values than its dimensions say, and it is the one to name.
+// holds more values than its dimensions say, and it is the one to name. The
+// header lines after it are then shifted, so the header may fail in any of
+// its later lines too.
 void read_block(MeshInput& in, MatrixType type, MeshMatrix& mx, const MeshMatrix* shape,
                 const MeshMatrix* previous, MatrixType previous_type) {
-  if (!read_matrix_header(in, type, mx)) {
-    if (previous && !mx.form.empty() && looks_like_value(mx.form, previous_type))
+  auto blame_previous = [&] {
+    if (previous && !mx.form.empty() && mx.form != "ASC" &&
+        looks_like_value(mx.form, previous_type))
       fail(in, "matrix " + previous->name,
            "more values than its dimensions " + std::to_string(previous->dim1) + " x " +
                std::to_string(previous->dim2) + " give: matrix " + mx.name +
                " should start with \"ASC\" but starts with the value " + shown(mx.form));
+  };
+  mx.form.clear();
+  bool ok = false;
+  try {
+    ok = read_matrix_header(in, type, mx);
+  } catch (const IoError&) {
+    blame_previous();
+    throw;
+  }
+  if (!ok) {
+    blame_previous();
     fail(in, "matrix " + mx.name, mx.failure);
   }
   if (shape) check_same_shape(in, mx, *shape);

@@ -58,6 +58,7 @@ struct Description {
   double max_ratio = 1.1;       // bound on the size ratio of neighbouring cells
   bool swl_line = false;        // a grid line exactly at the still-water level
   std::vector<Polygon> solids;  // bottom profiles already closed downwards
+  std::vector<Box> solids_drawn;  // box of each solid's points as given (before a profile closes)
   std::vector<Material> materials;
   std::vector<PorousZone> porous;  // a later zone covers an earlier one
   std::optional<double> water_level;
