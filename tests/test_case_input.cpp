@@ -73,7 +73,8 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
 TEST(CaseInput, GroupNamesIgnoreLetterCase) {
   WorkDir dir;
   CaseRun r;
-  read_text(r, dir, "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n$Fluid_Parameter\n xnu=0 /\n");
+  read_text(r, dir,
+            "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n$Fluid_Parameter\n xnu=0 /\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
   EXPECT_EQ(r.m.p.DELT, 0.01);
   EXPECT_EQ(r.m.p.TWFIN, 2.5);
@@ -201,13 +202,12 @@ TEST(CaseInput, ValuesThatCannotRunAreRefused) {
     CaseRun r;
     // TWFIN = 1 unless the case gives NUMERIC_PARAMETER itself.
     const bool numeric = std::string(c.group).rfind("&NUMERIC", 0) == 0;
-    read_text(r, dir,
-              std::string("title\n") + (numeric ? "" : "&NUMERIC_PARAMETER\n TWFIN=1. /\n") +
-                  c.group);
+    read_text(
+        r, dir,
+        std::string("title\n") + (numeric ? "" : "&NUMERIC_PARAMETER\n TWFIN=1. /\n") + c.group);
     ASSERT_TRUE(r.stopped) << r.out.str();
     EXPECT_EQ(r.stage, c.stage);
-    EXPECT_NE(r.out.str().find(std::string("  FATAL ERROR in ") + c.line + "\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.str().find(std::string("  FATAL ERROR in ") + c.line + "\n"), std::string::npos)
         << r.out.str();
   }
 }
@@ -256,7 +256,9 @@ TEST(CaseInput, KeyReferenceIsTheTableTheReaderUses) {
     bind_keys(g, p, bound);
     for (const KeyDef& k : g.keys) {
       EXPECT_NE(file.find("| `" + std::string(k.name) + "` |"), std::string::npos) << k.name;
-      const char* value = k.type == KeyType::Logical ? "T" : k.type == KeyType::Text ? "'none'" : "1";
+      const char* value = k.type == KeyType::Logical ? "T"
+                          : k.type == KeyType::Text  ? "'none'"
+                                                     : "1";
       std::istringstream text(std::string("&") + g.name + "\n " + k.name + " = " + value + " /\n");
       EXPECT_EQ(nml::read_group(text, g.name, bound), std::nullopt) << k.name;
       EXPECT_TRUE(bound.given(k.name)) << k.name;

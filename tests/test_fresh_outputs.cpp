@@ -113,8 +113,9 @@ TEST(FreshOutputs, AFreshRunStartsItsRecordFilesAfresh) {
 TEST(FreshOutputs, AResumedRunAppendsToTheRecordFiles) {
   test::WorkDir dir;
   make_mesh(dir);
-  const std::string dumps = " RESTARTON = T, TINIT_RESTART = 0.02, TEND_RESTART = 0.1,"
-                            " FREQ_RESTART = 1.0";
+  const std::string dumps =
+      " RESTARTON = T, TINIT_RESTART = 0.02, TEND_RESTART = 0.03,"
+      " FREQ_RESTART = 1.0";
   dir.write("case.nml", case_text(0.03, dumps));
   ASSERT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 0) << dir.read("err.txt");
   ASSERT_TRUE(fs::exists("Restart/restart.out"));
@@ -132,8 +133,9 @@ TEST(FreshOutputs, AResumedRunAppendsToTheRecordFiles) {
 TEST(FreshOutputs, ADumpIsResumedOnlyWithTheMeshItWasWrittenWith) {
   test::WorkDir dir;
   make_mesh(dir, 0.1);
-  const std::string dumps = " RESTARTON = T, TINIT_RESTART = 0.0, TEND_RESTART = 0.1,"
-                            " FREQ_RESTART = 1.0";
+  const std::string dumps =
+      " RESTARTON = T, TINIT_RESTART = 0.0, TEND_RESTART = 0.02,"
+      " FREQ_RESTART = 1.0";
   dir.write("case.nml", case_text(0.02, dumps));
   ASSERT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 0) << dir.read("err.txt");
   const std::string sum = dir.read("Restart/restart.mesh");
@@ -160,14 +162,21 @@ TEST(FreshOutputs, AFailedWriteOfAnyOutputFileEndsTheRunNamingIt) {
   // Each file in turn is a link to /dev/full, which takes no byte: the run
   // must end with status 1 and one line naming the file.
   const char* files[] = {
-      "mesh_info.out",        "Youngs.err",
-      "obs_info.out",         "ZonePressure/Pressure_left.out",
-      "Sensor_freeSurface/heig1", "Sensor_p/p1",
-      "filesVof/t000.txt",  "Envelope/MWL.txt",
+      "mesh_info.out",
+      "Youngs.err",
+      "obs_info.out",
+      "porous_info.out",
+      "xc_info.out",
+      "ZonePressure/Pressure_left.out",
+      "Sensor_freeSurface/heig1",
+      "Sensor_p/p1",
+      "filesVof/t000.txt",
+      "Envelope/MWL.txt",
       "Restart/restart.out.tmp",
   };
-  const std::string dumps = " RESTARTON = T, TINIT_RESTART = 0.0, TEND_RESTART = 0.1,"
-                            " FREQ_RESTART = 0.01";
+  const std::string dumps =
+      " RESTARTON = T, TINIT_RESTART = 0.0, TEND_RESTART = 0.03,"
+      " FREQ_RESTART = 0.01";
   for (const char* file : files) {
     SCOPED_TRACE(file);
     test::WorkDir dir;
@@ -198,10 +207,10 @@ TEST(FreshOutputs, TwoIdenticalRunsWriteIdenticalFiles) {
   for (auto& files : runs) {
     test::WorkDir dir;
     make_mesh(dir);
-    dir.write("case.nml", case_text(0.05, " RESTARTON = T, TEND_RESTART = 0.05,"
-                                          " FREQ_RESTART = 0.02"));
-    ASSERT_EQ(run_command(kBin + " case.nml > console.txt 2> err.txt"), 0)
-        << dir.read("err.txt");
+    dir.write("case.nml", case_text(0.05,
+                                    " RESTARTON = T, TEND_RESTART = 0.05,"
+                                    " FREQ_RESTART = 0.02"));
+    ASSERT_EQ(run_command(kBin + " case.nml > console.txt 2> err.txt"), 0) << dir.read("err.txt");
     files = files_under(dir.path());
     // The console holds the date and the processor time of the run.
     files.erase("console.txt");
@@ -212,9 +221,9 @@ TEST(FreshOutputs, TwoIdenticalRunsWriteIdenticalFiles) {
     EXPECT_TRUE(runs[1][name] == bytes) << name << " differs between the two runs";
   }
   // Every kind of record was written.
-  for (const char* name : {"Sensor_freeSurface/heig1", "Sensor_p/p1",
-                           "ZonePressure/Pressure_left.out", "Envelope/MWL.txt",
-                           "filesVof/t000.txt", "Restart/restart.out", "mesh_info.out"})
+  for (const char* name :
+       {"Sensor_freeSurface/heig1", "Sensor_p/p1", "ZonePressure/Pressure_left.out",
+        "Envelope/MWL.txt", "filesVof/t000.txt", "Restart/restart.out", "mesh_info.out"})
     EXPECT_TRUE(runs[0].count(name)) << name;
 }
 

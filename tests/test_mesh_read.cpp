@@ -422,14 +422,16 @@ const Refusal kRefusals[] = {
     {"LongRealMatrix",
      [](auto& l) {
        l.insert(l.begin() + value_line(l, "F-values", 20), "0.5");
-       return std::string("matrix F: more values than its dimensions 5 x 4 give: matrix cellmask "
-                          "should start with \"ASC\" but starts with the value \"0\"");
+       return std::string(
+           "matrix F: more values than its dimensions 5 x 4 give: matrix cellmask "
+           "should start with \"ASC\" but starts with the value \"0\"");
      }},
     {"LongFlagMatrix",
      [](auto& l) {
        l.insert(l.begin() + value_line(l, "cellmask-values", 1), "1");
-       return std::string("matrix cellmask: more values than its dimensions 5 x 4 give: matrix "
-                          "matid should start with \"ASC\" but starts with the value \"1\"");
+       return std::string(
+           "matrix cellmask: more values than its dimensions 5 x 4 give: matrix "
+           "matid should start with \"ASC\" but starts with the value \"1\"");
      }},
     {"GrainSizeZero",
      [](auto& l) {

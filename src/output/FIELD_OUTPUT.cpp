@@ -8,9 +8,11 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/binio.hpp"
+#include "common/errors.hpp"
 #include "common/format.hpp"
 #include "output/record_text.hpp"
 
@@ -97,8 +99,14 @@ void matrix_records(Model& m, const SampleWindow& w) {
     if (turb && m.out.info_k.is_open())
       m.out.info_k << matrix_row(m, w, j, [&](int ij) { return std::sqrt(2.0 * f.k[ij]); });
   }
-  m.out.obs_info.close();
-  m.out.porous_info.close();
+  // Written once: closed here, and a failed write is the run's end.
+  const std::pair<std::ofstream*, const char*> done[] = {{&m.out.obs_info, "obs_info.out"},
+                                                         {&m.out.porous_info, "porous_info.out"}};
+  for (const auto& [os, name] : done) {
+    if (!os->is_open()) continue;
+    os->close();
+    if (!*os) throw IoError(name, "write failed");
+  }
 }
 
 void information_records(Model& m) {
