@@ -30,6 +30,18 @@ void setup(Model& m, int n) {
   m.f.Vn = m.f.V;
 }
 
+// Net outflow of cell (i, j) through its y faces and through its x faces, and
+// its divergence as the pressure step measures it.
+double net_y(const Model& m, int i, int j) {
+  return m.g.AT(i, j) * m.f.V(i, j) - m.g.AT(i, j - 1) * m.f.V(i, j - 1);
+}
+double net_x(const Model& m, int i, int j) {
+  return m.g.AR(i, j) * m.f.U(i, j) - m.g.AR(i - 1, j) * m.f.U(i - 1, j);
+}
+double divergence(const Model& m, int i, int j) {
+  return net_x(m, i, j) / m.g.delx[i] + net_y(m, i, j) / m.g.dely[j];
+}
+
 // Every face except the listed ones keeps its value.
 void expect_others_unchanged(const RField& q, const RField& q0, std::vector<int> changed) {
   for (int ij = 1; ij <= q.size(); ++ij) {
@@ -52,7 +64,10 @@ TEST(FreeSurfaceBc, SurfaceCellWithEmptyLeftAndFullRight) {
   const RField U0 = m.f.U, V0 = m.f.V;
   FREE_SURFACE_BC(m);
   EXPECT_EQ(m.f.V(4, 4), V0(5, 4) * 0.5 / 0.8);
-  EXPECT_EQ(m.f.U(3, 4), U0(4, 4));
+  // The left face continues the flux of the right face and takes what the
+  // top and bottom faces leave over.
+  EXPECT_DOUBLE_EQ(m.f.U(3, 4), U0(4, 4) + net_y(m, 4, 4));
+  EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
   expect_others_unchanged(m.f.V, V0, {g.ij(4, 4)});
   expect_others_unchanged(m.f.U, U0, {g.ij(3, 4)});
 }
@@ -80,10 +95,64 @@ TEST(FreeSurfaceBc, SkipRulesApplyOnlyAfterAFreeSurfaceStep) {
     FREE_SURFACE_BC(m);
     EXPECT_EQ(m.f.V(4, 4), c.top_face ? V0(5, 4) : V0(4, 4));
     EXPECT_EQ(m.f.V(4, 3), c.bottom_face ? V0(5, 3) : V0(4, 3));
-    EXPECT_EQ(m.f.U(3, 4), c.left_face ? U0(4, 4) : U0(3, 4));
+    if (c.left_face)
+      EXPECT_DOUBLE_EQ(m.f.U(3, 4), U0(4, 4) + net_y(m, 4, 4));
+    else
+      EXPECT_EQ(m.f.U(3, 4), U0(3, 4));
     const Geometry& g = m.g;
     expect_others_unchanged(m.f.V, V0, {g.ij(4, 4), g.ij(4, 3)});
     expect_others_unchanged(m.f.U, U0, {g.ij(3, 4)});
+  }
+}
+
+// The face towards an empty neighbour leaves the surface cell without
+// divergence, whichever side is empty, on uneven spacing and partly open
+// faces; when the other pair of faces carries no net flux it is the plain
+// continuation of the opposite face.
+TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
+  struct Case {
+    int ei, ej;  // the empty neighbour of cell (4, 4)
+    int nf;      // flag of the surface cell: where its fluid lies
+  };
+  for (Case c : {Case{3, 4, 2}, Case{4, 3, 4}, Case{5, 4, 1}, Case{4, 5, 3}}) {
+    for (bool balanced : {false, true}) {
+      SCOPED_TRACE(10 * c.ei + c.ej + 100 * balanced);
+      Model m;
+      setup(m, 7);
+      Geometry& g = m.g;
+      g.delx[4] = 0.07, g.dely[4] = 0.13;
+      g.AR(3, 4) = 0.6, g.AR(4, 4) = 0.9, g.AT(4, 3) = 0.7, g.AT(4, 4) = 0.8;
+      flag(m, 4, 4, c.nf, c.nf);
+      flag(m, c.ei, c.ej, 6, 6);
+      const bool x_face = c.ej == 4;
+      if (balanced) {  // no net flux through the other pair of faces
+        if (x_face)
+          m.f.V(4, 4) = m.f.V(4, 3) * 0.7 / 0.8;
+        else
+          m.f.U(4, 4) = m.f.U(3, 4) * 0.6 / 0.9;
+      }
+      const RField U0 = m.f.U, V0 = m.f.V;
+      FREE_SURFACE_BC(m);
+      EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
+      if (balanced) {
+        if (c.ei == 3) {
+          EXPECT_NEAR(m.f.U(3, 4), U0(4, 4) * 0.9 / 0.6, 1e-15);
+        }
+        if (c.ei == 5) {
+          EXPECT_NEAR(m.f.U(4, 4), U0(3, 4) * 0.6 / 0.9, 1e-15);
+        }
+        if (c.ej == 3) {
+          EXPECT_NEAR(m.f.V(4, 3), V0(4, 4) * 0.8 / 0.7, 1e-15);
+        }
+        if (c.ej == 5) {
+          EXPECT_NEAR(m.f.V(4, 4), V0(4, 3) * 0.7 / 0.8, 1e-15);
+        }
+      }
+      // Only the face towards the empty cell moves.
+      const int face = c.ei == 3 ? g.ij(3, 4) : c.ej == 3 ? g.ij(4, 3) : g.ij(4, 4);
+      expect_others_unchanged(m.f.U, U0, x_face ? std::vector<int>{face} : std::vector<int>{});
+      expect_others_unchanged(m.f.V, V0, x_face ? std::vector<int>{} : std::vector<int>{face});
+    }
   }
 }
 
@@ -291,7 +360,10 @@ TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
     flag(m, 1, 4, 6, 6);
     const RField U0 = m.f.U;
     FREE_SURFACE_BC(m);
-    EXPECT_EQ(m.f.U(1, 4), donor ? U0(1, 4) : U0(2, 4));
+    if (donor)
+      EXPECT_EQ(m.f.U(1, 4), U0(1, 4));
+    else
+      EXPECT_NEAR(divergence(m, 2, 4), 0.0, 1e-13);
   }
 }
 

@@ -383,6 +383,31 @@ TEST(MeshgenGrid, PutsAGridLineOnTheStillWaterLevel) {
   EXPECT_EQ(without.report.partly_wet_cells, 4u);
 }
 
+// With PARTIAL_CELLS the cells cut by the still-water level or a water polygon hold their
+// exact wet fraction, the full and dry cells stay 1 and 0, and the tool does not warn.
+TEST(MeshgenGrid, PartialCellsHoldTheirWetFraction) {
+  const std::string base = std::string(kUnitDomain) + "&GRID\n DX = 0.25, DY = 0.1\n/\n" +
+                           "&OUTPUT\n PARTIAL_CELLS = T\n/\n";
+  const mg::GeneratedMesh level = generate_text(base + "&WATER\n LEVEL = 0.433\n/\n");
+  EXPECT_TRUE(level.warnings.empty());
+  EXPECT_EQ(level.report.partly_wet_cells, 4u);
+  for (int i = 1; i <= level.mesh.imax; ++i) {             // the ring continues the interior
+    EXPECT_EQ(cell(level.mesh.F, level.mesh, i, 5), 1.0);  // y 0.3 ... 0.4
+    EXPECT_NEAR(cell(level.mesh.F, level.mesh, i, 6), 0.33, 1e-12);
+    EXPECT_EQ(cell(level.mesh.F, level.mesh, i, 7), 0.0);
+  }
+  // A wedge of water under the line from (0, 0.35) to (1, 0.15): its area is the sum of the
+  // cells' fractions times their areas.
+  const mg::GeneratedMesh wedge =
+      generate_text(base + "&WATER_POLYGON\n X = 0, 1, 1, 0, Y = 0, 0, 0.15, 0.35\n/\n");
+  double area = 0.0;
+  for (int j = 2; j < wedge.mesh.jmax; ++j)
+    for (int i = 2; i < wedge.mesh.imax; ++i) area += cell(wedge.mesh.F, wedge.mesh, i, j) * 0.025;
+  EXPECT_NEAR(area, 0.25, 1e-12);
+  EXPECT_EQ(cell(wedge.mesh.F, wedge.mesh, 2, 2), 1.0);
+  EXPECT_GT(wedge.report.partly_wet_cells, 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cut cells
 

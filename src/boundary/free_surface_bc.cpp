@@ -43,6 +43,11 @@ struct Sweep {
   // closed face never divides by zero.
   double guard(double a) const { return a > emf ? a : 1.0; }
 
+  // Net outflow of cell c through its x faces and through its y faces (open
+  // area times velocity), as the pressure step measures the divergence.
+  double net_x(int c) const { return g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1]; }
+  double net_y(int c) const { return g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax]; }
+
   bool ke_family() const {
     const std::string& km = m.p.KEMODEL;
     return km == "k-epsilon" || km == "k-epsilon-anisotropic" || km == "none";
@@ -98,7 +103,7 @@ struct Sweep {
 
   void just_emptied(int i, int j, int c);
   void was_empty(int c);
-  void beside_empty(int i, int c);
+  void beside_empty(int i, int j, int c);
   void copy_to_ring(int i, int j, int c);
   void cell(int i, int j);
 };
@@ -209,13 +214,22 @@ void Sweep::was_empty(int c) {
 // through the cell. After a free-surface step a tangential face whose other
 // side was already full keeps its own value, and the rest of that direction
 // is left alone.
-void Sweep::beside_empty(int i, int c) {
+//
+// The normal face carries what enters through the opposite face and also what
+// the other pair of faces brings in or takes away, so the cell is left without
+// divergence. A plain copy of the opposite face would not be: in a surface
+// cell of a wave the horizontal faces carry a net flux. The surface cell sits
+// in the pressure system, so the next projection would remove that divergence
+// with a pressure impulse whose size does not depend on the step, and every
+// cycle would take a fixed share of the wave's energy.
+void Sweep::beside_empty(int i, int j, int c) {
   const IField& nf = f.nf;
   const IField& nfn = f.nfn;
   const RField& AR = g.AR;
   const RField& AT = g.AT;
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
   const int nw = n - 1, se = s + 1, sw = s - 1;
+  const double dx = g.delx[i], dy = g.dely[j];
 
   // Left empty.
   if (nf[w] > 5 && AR[w] >= emf) {
@@ -232,7 +246,9 @@ void Sweep::beside_empty(int i, int c) {
       else
         f.V[s] = f.V[se] * AT[se] / AT[s];
     }
-    if (!skip) f.U[w] = f.U[c] * guard(AR[c]) * g.r[i] / (guard(AR[w]) * g.r[i - 1]);
+    if (!skip)
+      f.U[w] = f.U[c] * guard(AR[c]) * g.r[i] / (guard(AR[w]) * g.r[i - 1]) +
+               net_y(c) * dx / (dy * guard(AR[w]));
   }
 
   // Bottom empty.
@@ -250,7 +266,7 @@ void Sweep::beside_empty(int i, int c) {
       else
         f.U[w] = f.U[nw] * AR[nw] / AR[w];
     }
-    if (!skip) f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]);
+    if (!skip) f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]) + net_x(c) * dy / (dx * guard(AT[s]));
   }
 
   // Right empty.
@@ -268,7 +284,9 @@ void Sweep::beside_empty(int i, int c) {
       else
         f.V[s] = f.V[sw] * AT[sw] / AT[s];
     }
-    if (!skip) f.U[c] = f.U[w] * guard(AR[w]) * g.r[i - 1] / (guard(AR[c]) * g.r[i]);
+    if (!skip)
+      f.U[c] = f.U[w] * guard(AR[w]) * g.r[i - 1] / (guard(AR[c]) * g.r[i]) -
+               net_y(c) * dx / (dy * guard(AR[c]));
   }
 
   // Top empty.
@@ -281,7 +299,7 @@ void Sweep::beside_empty(int i, int c) {
       if (after_vof && nfn[w] == 0) return;
       f.U[w] = f.U[sw] * AR[sw] / AR[w];
     }
-    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]);
+    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) - net_x(c) * dy / (dx * guard(AT[c]));
   }
 }
 
@@ -331,7 +349,7 @@ void Sweep::cell(int i, int j) {
       }
       if (nfn_c >= 6) was_empty(c);
     }
-    if (!(after_vof && nfn_c == 0)) beside_empty(i, c);
+    if (!(after_vof && nfn_c == 0)) beside_empty(i, j, c);
   }
   if (nfn_c == 6) copy_to_ring(i, j, c);
 }

@@ -68,6 +68,18 @@ void check_periodic_pair(Model& m) {
   error_stop(m, "NUMERIC_PARAMETER Namelist");
 }
 
+// The water a run starts without must not vanish unnoticed: a surface given
+// by partly filled cells would otherwise start as a staircase at another
+// level.
+void report_emptied_cells(Model& m, const EmptiedCells& e) {
+  if (e.cells == 0) return;
+  const std::string line = list_line({"TESSOLA: start-up emptied", e.cells,
+                                      "partly filled cells holding a fluid volume of", e.volume,
+                                      "(KEEP_PARTIAL_CELLS = T keeps them)"});
+  m.con() << line << '\n';
+  m.out.log << line << '\n';
+}
+
 }  // namespace
 
 void initial_velocities(Model& m) {
@@ -195,7 +207,7 @@ void initialize(Model& m, const std::string& case_file) {
   check_output_window(m);
 
   derive_coordinates(m);
-  clean_open_fractions(m);
+  report_emptied_cells(m, clean_open_fractions(m));
   m.z.zp_right.clear(), m.z.zp_left.clear(), m.z.zp_top.clear(), m.z.zp_bottom.clear();
   if (m.p.ZONEPRESSUREON) zone_pressure_sets(m);
   fill_porosity(m);

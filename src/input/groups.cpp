@@ -336,6 +336,9 @@ constexpr KeyDef kFreeSurface[] = {
     text("FREESURFACE_METHOD", &P::FREESURFACE_METHOD, words("freesurface_method", kSurfaceMethods),
          "'young': geometric VOF advection; 'vof', 'vof-eta': donor-acceptor step; 'mac', "
          "'none': geometric advection without its start-up"),
+    logical("KEEP_PARTIAL_CELLS", &P::KEEP_PARTIAL_CELLS,
+            "start partly filled cells of the mesh file with their fluid (F): otherwise they "
+            "start empty and the start-up reports the water removed"),
 };
 
 constexpr KeyDef kRestart[] = {

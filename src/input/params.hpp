@@ -87,6 +87,7 @@ struct SpongeParameter {
 
 struct FreeSurfaceParameter {
   std::string FREESURFACE_METHOD = "none";
+  bool KEEP_PARTIAL_CELLS = false;  // start partly filled cells with their fluid
 };
 
 struct SoilParameter {

@@ -8,13 +8,15 @@ const double kClosedCell = double(0.1f);
 
 }  // namespace
 
-void clean_open_fractions(Model& m) {
+EmptiedCells clean_open_fractions(Model& m) {
   Geometry& g = m.g;
   RField& AC = g.AC;
   RField& AR = g.AR;
   RField& AT = g.AT;
   RField& F = m.f.F;
   const int imax = g.imax;
+  const double cyl = m.c.cyl;
+  EmptiedCells emptied;
 
   // A cell beside porous material cannot stay partly open: the porous
   // resistance acts on whole cells, so each neighbour becomes fully open or
@@ -22,8 +24,17 @@ void clean_open_fractions(Model& m) {
   for (int i = 2; i <= g.im1; ++i) {
     for (int j = 2; j <= g.jm1; ++j) {
       const int c = g.ij(i, j);
-      // Only cells that the mesh marks as completely full start with fluid.
-      if (F[c] < 1.0) F[c] = 0.0;
+      // Only cells that the mesh marks as completely full start with fluid,
+      // unless the case keeps a sloped or curved surface given by partly
+      // filled cells.
+      if (F[c] < 1.0 && !m.p.KEEP_PARTIAL_CELLS) {
+        if (F[c] > 0.0) {
+          ++emptied.cells;
+          emptied.volume += F[c] * (cyl * 0.5 * (g.x[i] + g.x[i - 1]) + 1.0 - cyl) *
+                            (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1]);
+        }
+        F[c] = 0.0;
+      }
       if (g.matid[c] <= 1) continue;
       // Neighbour N and the two faces of N that belong to other cells: its
       // left face (AR of the cell left of N) and its bottom face (AT of the
@@ -61,6 +72,7 @@ void clean_open_fractions(Model& m) {
       }
     }
   }
+  return emptied;
 }
 
 }  // namespace tessola

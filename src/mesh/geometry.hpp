@@ -13,10 +13,17 @@ namespace tessola {
 // xcyl = 1/x (0 where x = 0) and the six-entry interpolation tables.
 void derive_coordinates(Model& m);
 
-// Empties partly filled interior cells, resolves the partly open neighbours of
-// porous cells to fully open or fully closed, then closes nearly closed cells
-// (AC below 0.1 in single precision).
-void clean_open_fractions(Model& m);
+// Empties partly filled interior cells (unless KEEP_PARTIAL_CELLS), resolves
+// the partly open neighbours of porous cells to fully open or fully closed,
+// then closes nearly closed cells (AC below 0.1 in single precision).
+// Fluid the start-up took out of partly filled cells: how many cells, and
+// the volume they held (F times the cell's volume, per unit width or per
+// radian as the surface step counts the initial fluid).
+struct EmptiedCells {
+  int cells = 0;
+  double volume = 0.0;
+};
+EmptiedCells clean_open_fractions(Model& m);
 
 // Porosity(ij) = por_n(matid(ij)) for every cell; sizes Porosity when it does
 // not fit the mesh.

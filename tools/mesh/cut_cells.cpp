@@ -433,6 +433,7 @@ MeshData build_mesh(const Description& d, const AxisGrid& gx, const AxisGrid& gy
         ++report.wet_cells;
       } else if (wet > tol) {
         ++report.partly_wet_cells;
+        if (d.partial_cells) m.F[ij] = snap(std::clamp(wet / open, 0.0, 1.0));
       }
       // Centroid of the open part, from the solid's moments about the centre.
       const double yc = 0.5 * (Y[r] + Y[r + 1]);

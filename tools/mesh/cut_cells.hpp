@@ -14,7 +14,9 @@
 //    face point is closed when it lies in a solid or on its outline (a face
 //    along a wall carries no flow).
 //  - F = 1 for an open cell whose open part lies wholly in the water (below
-//    the still-water level or inside a water polygon), else 0.
+//    the still-water level or inside a water polygon), else 0; with
+//    partial_cells, a cell partly in the water holds its wet share of the
+//    open part instead.
 //  - matid: the material of the last porous zone covering the centroid of
 //    the cell's open part (nonzero winding, edges under the point counted
 //    half-open in x); 1 (clear fluid) elsewhere and in closed cells.
@@ -46,7 +48,7 @@ inline constexpr double kMaxWork = 1e9;
 struct CutCellReport {
   std::size_t open_cells = 0;
   std::size_t wet_cells = 0;                // F = 1
-  std::size_t partly_wet_cells = 0;         // open, partly in the water: they start empty
+  std::size_t partly_wet_cells = 0;         // open, partly in the water: empty unless partial_cells
   std::size_t small_cells = 0;              // open with AC < 0.1: the solver closes them
   std::vector<std::size_t> cells_per_zone;  // interior cells whose matid comes from each zone
 };

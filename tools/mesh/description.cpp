@@ -412,6 +412,7 @@ Description parse_description(const std::string& text, const std::string& file) 
     g.text("SVG_FILE", d.svg_file);
     g.text("TITLE", d.title);
     g.integer("POROUS_MODEL", d.porous_model);
+    g.boolean("PARTIAL_CELLS", d.partial_cells);
     read(g);
     Checker c(src, where);
     auto trim = [](std::string& s) {

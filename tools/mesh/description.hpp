@@ -67,6 +67,9 @@ struct Description {
   std::string svg_file = "mesh.svg";  // empty: no picture
   std::string title = "TESSOLA-mesh";
   int porous_model = 2;
+  // Cells cut by the water surface get their wet fraction instead of 0, for a
+  // case that keeps them (KEEP_PARTIAL_CELLS = T).
+  bool partial_cells = false;
 };
 
 // Reads and checks the description file. Throws IoError.

@@ -72,7 +72,7 @@ GeneratedMesh generate(const Description& d) {
   check_for_solver(out.mesh, d.file);
 
   auto& w = out.warnings;
-  if (d.water_level && *d.water_level > d.ymin && *d.water_level < d.ymax) {
+  if (!d.partial_cells && d.water_level && *d.water_level > d.ymin && *d.water_level < d.ymax) {
     const std::vector<double>& Y = out.gy.faces;
     const double level = *d.water_level;
     const auto above = std::lower_bound(Y.begin(), Y.end(), level);
@@ -83,11 +83,13 @@ GeneratedMesh generate(const Description& d) {
                   " is not on a grid line (it lies between y = " + number_text(*(above - 1)) +
                   " and " + number_text(*above) +
                   "): the solver starts only full cells with water, so the cells it cuts start "
-                  "empty; set SWL_LINE = T in &GRID");
+                  "empty; set SWL_LINE = T in &GRID, or PARTIAL_CELLS = T in &OUTPUT");
   }
-  if (out.report.partly_wet_cells > 0)
-    w.push_back(std::to_string(out.report.partly_wet_cells) +
-                " open cells lie only partly in the water and start empty (F = 0)");
+  if (out.report.partly_wet_cells > 0 && !d.partial_cells)
+    w.push_back(
+        std::to_string(out.report.partly_wet_cells) +
+        " open cells lie only partly in the water and start empty (F = 0; PARTIAL_CELLS = T "
+        "in &OUTPUT writes their wet fraction)");
   for (std::size_t k = 0; k < d.porous.size(); ++k)
     if (out.report.cells_per_zone[k] == 0)
       w.push_back("&POROUS " + std::to_string(k + 1) +
@@ -176,6 +178,8 @@ int run_meshgen(const std::vector<std::string>& args, std::ostream& out, std::os
     out << " y:" << axis_line(g.gy, "rows", "heights") << "\n";
     out << " mesh: " << g.mesh.imax << " x " << g.mesh.jmax << " cells with the boundary ring; "
         << r.open_cells << " open, " << r.wet_cells << " full of water";
+    if (d.partial_cells && r.partly_wet_cells > 0)
+      out << ", " << r.partly_wet_cells << " partly (start them with KEEP_PARTIAL_CELLS = T)";
     if (r.small_cells > 0)
       out << ", " << r.small_cells << " cut cells with AC < 0.1 (the solver closes them)";
     out << "\n";
