@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/errors.hpp"
+#include "common/namelist.hpp"
+#include "input/groups.hpp"
 #include "input/read_case.hpp"
 #include "support/temp_dir.hpp"
 
@@ -66,25 +70,200 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
   EXPECT_NE(text.find("  Closing input file!\n"), std::string::npos);
 }
 
-TEST(CaseInput, GroupLineMustHoldOnlyTheName) {
+TEST(CaseInput, GroupNamesIgnoreLetterCase) {
   WorkDir dir;
   CaseRun r;
   read_text(r, dir,
-            "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n"
-            "$FLUID_PARAMETER DELT=0.01\n xnu=0 /\n");
+            "t\n&numeric_parameter\n delt = 0.01, twfin=2.5 /\n$Fluid_Parameter\n xnu=0 /\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
   EXPECT_EQ(r.m.p.DELT, 0.01);
   EXPECT_EQ(r.m.p.TWFIN, 2.5);
-  EXPECT_NE(r.out.str().find("WARNING: FLUID_PARAMETER namelist not found!"), std::string::npos);
-  EXPECT_EQ(r.m.p.XNU, double(1.0e-6f));
+  EXPECT_EQ(r.m.p.XNU, 0.0);
 }
 
-TEST(CaseInput, OnlyTheFirstGroupOfANameCounts) {
+// Mistakes that would make a group be skipped, and the run go on with its
+// defaults, are refused before any group is read; every one is reported.
+TEST(CaseInput, GroupLinesThatWouldBeSkippedAreRefused) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"t\n&FREESURFACE_TRAKING\n FREESURFACE_METHOD='young' /\n",
+       {"line 2: &FREESURFACE_TRAKING is not a group name; did you mean &FREESURFACE_TRACKING?"}},
+      {"t\n! gauges\n&SENSOR_FREE_SURFACE\n SENSOR_FREESURFACEON=T /\n",
+       {"line 3: &SENSOR_FREE_SURFACE is not a group name; did you mean &SENSOR_FREESURFACE?"}},
+      {"t\n$restrat\n RESTARTON=T /\n",
+       {"line 2: &restrat is not a group name; did you mean &RESTART?"}},
+      {"t\n&MESH\n MESH_NAME='a.mes' /\n&NUMERIC_PARAMETER\n/\n&mesh\n MESH_NAME='b.mes' /\n",
+       {"line 6: &MESH is given again; it is first given on line 2"}},
+      {"t\n$FLUID_PARAMETER DELT=0.01\n xnu=0 /\n",
+       {"line 2: &FLUID_PARAMETER must stand alone on its line"}},
+      {"t\n& NUMERIC_PARAMETER\n/\n", {"line 2: '&' or '$' without a group name"}},
+      {"t\n&ENVELOP\n/\n&ZONE_Q\n/\n&ZONE_Q\n/\n",
+       {"line 2: &ENVELOP is not a group name; did you mean &ENVELOPE?",
+        "line 6: &ZONE_Q is given again; it is first given on line 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WorkDir dir;
+    CaseRun r;
+    read_text(r, dir, c.text);
+    ASSERT_TRUE(r.stopped) << r.out.str();
+    EXPECT_EQ(r.stage, "case file");
+    const std::string out = r.out.str();
+    for (const std::string& line : c.lines)
+      EXPECT_NE(out.find("  FATAL ERROR in case file \"case.nml\": " + line), std::string::npos)
+          << out;
+    EXPECT_EQ(count(out, "FATAL ERROR"), static_cast<int>(c.lines.size())) << out;
+    EXPECT_EQ(out.find("Reading NUMERIC_PARAMETER"), std::string::npos);  // before any group
+  }
+}
+
+// Values with which a run cannot go on (or would go on wrongly) stop it at
+// start-up with the group's check line.
+TEST(CaseInput, ValuesThatCannotRunAreRefused) {
+  struct Case {
+    const char* group;
+    const char* line;
+    const char* stage;
+  } cases[] = {
+      {"&NUMERIC_PARAMETER\n DELT=0 /\n",
+       "NUMERIC_PARAMETER namelist: delt= 0.0 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n DELT=-0.001 /\n",
+       "NUMERIC_PARAMETER namelist: delt= -0.001 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n TWFIN=-0.001 /\n",
+       "NUMERIC_PARAMETER namelist: twfin= -0.001 is invalid; must be >= 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n DTMAX=-1 /\n",
+       "NUMERIC_PARAMETER namelist: dtmax= -1.0 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n DTMAX=0 /\n",
+       "NUMERIC_PARAMETER namelist: dtmax= 0.0 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KL=99 /\n",
+       "NUMERIC_PARAMETER namelist: kl= 99 is invalid; must be one of 1, 2, 3, 4, 5, 6, 7!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KL=0 /\n",
+       "NUMERIC_PARAMETER namelist: kl= 0 is invalid; must be one of 1, 2, 3, 4, 5, 6, 7!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KL=-3 /\n",
+       "NUMERIC_PARAMETER namelist: kl= -3 is invalid; must be one of 1, 2, 3, 4, 5, 6, 7!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KR=7 /\n",
+       "NUMERIC_PARAMETER namelist: kr= 7 is invalid; must be one of 1, 2, 3, 4, 5, 6!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KT=0 /\n",
+       "NUMERIC_PARAMETER namelist: kt= 0 is invalid; must be one of 1, 2, 3, 4, 5, 6!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n KB=8 /\n",
+       "NUMERIC_PARAMETER namelist: kb= 8 is invalid; must be one of 1, 2, 3, 4, 5, 6, 7!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n CON=0 /\n",
+       "NUMERIC_PARAMETER namelist: con= 0.0 is invalid; must be between 0.0 and 0.5!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n ERRICCG=0 /\n",
+       "NUMERIC_PARAMETER namelist: erriccg= 0.0 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n ITMXICCG=0 /\n",
+       "NUMERIC_PARAMETER namelist: itmxiccg= 0 is invalid; must be > 0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&NUMERIC_PARAMETER\n MAXVELVCOMP=0 /\n",
+       "NUMERIC_PARAMETER namelist: maxvelvcomp= 0.0 is invalid; must be > 0.0!",
+       "NUMERIC_PARAMETER Namelist"},
+      {"&FLUID_PARAMETER\n RHOF=0 /\n",
+       "FLUID_PARAMETER namelist: rhof= 0.0 is invalid; must be > 0.0!",
+       "FLUID_PARAMETER Namelist-3"},
+      {"&OUTPUT\n START_NUMBER_LINES=-1 /\n",
+       "OUTPUT namelist: start_number_lines= -1 is invalid; must be > 0!", "OUTPUT Namelist"},
+      {"&ZONE_SOIL\n PERMEABILITY=0 /\n",
+       "ZONE_SOIL namelist: permeability= 0.0 is invalid; must be > 0.0!", "ZONE_SOIL Namelist"},
+      {"&ZONE_SOIL\n KW=-1 /\n", "ZONE_SOIL namelist: kw= -1.0 is invalid; must be > 0.0!",
+       "ZONE_SOIL Namelist"},
+      {"&ZONE_SOIL\n PORO=0 /\n",
+       "ZONE_SOIL namelist: poro= 0.0 is invalid; must be between 0.0 and 1.0!",
+       "ZONE_SOIL Namelist"},
+      {"&ZONE_SOIL\n SATURATION=1.5 /\n",
+       "ZONE_SOIL namelist: saturation= 1.5 is invalid; must be between 0.0 and 1.0!",
+       "ZONE_SOIL Namelist"},
+      {"&BOUNDARY\n SD=-0.01 /\n", "BOUNDARY namelist: sd= -0.01 is invalid; must be > 0.0!",
+       "BOUNDARY Namelist"},
+      {"&BOUNDARY\n ROUGH_SOLID_BOUNDARY=T /\n",
+       "BOUNDARY namelist: rough_solid_boundary= T is invalid; rough walls need nks*sd > 0.0!",
+       "BOUNDARY Namelist"},
+      {"&RESTART\n ACTIVATERESTARTREAD=T /\n",
+       "RESTART namelist: activaterestartread= T is invalid; resuming needs restarton= T!",
+       "RESTART Namelist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    WorkDir dir;
+    CaseRun r;
+    // TWFIN = 1 unless the case gives NUMERIC_PARAMETER itself.
+    const bool numeric = std::string(c.group).rfind("&NUMERIC", 0) == 0;
+    read_text(
+        r, dir,
+        std::string("title\n") + (numeric ? "" : "&NUMERIC_PARAMETER\n TWFIN=1. /\n") + c.group);
+    ASSERT_TRUE(r.stopped) << r.out.str();
+    EXPECT_EQ(r.stage, c.stage);
+    EXPECT_NE(r.out.str().find(std::string("  FATAL ERROR in ") + c.line + "\n"), std::string::npos)
+        << r.out.str();
+  }
+}
+
+TEST(CaseInput, LimitsOfTheAddedChecksAreAccepted) {
   WorkDir dir;
   CaseRun r;
-  read_text(r, dir, "t\n&MESH\n MESH_NAME='a.mes' /\n&MESH\n MESH_NAME='b.mes' /\n");
-  ASSERT_FALSE(r.stopped);
-  EXPECT_EQ(r.m.p.MESH_NAME, "a.mes");
+  read_text(r, dir,
+            "t\n&NUMERIC_PARAMETER\n DELT=1e-12, DTMAX=1e-9, CON=0.5, KL=7, KR=6, KT=6, KB=7,"
+            " ERRICCG=1e-300, ITMXICCG=1 /\n&ZONE_SOIL\n PORO=1, SATURATION=0 /\n"
+            "&BOUNDARY\n ROUGH_SOLID_BOUNDARY=T, SD=0.01, NKS=2 /\n"
+            "&RESTART\n RESTARTON=T, ACTIVATERESTARTREAD=T /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  EXPECT_EQ(r.m.p.KL, 7);
+}
+
+TEST(CaseInput, ADirectoryAsTheCaseFileIsNamedSo) {
+  WorkDir dir;
+  std::filesystem::create_directory("case.nml");
+  Model m;
+  std::ostringstream out;
+  m.console = &out;
+  try {
+    read_case(m, "case.nml");
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "TESSOLA: file \"case.nml\": is a directory; give the case file inside it");
+  }
+}
+
+// The key reference is printed from the table the reader and its checks use;
+// the file in docs/ must be that text.
+TEST(CaseInput, KeyReferenceIsTheTableTheReaderUses) {
+  std::ifstream in(std::string(TESSOLA_SOURCE_DIR) + "/docs/case-file.md", std::ios::binary);
+  ASSERT_TRUE(in) << "docs/case-file.md is missing";
+  const std::string file(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(file == case_file_reference())
+      << "docs/case-file.md differs from the key table; regenerate it with "
+         "build/tessola-case-reference > docs/case-file.md";
+  // Every key of every group is in it, and the reader takes each of them.
+  for (const GroupDef& g : case_groups()) {
+    EXPECT_NE(file.find("## " + std::string(g.name) + "\n"), std::string::npos) << g.name;
+    Params p;
+    nml::Group bound;
+    bind_keys(g, p, bound);
+    for (const KeyDef& k : g.keys) {
+      EXPECT_NE(file.find("| `" + std::string(k.name) + "` |"), std::string::npos) << k.name;
+      const char* value = k.type == KeyType::Logical ? "T"
+                          : k.type == KeyType::Text  ? "'none'"
+                                                     : "1";
+      std::istringstream text(std::string("&") + g.name + "\n " + k.name + " = " + value + " /\n");
+      EXPECT_EQ(nml::read_group(text, g.name, bound), std::nullopt) << k.name;
+      EXPECT_TRUE(bound.given(k.name)) << k.name;
+    }
+  }
 }
 
 struct CheckCase {

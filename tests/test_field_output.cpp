@@ -251,21 +251,31 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   m.p.TOREAL4 = true;
   m.c.number_lines_copy = 1;
   create_directory("filesVortex");
+  // A resumed run appends to the sequential file of its set.
+  m.p.RESTARTON = m.p.ACTIVATERESTARTREAD = true;
   snapshot_at(0.15);
   m.p.START_NUMBER_LINES = 0;  // the same set number again: appended
   snapshot_at(0.25);
-  std::vector<std::byte> one;
-  for (double t : {0.15, 0.25}) {
-    put_i4(one, 8);
-    put_r8(one, t);
-    put_i4(one, 8);
-    for (int c = 0; c < 3; ++c) {
-      put_i4(one, 16);
-      for (int j = 0; j < 4; ++j) put_r4(one, 0.0f);
-      put_i4(one, 16);
+  auto records = [](std::initializer_list<double> times) {
+    std::vector<std::byte> one;
+    for (double t : times) {
+      put_i4(one, 8);
+      put_r8(one, t);
+      put_i4(one, 8);
+      for (int c = 0; c < 3; ++c) {
+        put_i4(one, 16);
+        for (int j = 0; j < 4; ++j) put_r4(one, 0.0f);
+        put_i4(one, 16);
+      }
     }
-  }
-  EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(one));
+    return one;
+  };
+  EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.15, 0.25})));
+  // A fresh run starts it afresh.
+  m.p.ACTIVATERESTARTREAD = false;
+  m.p.START_NUMBER_LINES = 0;
+  snapshot_at(0.35);
+  EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.35})));
 }
 
 TEST_F(FieldOutput, UnknownModeIsRefused) {

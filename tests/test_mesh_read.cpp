@@ -405,6 +405,34 @@ const Refusal kRefusals[] = {
        l[3] = "1 0 1000 1.1 0.34 0.01";
        return "material 2, por_n: porosity 0.0 outside (0, 1]";
      }},
+    // A matrix with fewer or more values than its dimensions is the one named,
+    // not the block after it.
+    {"ShortFlagMatrix",
+     [](auto& l) {
+       l.erase(l.begin() + value_line(l, "cellmask-values", 20));
+       return "matrix cellmask, line " + line_no(find_line(l, "matid-values") - 8) +
+              ": only 19 of its 5 x 4 = 20 values come before the next block (\"ASC\")";
+     }},
+    {"ShortRealMatrix",
+     [](auto& l) {
+       l.erase(l.begin() + value_line(l, "AR-values", 1));
+       return "matrix AR, line " + line_no(find_line(l, "AT-values") - 8) +
+              ": only 19 of its 5 x 4 = 20 values come before the next block (\"ASC\")";
+     }},
+    {"LongRealMatrix",
+     [](auto& l) {
+       l.insert(l.begin() + value_line(l, "F-values", 20), "0.5");
+       return std::string(
+           "matrix F: more values than its dimensions 5 x 4 give: matrix cellmask "
+           "should start with \"ASC\" but starts with the value \"0\"");
+     }},
+    {"LongFlagMatrix",
+     [](auto& l) {
+       l.insert(l.begin() + value_line(l, "cellmask-values", 1), "1");
+       return std::string(
+           "matrix cellmask: more values than its dimensions 5 x 4 give: matrix "
+           "matid should start with \"ASC\" but starts with the value \"1\"");
+     }},
     {"GrainSizeZero",
      [](auto& l) {
        l[3] = "1 0.4 1000 1.1 0.34 0";

@@ -219,7 +219,7 @@ TEST(MeshgenDescription, RefusesFaultyDescriptionsNamingTheItem) {
       {"no area", dom + grid + "&SOLID\n X = 0.1, 0.2, 0.3\n Y = 0.1, 0.2, 0.3\n/\n", {"no area"}},
       {"bow tie",
        dom + grid + "&SOLID\n X = 0.1, 0.5, 0.5, 0.1\n Y = 0.1, 0.5, 0.15, 0.4\n/\n",
-       {"crosses itself", "edges 1 and 3"}},
+       {"crosses itself", "edges 1 and 3 cross at (0.28461538"}},
       {"profile turning back",
        dom + grid + "&SOLID\n BOTTOM_PROFILE = T\n X = 0, 0.5, 0.4, 1\n Y = 0, 0.1, 0.2, 0.3\n/\n",
        {"must not turn back", "point 3"}},
@@ -608,6 +608,38 @@ TEST(MeshgenProgram, WritesBothFilesOrRefusesWithOneLine) {
   out.str(""), err.str("");
   EXPECT_EQ(mg::run_meshgen({"absent.nml"}, out, err), 1);
   EXPECT_EQ(err.str(), "TESSOLA: file \"absent.nml\": file not found\n");
+}
+
+TEST(MeshgenWarnings, APolygonPartlyOutsideTheDomainIsClippedWithAWarning) {
+  const std::string grid = std::string(kUnitDomain) + "&GRID\n DX = 0.1, DY = 0.1\n/\n";
+  struct Case {
+    std::string groups;
+    std::string warning;  // empty: no warning
+  } cases[] = {
+      {"&SOLID\n X = -0.2, 0.3, 0.3, -0.2\n Y = 0, 0, 0.2, 0.2\n/\n",
+       "&SOLID 1 reaches outside the domain (x -0.2 ... 0.3, y 0 ... 0.2): it is clipped to the "
+       "domain"},
+      {"&SOLID\n X = 0, 1, 1, 0\n Y = 0, 0, 0.2, 0.2\n/\n", ""},  // along the edges: inside
+      {"&SOLID\n BOTTOM_PROFILE = T\n X = 0, 1\n Y = 0.1, 0.3\n/\n", ""},  // closed below
+      {"&SOLID\n BOTTOM_PROFILE = T\n X = 0.5, 1.5\n Y = 0.1, 0.3\n/\n",
+       "&SOLID 1 reaches outside the domain (x 0.5 ... 1.5, y 0.1 ... 0.3): it is clipped"},
+      {"&WATER_POLYGON\n X = 0, 1, 1, 0\n Y = 0, 0, 1.5, 1.5\n/\n",
+       "&WATER_POLYGON 1 reaches outside the domain"},
+      {"&MATERIAL\n ID = 1, POROSITY = 0.4, ALPHA = 1000, BETA = 1.1, GAMMA = 0.34, D50 = 0.01\n/\n"
+       "&POROUS\n MATERIAL = 1\n X = 0.8, 1.2, 1.2, 0.8\n Y = 0, 0, 0.3, 0.3\n/\n",
+       "&POROUS 1 reaches outside the domain"},
+      {"&SOLID\n X = 2, 3, 3\n Y = 0, 0, 1\n/\n", "&SOLID 1 lies outside the domain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groups);
+    const mg::GeneratedMesh g = mg::generate(mg::parse_description(grid + c.groups, "d.nml"));
+    if (c.warning.empty()) {
+      EXPECT_TRUE(g.warnings.empty()) << g.warnings.front();
+      continue;
+    }
+    ASSERT_EQ(g.warnings.size(), 1u);
+    EXPECT_EQ(g.warnings.front().rfind(c.warning, 0), 0u) << g.warnings.front();
+  }
 }
 
 TEST(MeshgenExample, DemoFlumeBuildsCleanly) {

@@ -167,6 +167,9 @@ TEST_F(Restart, RefusesDumpsThatDoNotFitTheRun) {
   PressureSystem pw;
   make(w, pw, 6, 4, 6);
   restart_write(w, pw, "dump");
+  // Without the mesh checksum beside it (a dump from before checksums were
+  // kept) the records themselves must show the misfit.
+  std::filesystem::remove(restart_checksum_file("dump"));
   const std::string good = bytes("dump");
   std::string bad_marker = good;
   bad_marker[8 + 60 + 4 + 48] ^= 0x01;  // the trailing marker of U of row 1
@@ -204,6 +207,61 @@ TEST_F(Restart, RefusesDumpsThatDoNotFitTheRun) {
     EXPECT_EQ(m.s.t, t0) << c.name;
     EXPECT_EQ(m.f.U[1], u0) << c.name;
   }
+}
+
+// The checksum file beside the dump names the mesh the dump was written with;
+// a run with another mesh (even of the same size) is refused.
+TEST_F(Restart, TheMeshChecksumBesideTheDumpMustMatch) {
+  Model w;
+  PressureSystem pw;
+  make(w, pw, 6, 4, 6);
+  w.g.checksum = 0x0123456789abcdefull;
+  restart_write(w, pw, "dump");
+  EXPECT_EQ(bytes("dump.mesh"), "TESSOLA mesh 6 x 4 0123456789abcdef\n");
+
+  {
+    Model m;
+    PressureSystem ps;
+    make(m, ps, 6, 4, 7);
+    m.g.checksum = w.g.checksum;
+    restart_read(m, ps, "dump");
+    EXPECT_EQ(m.s.t, w.s.t);
+  }
+  {
+    Model m;
+    PressureSystem ps;
+    make(m, ps, 6, 4, 7);
+    m.g.checksum = w.g.checksum ^ 1;
+    const double t0 = m.s.t;
+    try {
+      restart_read(m, ps, "dump");
+      ADD_FAILURE() << "accepted";
+    } catch (const IoError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "TESSOLA: file \"dump\": was written with another mesh: \"dump.mesh\" holds "
+                "\"TESSOLA mesh 6 x 4 0123456789abcdef\", the mesh file \"Mesh.mes\" gives "
+                "\"TESSOLA mesh 6 x 4 0123456789abcdee\"");
+    }
+    EXPECT_EQ(m.s.t, t0);
+  }
+  {
+    // No checksum file: read, with a warning on the console and in the log.
+    std::filesystem::remove("dump.mesh");
+    Model m;
+    PressureSystem ps;
+    make(m, ps, 6, 4, 7);
+    std::ostringstream out;
+    m.console = &out;
+    restart_read(m, ps, "dump");
+    EXPECT_EQ(m.s.t, w.s.t);
+    EXPECT_NE(out.str().find("warning: no mesh checksum \"dump.mesh\" beside the dump \"dump\""),
+              std::string::npos)
+        << out.str();
+  }
+  // A second dump replaces the checksum with its own.
+  w.g.checksum = 42;
+  restart_write(w, pw, "dump");
+  EXPECT_EQ(bytes("dump.mesh"), "TESSOLA mesh 6 x 4 000000000000002a\n");
 }
 
 TEST_F(Restart, RefusesAMissingDumpAndAnImpossibleHeader) {

@@ -634,6 +634,28 @@ bool find_group(std::istream& in, std::string_view name) {
   }
 }
 
+std::vector<GroupLine> group_lines(std::istream& in, long long first_line) {
+  std::vector<GroupLine> out;
+  std::streambuf* sb = in.rdbuf();
+  if (sb == nullptr) return out;
+  std::string line;
+  line.reserve(kLineLength);
+  for (long long n = first_line; read_line(*sb, line); ++n) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || (line[first] != '&' && line[first] != '$')) continue;
+    const std::string_view rest = std::string_view(line).substr(first + 1);
+    const std::size_t end = rest.find_first_of(" \t\r");
+    GroupLine g;
+    g.line = n;
+    g.word = std::string(rest.substr(0, end));
+    g.alone = end == std::string_view::npos ||
+              rest.find_first_not_of(" \t\r", end) == std::string_view::npos;
+    out.push_back(std::move(g));
+  }
+  in.clear();
+  return out;
+}
+
 std::optional<std::string> read_group(std::istream& in, std::string_view name, Group& g) {
   std::streambuf* sb = in.rdbuf();
   if (sb == nullptr) return "group &" + std::string(name) + ": no stream to read";

@@ -93,6 +93,17 @@ class Group {
 // on their first 256 characters. The stream must be seekable (a file or a string stream).
 bool find_group(std::istream& in, std::string_view name);
 
+// A line whose first non-blank character is '&' or '$': where a group starts, or a mistake.
+struct GroupLine {
+  long long line = 0;  // line number, counting the stream's first line as `first_line`
+  std::string word;    // what follows '&' up to the first blank (empty when a blank follows)
+  bool alone = true;   // nothing but blanks follows the word
+};
+
+// Every group line from the stream's position to its end, lines read as find_group reads them
+// (their first 256 characters). The stream is left at its end with its state flags cleared.
+std::vector<GroupLine> group_lines(std::istream& in, long long first_line);
+
 // Reads one group whose header line is at the stream position (as left by find_group), then its
 // assignments up to the terminating "/". Returns std::nullopt on success, with the stream after
 // the "/" line, or a one-line error text naming the key and what is wrong and the line counted

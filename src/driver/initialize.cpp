@@ -13,6 +13,7 @@
 #include "mesh/zones.hpp"
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
+#include "output/NEWCYC_RECORDS.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
@@ -212,6 +213,9 @@ void initialize(Model& m, const std::string& case_file) {
   say(m, "");
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);
+  // A run that does not resume starts its record files afresh; a resumed run
+  // appends to those of the run it continues.
+  if (!(m.p.RESTARTON && m.p.ACTIVATERESTARTREAD)) start_sensor_files(m);
   say(m, "TESSOLA: input OK!");
   refuse_unbuilt_options(m);
   check_periodic_pair(m);

@@ -8,6 +8,7 @@
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
 #include "output/FIELD_OUTPUT.hpp"
+#include "output/output_files.hpp"
 #include "output/restart.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 #include "solver/PRESSURE_STEP.hpp"
@@ -53,6 +54,7 @@ void start_up(Model& m, const std::string& case_file) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
   }
+  check_output_files(m);
   s.cpu_start = cpu_seconds();
   CPorosityIndex(m);
   m.con() << kRule << '\n';
@@ -139,9 +141,7 @@ void run_loop(Model& m, const StageHook& hook) {
 }
 
 void terminate_run(Model& m) {
-  m.out.log.close();
-  for (auto& f : m.out.zone_pressure) f.close();
-  m.out.info_k.close();
+  close_output_files(m);
   release_fields(m);
   m.s.cpu_end = cpu_seconds();
   make_stamp(m.s.end_stamp);

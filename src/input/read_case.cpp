@@ -1,8 +1,13 @@
 #include "input/read_case.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "boundary/wave_series.hpp"
 #include "common/errors.hpp"
@@ -34,6 +39,93 @@ std::string title_word(const std::string& line) {
   return line.substr(a, b == std::string::npos ? std::string::npos : b - a);
 }
 
+// A word from the file quoted in a message: short and printable.
+std::string shown(const std::string& word) {
+  std::string out;
+  for (std::size_t i = 0; i < word.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+  }
+  return word.size() > 40 ? out + "..." : out;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Edits (insert, delete, replace one character) that turn a into b.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+const GroupDef* group_named(const std::string& word) {
+  const std::string w = upper(word);
+  for (const GroupDef& g : case_groups())
+    if (w == g.name) return &g;
+  return nullptr;
+}
+
+const char* closest_group(const std::string& word) {
+  const std::string w = upper(word);
+  const char* best = case_groups().front().name;
+  std::size_t best_distance = SIZE_MAX;
+  for (const GroupDef& g : case_groups()) {
+    const std::size_t d = edit_distance(w, g.name);
+    if (d < best_distance) best = g.name, best_distance = d;
+  }
+  return best;
+}
+
+// Every line that starts a group must name one of the groups, alone on its
+// line, and no group may be given twice: otherwise the reader would skip the
+// group and run on its defaults, which looks like success.
+void check_group_lines(Model& m, std::istream& in, const std::string& file) {
+  const std::vector<nml::GroupLine> lines = nml::group_lines(in, 2);
+  const std::string where = " FATAL ERROR in case file \"" + file + "\": line ";
+  std::vector<std::pair<const GroupDef*, long long>> seen;
+  bool bad = false;
+  for (const nml::GroupLine& l : lines) {
+    const std::string at = where + std::to_string(l.line) + ": ";
+    const GroupDef* g = group_named(l.word);
+    if (l.word.empty()) {
+      say(m, at + "'&' or '$' without a group name after it");
+      bad = true;
+    } else if (g == nullptr) {
+      say(m, at + "&" + shown(l.word) + " is not a group name; did you mean &" +
+                 closest_group(l.word) + "?");
+      bad = true;
+    } else if (!l.alone) {
+      say(m, at + "&" + shown(l.word) +
+                 " must stand alone on its line (the keys start on the next line)");
+      bad = true;
+    }
+    if (g == nullptr) continue;
+    bool again = false;
+    for (const auto& [other, first] : seen)
+      if (other == g) {
+        say(m, at + "&" + g->name + " is given again; it is first given on line " +
+                   std::to_string(first));
+        bad = again = true;
+        break;
+      }
+    if (!again) seen.emplace_back(g, l.line);
+  }
+  if (bad) error_stop(m, "case file");
+}
+
 void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
   say(m, std::string(" Reading ") + group.name + " Namelist ...");
   group.defaults(m.p);
@@ -41,7 +133,7 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
   in.seekg(0);
   if (nml::find_group(in, group.name)) {
     nml::Group g;
-    group.bind(m.p, g);
+    bind_keys(group, m.p, g);
     if (auto err = nml::read_group(in, group.name, g)) {
       say(m, std::string(" ") + group.name + " namelist: " + *err);
       error_stop(m, group.read_stage);
@@ -51,7 +143,7 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
     say(m, std::string("\tUsing ") + group.name + " default settings! ");
   }
   GroupChecks checks(m, group.label);
-  group.check(m.p, checks);
+  check_keys(group, m.p, checks);
   if (checks.failed()) error_stop(m, group.check_stage);
 }
 
@@ -176,12 +268,16 @@ void open_zone_files(Model& m) {
 void read_case(Model& m, const std::string& name) {
   const std::string file = rtrim(name);
   say(m, " Reading input file: \"" + file + "\" ...");
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec))
+    throw IoError(file, "is a directory; give the case file inside it");
   std::ifstream in(file);
   if (!in) throw IoError(file, "the case file cannot be opened for reading");
   std::string title_line;
   if (!std::getline(in, title_line)) throw IoError(file, "the case file has no title line");
   m.title = title_word(title_line);
   say(m, " File case \"" + m.title + "\" opened correctly!\"");
+  check_group_lines(m, in, file);
 
   RunState& s = m.s;
   s.t = 0, s.ncyc = 0, s.iter = 0, s.nrepeat = 0, s.nonconv_count = 0, s.vchgt = 0;

@@ -223,8 +223,47 @@ void check_same_shape(const MeshInput& in, const MeshMatrix& mx, const MeshMatri
              std::to_string(ac.dim2) + ")");
 }
 
-void read_block(MeshInput& in, MatrixType type, MeshMatrix& mx, const MeshMatrix* shape) {
-  if (!read_matrix_header(in, type, mx)) fail(in, "matrix " + mx.name, mx.failure);
+// Whether a word could be a value of a block of the given type.
+bool looks_like_value(const std::string& word, MatrixType type) {
+  double v = 0;
+  int k = 0;
+  switch (type) {
+    case MatrixType::R8:
+      return parse_real(word, v) == Parse::ok;
+    case MatrixType::I4:
+      return parse_int(word, k) == Parse::ok;
+    case MatrixType::B1:
+      return word.size() == 1;
+  }
+  return false;
+}
+
+// A block whose storage form is a value of the block before it: that block
+// holds more values than its dimensions say, and it is the one to name. The
+// header lines after it are then shifted, so the header may fail in any of
+// its later lines too.
+void read_block(MeshInput& in, MatrixType type, MeshMatrix& mx, const MeshMatrix* shape,
+                const MeshMatrix* previous, MatrixType previous_type) {
+  auto blame_previous = [&] {
+    if (previous && !mx.form.empty() && mx.form != "ASC" &&
+        looks_like_value(mx.form, previous_type))
+      fail(in, "matrix " + previous->name,
+           "more values than its dimensions " + std::to_string(previous->dim1) + " x " +
+               std::to_string(previous->dim2) + " give: matrix " + mx.name +
+               " should start with \"ASC\" but starts with the value " + shown(mx.form));
+  };
+  mx.form.clear();
+  bool ok = false;
+  try {
+    ok = read_matrix_header(in, type, mx);
+  } catch (const IoError&) {
+    blame_previous();
+    throw;
+  }
+  if (!ok) {
+    blame_previous();
+    fail(in, "matrix " + mx.name, mx.failure);
+  }
   if (shape) check_same_shape(in, mx, *shape);
   read_matrix_values(in, type, mx);
 }
@@ -336,6 +375,7 @@ bool read_matrix_header(MeshInput& in, MatrixType expected, MeshMatrix& out) {
   out.failure.clear();
   out.dim1 = out.dim2 = 0;
   const std::string form(first_value(in, block_item(out, "storage form")));
+  out.form = form;
   read_label(in, block_item(out, "label line 2"));
   const int ndims = read_int(in, block_item(out, "dimension count"));
   // With another count the following lines are not the two dimensions this
@@ -381,11 +421,20 @@ void read_matrix_values(MeshInput& in, MatrixType expected, MeshMatrix& out) {
   const std::size_t size = static_cast<std::size_t>(n) + 1;
   out.real.clear(), out.integer.clear(), out.flag.clear();
   std::string_view t;
+  // The next block's storage form among the values: this block is short.
+  auto next_block = [&](int k) {
+    if (t != "ASC") return;
+    fail_at_line(in, "matrix " + out.name,
+                 "only " + std::to_string(k - 1) + " of its " + std::to_string(out.dim1) + " x " +
+                     std::to_string(out.dim2) + " = " + std::to_string(n) +
+                     " values come before the next block (\"ASC\")");
+  };
   switch (expected) {
     case MatrixType::R8:
       out.real.assign(size, 0.0);
       for (int k = 1; k <= n; ++k) {
         if (!in.first(t)) fail(in, value_item(out, k), "end of file");
+        next_block(k);
         double v = 0;
         const Parse r = parse_real(t, v);
         if (r != Parse::ok) check_parse(in, value_item(out, k), t, r, "a number");
@@ -396,6 +445,7 @@ void read_matrix_values(MeshInput& in, MatrixType expected, MeshMatrix& out) {
       out.integer.assign(size, 0);
       for (int k = 1; k <= n; ++k) {
         if (!in.first(t)) fail(in, value_item(out, k), "end of file");
+        next_block(k);
         int v = 0;
         const Parse r = parse_int(t, v);
         if (r != Parse::ok) check_parse(in, value_item(out, k), t, r, "an integer");
@@ -407,6 +457,7 @@ void read_matrix_values(MeshInput& in, MatrixType expected, MeshMatrix& out) {
       out.flag.assign(size, 0);
       for (int k = 1; k <= n; ++k) {
         if (!in.first(t)) fail(in, value_item(out, k), "end of file");
+        next_block(k);
         out.flag[k] = t[0] == '1' ? 1 : 0;
       }
       break;
@@ -424,7 +475,7 @@ bool read_matrix(MeshInput& in, MatrixType expected, MeshMatrix& out) {
 void read_mesh(Model& m) {
   Geometry& g = m.g;
   const bool by_default = trim_right(m.p.MESH_NAME) == "none";
-  const std::string file = by_default ? std::string("Mesh.mes") : trim_right(m.p.MESH_NAME);
+  const std::string file = mesh_file_name(m.p);
   std::string announced = by_default ? file : m.p.MESH_NAME;
   if (!by_default && announced.size() < 256) announced.resize(256, ' ');
   m.con() << list_line({"TESSOLA: Reading Mesh File \"", announced, "\" ..."}) << '\n';
@@ -516,14 +567,14 @@ void read_mesh(Model& m) {
 
   MeshMatrix ar = named_block("AR"), at = named_block("AT"), f = named_block("F");
   MeshMatrix mask = named_block("cellmask"), mat = named_block("matid");
-  read_block(in, MatrixType::R8, ar, &ac);
+  read_block(in, MatrixType::R8, ar, &ac, &ac, MatrixType::R8);
   check_fractions(in, ar, "open fraction");
-  read_block(in, MatrixType::R8, at, &ac);
+  read_block(in, MatrixType::R8, at, &ac, &ar, MatrixType::R8);
   check_fractions(in, at, "open fraction");
-  read_block(in, MatrixType::R8, f, &ac);
+  read_block(in, MatrixType::R8, f, &ac, &at, MatrixType::R8);
   check_fractions(in, f, "fluid fraction");
-  read_block(in, MatrixType::B1, mask, &ac);
-  read_block(in, MatrixType::I4, mat, &ac);
+  read_block(in, MatrixType::B1, mask, &ac, &f, MatrixType::R8);
+  read_block(in, MatrixType::I4, mat, &ac, &mask, MatrixType::B1);
   for (int k = 1; k <= mat.dim1 * mat.dim2; ++k) {
     const int id = mat.integer[k];
     if (id < 1 || id > nmat + 1)
@@ -555,6 +606,51 @@ void read_mesh(Model& m) {
   take_cells(g.matid, mat.integer, imax, jmax);
   g.Porosity.allocate(imax, jmax);
   g.cellvol.allocate(imax, jmax);
+  g.checksum = mesh_checksum(g);
+}
+
+std::string mesh_file_name(const Params& p) {
+  const std::string name = trim_right(p.MESH_NAME);
+  return name == "none" ? std::string("Mesh.mes") : name;
+}
+
+namespace {
+
+struct Fnv1a {
+  std::uint64_t h = 14695981039346656037ull;
+  void bytes(const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+  }
+  void i4(std::int32_t v) {
+    unsigned char b[4];
+    for (int k = 0; k < 4; ++k)
+      b[k] = static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * k));
+    bytes(b, 4);
+  }
+  void r8(double v) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    unsigned char b[8];
+    for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(u >> (8 * k));
+    bytes(b, 8);
+  }
+};
+
+}  // namespace
+
+std::uint64_t mesh_checksum(const Geometry& g) {
+  Fnv1a f;
+  for (int v : {g.imax, g.jmax, g.nxfaces, g.nyfaces, g.porous_model, g.nmat}) f.i4(v);
+  for (int i = 1; i <= g.nxfaces && i <= g.x.size(); ++i) f.r8(g.x[i]);
+  for (int j = 1; j <= g.nyfaces && j <= g.y.size(); ++j) f.r8(g.y[j]);
+  const int n = g.imax * g.jmax;
+  for (const RField* a : {&g.AC, &g.AR, &g.AT})
+    for (int ij = 1; ij <= n && ij <= a->size(); ++ij) f.r8((*a)[ij]);
+  for (int ij = 1; ij <= n && ij <= g.matid.size(); ++ij) f.i4(g.matid[ij]);
+  for (const RLine* l : {&g.por_n, &g.por_alpha, &g.por_beta, &g.por_gamma, &g.por_d50})
+    for (int k = 1; k <= g.nmat + 1 && k <= l->size(); ++k) f.r8((*l)[k]);
+  return f.h;
 }
 
 }  // namespace tessola

@@ -72,6 +72,7 @@ struct MeshMatrix {
   std::vector<int> integer;         // "I4"
   std::vector<unsigned char> flag;  // "B1": 1 for the value "1", 0 for anything else
   std::string failure;              // why the header did not fit
+  std::string form;                 // the storage form as read
 };
 
 // The nine header lines of a block. Returns false, with `out.failure` set,
@@ -90,9 +91,20 @@ void read_matrix_values(MeshInput& in, MatrixType expected, MeshMatrix& out);
 // header lines, with `out.failure` set.
 bool read_matrix(MeshInput& in, MatrixType expected, MeshMatrix& out);
 
+// The mesh file of the run: "Mesh.mes" when MESH_NAME is "none", else
+// MESH_NAME without its trailing blanks.
+std::string mesh_file_name(const Params& p);
+
+// A 64-bit checksum (FNV-1a) of what the mesh file gives the run: the sizes,
+// the face positions, the open fractions, the material of each cell and the
+// material tables. The initial fluid is left out: a resumed run takes its
+// fluid from the dump.
+std::uint64_t mesh_checksum(const Geometry& g);
+
 // Reads the mesh file ("Mesh.mes" when MESH_NAME is "none") into m.g and m.f.F:
 // materials with por_a, por_b, por_c (porous_model 2), x, y, nxfaces, nyfaces,
-// AC, AR, AT, F, cellmask, matid, imax, jmax, im1, jm1, im2, jm2, ncells. Sizes
+// AC, AR, AT, F, cellmask, matid, imax, jmax, im1, jm1, im2, jm2, ncells and
+// checksum. Sizes
 // the per-column and per-row arrays, the stencil tables, Porosity and cellvol
 // (zero) from imax and jmax.
 // Prints the reading line on m.con(). Throws IoError on any fault of the file.

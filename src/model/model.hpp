@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -83,6 +84,8 @@ struct Geometry {
   int porous_model = 0;
   int nmat = 0;
   RLine por_n, por_alpha, por_beta, por_gamma, por_d50, por_a, por_b, por_c;
+  // Checksum of the mesh as read (mesh_checksum); kept beside restart dumps.
+  std::uint64_t checksum = 0;
 
   int ij(int i, int j) const { return (j - 1) * imax + i; }
   // Share of the cell's volume that water can fill: the porosity in porous

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/binio.hpp"
+#include "common/errors.hpp"
 #include "common/format.hpp"
 #include "output/record_text.hpp"
 
@@ -97,8 +99,14 @@ void matrix_records(Model& m, const SampleWindow& w) {
     if (turb && m.out.info_k.is_open())
       m.out.info_k << matrix_row(m, w, j, [&](int ij) { return std::sqrt(2.0 * f.k[ij]); });
   }
-  m.out.obs_info.close();
-  m.out.porous_info.close();
+  // Written once: closed here, and a failed write is the run's end.
+  const std::pair<std::ofstream*, const char*> done[] = {{&m.out.obs_info, "obs_info.out"},
+                                                         {&m.out.porous_info, "porous_info.out"}};
+  for (const auto& [os, name] : done) {
+    if (!os->is_open()) continue;
+    os->close();
+    if (!*os) throw IoError(name, "write failed");
+  }
 }
 
 void information_records(Model& m) {
@@ -168,6 +176,10 @@ bool sequential(const Params& p, int kind) {
   return kind == kSnapVortex && p.WRITEBIN_OUTPUT && p.TOREAL4;
 }
 
+bool resuming(const Params& p) {
+  return p.RESTARTON && p.ACTIVATERESTARTREAD;
+}
+
 void open_file_set(Model& m) {
   Params& p = m.p;
   OutputState& o = m.os;
@@ -175,8 +187,11 @@ void open_file_set(Model& m) {
   for (int k = 0; k < kSnapFields; ++k) {
     if (!(p.*kSnapshotKinds[k].enabled)) continue;
     const std::string stem = std::string(kSnapshotKinds[k].stem) + number;
+    // A resumed run goes on with the sequential file of its set; a fresh run
+    // starts it afresh.
     if (sequential(p, k))
-      o.snapshot[k].open(stem + ".dat", std::ios::binary | std::ios::app);
+      o.snapshot[k].open(stem + ".dat",
+                         std::ios::binary | (resuming(p) ? std::ios::app : std::ios::trunc));
     else if (p.WRITEBIN_OUTPUT)
       o.snapshot[k].open(stem + ".dat", std::ios::binary | std::ios::trunc);
     else

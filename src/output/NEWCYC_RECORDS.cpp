@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "output/FIELD_OUTPUT.hpp"
+#include "output/output_files.hpp"
 #include "output/record_text.hpp"
 #include "output/restart.hpp"
 
@@ -41,6 +42,8 @@ void NEWCYC_RECORDS(Model& m) {
     restart_write(m, m.ps);
     advance_instant(m.out.tnext_restart, p.FREQ_RESTART, t, true);
   }
+  // What the last cycle wrote to the files kept open must have gone out.
+  check_output_files(m);
 }
 
 }  // namespace tessola

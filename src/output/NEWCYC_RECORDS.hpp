@@ -20,6 +20,12 @@ void zone_runup_records(Model& m);
 void zone_q_records(Model& m);
 void envelope_update(Model& m);
 
+// At the start of a run that does not resume from a restart dump: every
+// sensor file of the run is created empty, and numbered files of the same
+// sensor kind beyond the run's count (left by an earlier run) are removed, so
+// that the records of the run are not appended to those of another.
+void start_sensor_files(Model& m);
+
 // Fluid volume of the interior (porous cells by their porosity); at t = 0 it
 // becomes the reference volume0.
 double fluid_volume(const Model& m);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,6 +10,8 @@
 
 #include "common/binio.hpp"
 #include "common/errors.hpp"
+#include "driver/run_messages.hpp"
+#include "mesh/read_mesh.hpp"
 
 namespace tessola {
 
@@ -34,13 +37,86 @@ void write_row(RecordWriter& w, const CellField<double>& f, int j, int imax,
   w.end_record();
 }
 
+std::string hex(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// The line of the checksum file: the mesh sizes and the checksum.
+std::string checksum_line(const Geometry& g) {
+  return "TESSOLA mesh " + std::to_string(g.imax) + " x " + std::to_string(g.jmax) + " " +
+         hex(g.checksum);
+}
+
+void replace_file(const std::string& tmp, const std::string& file, const char* what) {
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    throw IoError(file, what);
+  }
+}
+
+void write_checksum(const Model& m, const std::string& file) {
+  const std::string tmp = file + ".tmp";
+  {
+    std::ofstream os(tmp, std::ios::trunc);
+    if (!os) throw IoError(tmp, "cannot be opened for writing");
+    os << checksum_line(m.g) << '\n';
+    os.close();
+    if (!os) throw IoError(tmp, "write failed");
+  }
+  replace_file(tmp, file, "the new mesh checksum could not replace the old one");
+}
+
+// A dump read with another mesh than the one it was written with would be
+// taken cell for cell onto the wrong cells. A dump without a checksum (from
+// before checksums were kept) is read with a warning.
+void check_mesh_of_dump(Model& m, const std::string& file) {
+  const std::string sum_file = restart_checksum_file(file);
+  std::error_code ec;
+  if (!std::filesystem::exists(sum_file, ec)) {
+    const std::string line = " warning: no mesh checksum \"" + sum_file + "\" beside the dump \"" +
+                             file + "\": the dump's mesh cannot be compared with \"" +
+                             mesh_file_name(m.p) + "\".";
+    m.out.log << line << '\n';
+    say(m, line);
+    return;
+  }
+  std::ifstream is(sum_file);
+  std::string line;
+  if (!is || !std::getline(is, line, '\n') || line.size() > 200)
+    throw IoError(sum_file, "cannot be read as the mesh checksum of the dump \"" + file + "\"");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::string mine = checksum_line(m.g);
+  if (line != mine) {
+    std::string shown;
+    for (char c : line) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+    throw IoError(file, "was written with another mesh: \"" + sum_file + "\" holds \"" + shown +
+                            "\", the mesh file \"" + mesh_file_name(m.p) + "\" gives \"" + mine +
+                            "\"");
+  }
+}
+
 }  // namespace
+
+std::string restart_checksum_file(const std::string& file) {
+  return std::filesystem::path(file).replace_extension(".mesh").string();
+}
 
 void restart_write(Model& m, const PressureSystem& ps, const std::string& file) {
   const int imax = m.g.imax, jmax = m.g.jmax;
   const RunState& s = m.s;
   const OutputState& o = m.os;
   const std::string tmp = file + ".tmp";
+  // The old checksum goes first: a crash between the two files then leaves a
+  // dump without a checksum (read with a warning), never a dump beside the
+  // checksum of another mesh.
+  const std::string sum_file = restart_checksum_file(file);
+  std::error_code remove_ec;
+  std::filesystem::remove(sum_file, remove_ec);
+  if (remove_ec) throw IoError(sum_file, "the old mesh checksum cannot be removed");
   {
     std::ofstream os(tmp, std::ios::binary | std::ios::trunc);
     if (!os) throw IoError(tmp, "cannot be opened for writing");
@@ -80,12 +156,8 @@ void restart_write(Model& m, const PressureSystem& ps, const std::string& file) 
     os.close();
     if (!os) throw IoError(tmp, "write failed");
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw IoError(file, "the new dump could not replace the old one");
-  }
+  replace_file(tmp, file, "the new dump could not replace the old one");
+  write_checksum(m, sum_file);
 }
 
 void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
@@ -93,6 +165,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
   const std::size_t n = static_cast<std::size_t>(imax) * jmax + 1;  // 1-based cells
   std::ifstream is(file, std::ios::binary);
   if (!is) throw IoError(file, "cannot be opened for reading (no restart dump to resume from)");
+  check_mesh_of_dump(m, file);
   RecordReader r(is, file);
   const std::string mesh =
       " of a dump for a " + std::to_string(imax) + " x " + std::to_string(jmax) + " mesh";

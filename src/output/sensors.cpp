@@ -3,9 +3,13 @@
 // file is opened, appended to and closed at every due instant, so a sensor
 // file grows across runs.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "common/binio.hpp"
+#include "common/errors.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
 #include "output/NEWCYC_RECORDS.hpp"
@@ -116,7 +120,43 @@ void free_surface_sensors(Model& m) {
   advance_instant(m.out.tnext_fs_sensor, p.FREQ_FS_SENSOR, t, true);
 }
 
+// The files dir/stem1 ... dir/stemN start empty; dir/stemK for K > N goes.
+void start_files(const std::string& dir, const std::string& stem, int n) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+    const std::string digits = name.substr(stem.size());
+    if (digits[0] == '0' || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (std::stoi(digits) > n) stale.push_back(it->path());
+  }
+  for (const fs::path& f : stale) {
+    fs::remove(f, ec);
+    if (ec) throw IoError(f.string(), "an old record file cannot be removed: " + ec.message());
+  }
+  for (int s = 1; s <= n; ++s) {
+    OutFile f;
+    f.open(dir + "/" + stem + std::to_string(s), std::ios::binary | std::ios::trunc);
+    f.close();
+  }
+}
+
 }  // namespace
+
+void start_sensor_files(Model& m) {
+  const Params& p = m.p;
+  if (p.SENSOR_VELOCITYON) {
+    start_files("Sensor_uHorizontal", "xu", std::min(p.NUM_V_SENSOR, kMaxSensors));
+    start_files("Sensor_vVertical", "xv", std::min(p.NUM_V_SENSOR, kMaxSensors));
+  }
+  if (p.SENSOR_PRESSUREON) start_files("Sensor_p", "p", std::min(p.NUM_P_SENSOR, kMaxSensors));
+  if (p.SENSOR_FREESURFACEON)
+    start_files("Sensor_freeSurface", "heig", std::min(p.NUM_FS_SENSOR, kMaxSensors));
+}
 
 void sensor_records(Model& m) {
   velocity_sensors(m);

@@ -344,6 +344,7 @@ Description parse_description(const std::string& text, const std::string& file) 
     Checker c(src, where);
     c.require(g, {"X", "Y"});
     d.solids.push_back(c.outline(x, y, profile, d.ymin, d.ymax, vertices));
+    d.solids_drawn.push_back(bounding_box(Polygon{x, y}));
   });
 
   // Materials, then the zones that use them.

@@ -55,9 +55,10 @@ struct Description {
   // Target sizes along each axis, sorted and covering the domain without gap
   // or overlap (one zone over the whole axis for a uniform spacing).
   std::vector<Zone> xzones, yzones;
-  double max_ratio = 1.1;       // bound on the size ratio of neighbouring cells
-  bool swl_line = false;        // a grid line exactly at the still-water level
-  std::vector<Polygon> solids;  // bottom profiles already closed downwards
+  double max_ratio = 1.1;         // bound on the size ratio of neighbouring cells
+  bool swl_line = false;          // a grid line exactly at the still-water level
+  std::vector<Polygon> solids;    // bottom profiles already closed downwards
+  std::vector<Box> solids_drawn;  // box of each solid's points as given (before a profile closes)
   std::vector<Material> materials;
   std::vector<PorousZone> porous;  // a later zone covers an earlier one
   std::optional<double> water_level;

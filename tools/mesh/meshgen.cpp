@@ -102,6 +102,22 @@ GeneratedMesh generate(const Description& d) {
   };
   outside(d.solids, "SOLID");
   outside(d.water, "WATER_POLYGON");
+  // The cut cells take only what lies inside the domain: a polygon that
+  // reaches past it is clipped, which may not be what was meant.
+  auto clipped = [&](const Box& b, const char* group, std::size_t k) {
+    const bool overlaps = b.x1 > d.xmin && b.x0 < d.xmax && b.y1 > d.ymin && b.y0 < d.ymax;
+    if (!overlaps || (b.x0 >= d.xmin && b.x1 <= d.xmax && b.y0 >= d.ymin && b.y1 <= d.ymax)) return;
+    w.push_back(std::string("&") + group + " " + std::to_string(k + 1) +
+                " reaches outside the domain (x " + number_text(b.x0) + " ... " +
+                number_text(b.x1) + ", y " + number_text(b.y0) + " ... " + number_text(b.y1) +
+                "): it is clipped to the domain");
+  };
+  for (std::size_t k = 0; k < d.solids.size(); ++k)
+    clipped(k < d.solids_drawn.size() ? d.solids_drawn[k] : bounding_box(d.solids[k]), "SOLID", k);
+  for (std::size_t k = 0; k < d.porous.size(); ++k)
+    clipped(bounding_box(d.porous[k].shape), "POROUS", k);
+  for (std::size_t k = 0; k < d.water.size(); ++k)
+    clipped(bounding_box(d.water[k]), "WATER_POLYGON", k);
   return out;
 }
 

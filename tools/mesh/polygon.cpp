@@ -113,12 +113,23 @@ std::optional<std::string> find_self_crossing(const Polygon& p) {
                    turn(p.x[g], p.y[g], p.x[g1], p.y[g1], p.x[after], p.y[after]) <
                0;
       };
-      if (!cross && o1 == 0 && o3 * o4 < 0) cross = through_vertex(f, e, e1);
-      if (!cross && o3 == 0 && o1 * o2 < 0) cross = through_vertex(e, f, f1);
+      // Where they cross: the vertex that lies on the other edge, or the
+      // intersection of the two lines.
+      double cx = 0, cy = 0;
+      if (cross) {
+        const double ex = p.x[e1] - p.x[e], ey = p.y[e1] - p.y[e];
+        const double fx = p.x[f1] - p.x[f], fy = p.y[f1] - p.y[f];
+        const double t = ((p.x[f] - p.x[e]) * fy - (p.y[f] - p.y[e]) * fx) / (ex * fy - ey * fx);
+        cx = p.x[e] + t * ex, cy = p.y[e] + t * ey;
+      }
+      if (!cross && o1 == 0 && o3 * o4 < 0 && through_vertex(f, e, e1))
+        cross = true, cx = p.x[f], cy = p.y[f];
+      if (!cross && o3 == 0 && o1 * o2 < 0 && through_vertex(e, f, f1))
+        cross = true, cx = p.x[e], cy = p.y[e];
       if (cross) {
         const std::size_t a = std::min(e, f), b = std::max(e, f);
         return "the outline crosses itself: edges " + std::to_string(a + 1) + " and " +
-               std::to_string(b + 1) + " cross near " + at_text(p.x[a], p.y[a]);
+               std::to_string(b + 1) + " cross at " + at_text(cx, cy);
       }
     }
     active.push_back(e);

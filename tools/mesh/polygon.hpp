@@ -29,10 +29,10 @@ Box bounding_box(const Polygon& p);
 void drop_repeated_vertices(Polygon& p);
 
 // The first pair of edges that cross each other, as a message naming them
-// ("the outline crosses itself: edges 3 and 7 cross near (x, y)"); nullopt for an outline that does
-// not cross itself. Edges are numbered from 1: edge k runs from vertex k to k+1. An outline with so
-// many edges side by side that the check would take unduly long (a comb of thousands of teeth) is
-// reported as a fault too.
+// ("the outline crosses itself: edges 3 and 7 cross at (x, y)", the point where they cross);
+// nullopt for an outline that does not cross itself. Edges are numbered from 1: edge k runs from
+// vertex k to k+1. An outline with so many edges side by side that the check would take unduly long
+// (a comb of thousands of teeth) is reported as a fault too.
 std::optional<std::string> find_self_crossing(const Polygon& p);
 
 // A bottom profile y(x) given as a polyline, closed downwards to `floor_y`.
