@@ -6,6 +6,7 @@
 //   m.f    flow, free-surface and turbulence fields
 //   m.s    run scalars (time, step, counters, run-control flags)
 //   m.b    boundary and wave-generation state, wave input series
+//   m.pad  absorbing-paddle histories and drift control
 //   m.z    zone index sets and sensor columns
 //   m.out  open output files and next output instants
 //   m.vof  geometric VOF advection and reconstruction
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/paddle_state.hpp"
 #include "driver/field.hpp"
 #include "input/params.hpp"
 #include "output/output_state.hpp"
@@ -128,7 +130,7 @@ struct RunState {
   bool bc_surface = false, bc_after_vof = false, bc_donor = false;
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
-  int ipaddle = 0;
+  double ipaddle = 0.0;  // column the paddle front crosses
   double paddle_force = 0.0, paddle_power = 0.0;
 };
 
@@ -205,6 +207,7 @@ struct Model {
   Fields f;
   RunState s;
   BoundaryState b;
+  PaddleState pad;
   Zones z;
   Outputs out;
   VofState vof;

@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include "boundary/BC_APPLY.hpp"
+#include "boundary/PADDLE_GEOMETRY.hpp"
 #include "common/format.hpp"
 #include "driver/allocate_fields.hpp"
 #include "driver/initialize.hpp"
@@ -61,6 +62,8 @@ void start_up(Model& m, const std::string& case_file) {
 }
 
 bool run_cycle(Model& m) {
+  // The paddle front moves to where the last cycle's boundary calls put it.
+  if (m.moving_paddle()) PADDLE_GEOMETRY(m);
   // Provisional velocities: advection, stresses, gravity, porous drag.
   MOMENTUM_EXPLICIT(m);
   // Pressure that makes them divergence-free, and the corrected velocities.
@@ -70,6 +73,8 @@ bool run_cycle(Model& m) {
     restart_write(m, m.ps);
     return false;
   }
+  // The paddle face moves with the paddle; the pressure on it is its load.
+  if (m.moving_paddle()) PADDLE_FORCE(m);
   // The stresses and the turbulence step are not built yet: the laminar
   // stress fields stay zero. The donor-acceptor methods are refused at
   // start-up, so the geometric advection moves the surface here.
