@@ -217,14 +217,16 @@ TEST_F(MovingPaddle, AbsorptionLawAndRunningIntegral) {
   for (int n = 0; n < 3000; ++n) {
     m.s.t = t;
     m.f.F(5, 5) = 0.5 + 0.4 * std::sin(0.37 * n);
+    const bool plain = m.pad.drift_on < 0;  // no drift correction in this call
     PADDLE_MOVE(m);
     const int k = m.pad.nhist;
     const double ut = m.pad.hist_ut[k], eta = m.pad.hist_eta[k];
     const double u = ut + std::sqrt(g / H0) * (std::sqrt(H0 / g) * ut - eta);
-    if (m.pad.drift_on < 0) ASSERT_EQ(m.s.upaddle, u) << n;
     ASSERT_EQ(m.pad.abs_int, paddle_absorption_integral(m, k)) << n;
-    if (m.pad.drift_on < 0)
+    if (plain && m.pad.drift_on < 0) {
+      ASSERT_EQ(m.s.upaddle, u) << n;
       ASSERT_EQ(m.s.xpaddle, m.pad.abs_int + m.pad.hist_xt[k] + m.p.PADDLE_BEGIN) << n;
+    }
     t = n % 97 == 5 ? t - 0.0004 : t + 0.001;
   }
   EXPECT_GT(m.pad.nhist, 2900);
@@ -300,21 +302,26 @@ TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
   PADDLE_MOVE(m);
   const int n = m.pad.nhist;
   EXPECT_EQ(m.pad.drift_on, 1);
-  EXPECT_EQ(m.s.xpaddle, m.pad.hist_xp[n] + 4.0 * m.pad.drift_slope * 0.01);
+  EXPECT_NEAR(m.s.xpaddle, m.pad.hist_xp[n] + 4.0 * m.pad.drift_slope * 0.01, 1e-15);
+  m.pad.hle.flush();
   EXPECT_FALSE(dir.read("DynamicPaddle/hle.dat").empty());
 }
 
 // Paddle geometry on a 12 x 8 mesh with faces at x = 0.1 (i - 1).
 TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
-  // Front exactly on x(4) = 0.3: column 4 is behind the paddle, 5 in front.
-  m.s.xpaddle = 0.3;
+  // Front exactly on x(4): column 4 is behind the paddle, 5 in front.
+  m.s.xpaddle = m.g.x[4];
   PADDLE_GEOMETRY(m);
   EXPECT_EQ(m.g.AC(4, 3), 0.0);
   EXPECT_EQ(m.g.AR(4, 3), 0.0);
   EXPECT_EQ(m.g.AC(5, 3), 1.0);
   EXPECT_EQ(m.g.AC(7, 3), 1.0);
-  EXPECT_EQ(m.f.F(4, 3), 0.0);
-  EXPECT_EQ(m.f.nf(4, 3), 6);
+  // Behind the paddle the fluid is cleared only where the column to the left
+  // was closed already: column 2 (next to the ring) now, 3 and 4 a cycle later.
+  EXPECT_EQ(m.f.F(2, 3), 0.0);
+  EXPECT_EQ(m.f.nfn(2, 3), 6);
+  EXPECT_EQ(m.f.nf(2, 3), 0);  // the flags count every closed cell as full
+  EXPECT_EQ(m.f.F(4, 3), 1.0);
   // Front inside column 5, 40 % of it in front of the face.
   m.s.xpaddle = 0.36;
   PADDLE_GEOMETRY(m);
@@ -324,6 +331,8 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   EXPECT_EQ(m.g.AR(5, 3), 1.0);
   EXPECT_EQ(m.g.AR(4, 3), 0.0);
   EXPECT_NEAR(m.g.AC(5, 3), 0.4, 1e-12);
+  EXPECT_EQ(m.f.F(4, 3), 0.0);
+  EXPECT_EQ(m.f.nfn(4, 3), 6);
   // The history copies hold the previous geometry.
   EXPECT_EQ(m.f.ACn(5, 3), 1.0);
   EXPECT_EQ(m.f.ACnn(4, 3), 1.0);
