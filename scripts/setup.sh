@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build tools when they are missing (Debian packages).
+# Installs the build tools, the Python packages and the scheduler when they are missing
+# (Debian packages).
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -9,6 +10,11 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # tessola-post: Debian's Python packages and the browser of the report test.
 for pkg in python3-numpy python3-scipy python3-matplotlib python3-pil python3-vtk9 chromium; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+# tessola-campaign: munge and a single-machine Slurm for its end-to-end test (started by the
+# test itself, on 127.0.0.1); matplotlib above draws its summary plots.
+for pkg in munge slurmctld slurmd slurm-client; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

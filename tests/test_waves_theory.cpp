@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "waves/paddle.hpp"
@@ -139,7 +140,8 @@ TEST(WavesSeries, MassBalanceOverOnePeriod) {
                {"stokes2", w::stokes2_wave(h, H, T, Current::mass)},
                {"stokes5", w::stokes5_wave(h, H, T, Current::mass)},
                {"stream", w::stream_wave(h, H, T, Current::mass)},
-               {"cnoidal", w::cnoidal_wave(h, H, 4.0 * T, Current::mass)}};
+               {"cnoidal", w::cnoidal_wave(h, H, 4.0 * T, Current::mass)},
+               {"cnoidal5", w::cnoidal_wave(h, H, 4.0 * T, Current::mass, 5)}};
   for (const Case& c : cases) {
     const w::ComponentSet comp = w::regular_components(c.wave);
     w::SeriesSource src;
@@ -222,10 +224,13 @@ TEST(WavesCnoidal, TendsToLinearAndToSolitary) {
   EXPECT_LT(prev_trough, 0.02 * 0.05);
 }
 
-TEST(WavesSpectra, JonswapRecordHasTargetHeightPeakAndShape) {
+// JONSWAP, TMA and Pierson-Moskowitz (the fully developed sea, no peak
+// enhancement) records.
+TEST(WavesSpectra, RecordHasTargetHeightPeakAndShape) {
   w::SeaState ss;
   ss.Hm0 = 0.1, ss.Tp = 2.0, ss.h = 0.6, ss.duration = 600.0, ss.n = 256;
-  for (w::SpectrumKind kind : {w::SpectrumKind::jonswap, w::SpectrumKind::tma}) {
+  for (w::SpectrumKind kind :
+       {w::SpectrumKind::jonswap, w::SpectrumKind::tma, w::SpectrumKind::pm}) {
     ss.kind = kind;
     const w::ComponentSet c = w::irregular_components(ss, Current::mass);
     const double dt = 0.05, D = ss.duration;
@@ -236,7 +241,7 @@ TEST(WavesSpectra, JonswapRecordHasTargetHeightPeakAndShape) {
       eta[i] = w::component_eta(c, i * dt);
       m0 += eta[i] * eta[i] / n;
     }
-    EXPECT_NEAR(4.0 * std::sqrt(m0), ss.Hm0, 0.03 * ss.Hm0);
+    EXPECT_NEAR(4.0 * std::sqrt(m0), ss.Hm0, 0.03 * ss.Hm0) << int(kind);
     // Periodogram on the record's harmonics (energy of each line).
     const int mmax = static_cast<int>(1.5 * D);
     std::vector<double> P(mmax + 1, 0.0);
@@ -256,7 +261,7 @@ TEST(WavesSpectra, JonswapRecordHasTargetHeightPeakAndShape) {
       for (int q = -half; q <= half; ++q) e += P[m + q];
       if (e > best) best = e, fpeak = m / D;
     }
-    EXPECT_NEAR(1.0 / fpeak, ss.Tp, 0.03 * ss.Tp);
+    EXPECT_NEAR(1.0 / fpeak, ss.Tp, 0.03 * ss.Tp) << int(kind);
     // Shape: energy per band of 0.05 Hz against the target scaled to the
     // same m0, within 10 % where the band holds a tenth of the peak band.
     auto target_band = [&](double f0, double f1) {
@@ -280,6 +285,40 @@ TEST(WavesSpectra, JonswapRecordHasTargetHeightPeakAndShape) {
         EXPECT_NEAR(got[b], want[b], 0.1 * want[b]) << b;
       }
   }
+}
+
+// Random amplitudes: each component's energy is the spectrum's times an
+// exponentially distributed factor (amplitude Rayleigh distributed), so that
+// the sea's Hm0 scatters about the target from seed to seed and is right on
+// average. Over 40 seeds of 256 components the factor has mean 1 (standard
+// error 0.01) and falls below 1 with probability 1 - 1/e (0.005).
+TEST(WavesSpectra, RandomAmplitudesScatterExponentiallyAboutTheSpectrum) {
+  w::SeaState ss;
+  ss.Hm0 = 0.1, ss.Tp = 2.0, ss.h = 0.6, ss.duration = 600.0, ss.n = 256;
+  double sum = 0, below = 0, count = 0, hm0_min = 1, hm0_max = 0;
+  for (int seed = 1; seed <= 40; ++seed) {
+    ss.seed = static_cast<std::uint64_t>(seed);
+    ss.random_amplitude = false;
+    const w::ComponentSet det = w::irregular_components(ss, Current::eulerian);
+    ss.random_amplitude = true;
+    const w::ComponentSet ran = w::irregular_components(ss, Current::eulerian);
+    ASSERT_EQ(ran.E.size(), det.E.size());
+    double m0 = 0;
+    for (std::size_t n = 0; n < det.E.size(); ++n) {
+      ASSERT_EQ(ran.omega[n], det.omega[n]);
+      const double r = (ran.E[n] / det.E[n]) * (ran.E[n] / det.E[n]);
+      sum += r, below += r < 1.0, count += 1;
+      m0 += 0.5 * ran.E[n] * ran.E[n];
+    }
+    hm0_min = std::min(hm0_min, 4.0 * std::sqrt(m0));
+    hm0_max = std::max(hm0_max, 4.0 * std::sqrt(m0));
+  }
+  EXPECT_NEAR(sum / count, 1.0, 0.03);
+  EXPECT_NEAR(below / count, 1.0 - std::exp(-1.0), 0.015);
+  // The seeds differ, and none strays far from the target.
+  EXPECT_GT(hm0_max - hm0_min, 0.01 * ss.Hm0);
+  EXPECT_GT(hm0_min, 0.8 * ss.Hm0);
+  EXPECT_LT(hm0_max, 1.2 * ss.Hm0);
 }
 
 TEST(WavesSpectra, FocusedGroupPeaksAtTheFocus) {
@@ -311,6 +350,57 @@ TEST(WavesPaddle, BieselStrokeForGivenDepth) {
   EXPECT_NEAR(hi - lo, 0.05 / w::biesel_height_to_stroke(lin.k * 0.4), 1e-6);
 }
 
+// The second-order piston motion against an independent evaluation. The
+// paddle must shed no free wave at twice the frequency: at the paddle the
+// double-frequency velocity the free modes carry is the paddle's own second-
+// order velocity, minus the first-order velocity carried to the displaced
+// paddle (X1 d2phi1/dx2), minus the bound harmonic of Stokes' second order.
+// Projected on the progressive mode cosh(k2 (z+h)) of the double-frequency
+// problem (the modes are orthogonal over the depth) it must vanish; the
+// projection is integrated here by Simpson's rule. Both leave out the
+// evanescent modes of the first-order motion and agree to order (kh)^4.
+TEST(WavesPaddle, SecondOrderStrokeSuppressesTheFreeSecondHarmonic) {
+  const double h = 0.5, H = 0.02;
+  for (double kh : {0.05, 0.1, 0.2, 0.3, 0.5}) {
+    const double k = kh / h, omega = std::sqrt(g * k * std::tanh(kh));
+    const double S = H / w::biesel_height_to_stroke(kh);
+    const double k2 = w::linear_wave_number(2.0 * omega, h);
+    const int n = 2000;
+    double num = 0, den = 0;
+    for (int i = 0; i <= n; ++i) {
+      const double Y = h * i / n;  // height above the bed
+      const double wgt = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+      const double F = std::cosh(k2 * Y);
+      const double bound =
+          3.0 / 16.0 * H * H * omega * k * std::cosh(2.0 * k * Y) / std::pow(std::sinh(kh), 4);
+      const double carried = S * k * k * g * H / (8.0 * omega) * std::cosh(k * Y) / std::cosh(kh);
+      num += wgt * (bound - carried) * F;
+      den += wgt * F;
+    }
+    const double X2 = num / (2.0 * omega * den);
+    EXPECT_NEAR(w::second_order_piston_amplitude(kh, H, h) / X2, 1.0, 0.5 * std::pow(kh, 4)) << kh;
+  }
+  // The record carries the second harmonic at twice the phase of the first:
+  // over whole periods after the ramp its Fourier coefficient is X2 sin.
+  const w::RegularWave s2 = w::stokes2_wave(0.4, 0.03, 2.5, Current::mass);
+  const double dt = 0.0025, T = 2.5;
+  const w::PaddleRecord r1 = w::paddle_components(w::regular_components(s2), 20, dt, 2.5, 1);
+  const w::PaddleRecord r2 = w::paddle_components(w::regular_components(s2), 20, dt, 2.5, 2);
+  const int per = static_cast<int>(std::lround(T / dt)), k0 = 2 * per;
+  double a2 = 0, b2 = 0, a1 = 0;
+  for (int i = k0; i < k0 + 4 * per; ++i) {
+    const double th = 2.0 * w::kPi * (i - k0) / per;
+    a2 += (r2.x[i] - r1.x[i]) * std::sin(2.0 * th) * 2.0 / (4 * per);
+    b2 += (r2.x[i] - r1.x[i]) * std::cos(2.0 * th) * 2.0 / (4 * per);
+    a1 += (r2.x[i] - r1.x[i]) * std::sin(th) * 2.0 / (4 * per);
+  }
+  const double X2 = w::second_order_piston_amplitude(s2.k * 0.4, 2.0 * s2.E[1], 0.4);
+  EXPECT_GT(X2, 0.0);
+  EXPECT_NEAR(a2, X2, 1e-9);
+  EXPECT_NEAR(b2, 0.0, 1e-9);
+  EXPECT_NEAR(a1, 0.0, 1e-9);
+}
+
 TEST(WavesPaddle, VelocityIsTheDerivativeOfTheDisplacement) {
   const double dt = 0.005;
   const w::RegularWave s5 = w::stokes5_wave(0.4, 0.05, 1.5, Current::mass);
@@ -321,6 +411,7 @@ TEST(WavesPaddle, VelocityIsTheDerivativeOfTheDisplacement) {
   sol.x0 = -w::solitary_half_length(sol, 1e-3);
   const w::PaddleRecord recs[] = {
       w::paddle_components(w::regular_components(s5), 30, dt, 3.0),
+      w::paddle_components(w::regular_components(s5), 30, dt, 3.0, 2),
       w::paddle_components(w::irregular_components(ss, Current::mass), 30, dt, 3.0),
       w::paddle_cnoidal(cn, 30, dt, 3.0), w::paddle_solitary(sol, 30, dt)};
   for (const w::PaddleRecord& r : recs) {

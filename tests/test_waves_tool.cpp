@@ -96,6 +96,55 @@ TEST(WavesTool, RightSideSendsWavesTowardsMinusX) {
   EXPECT_LT(m.b.ser_u[5], 0.0);
 }
 
+// A measured record (two linear components on the record's harmonics, as a
+// gauge would give them): the series reproduce the record and carry the
+// linear kinematics of its components.
+TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
+  WorkDir dir;
+  write_flume(dir);
+  const double dt = 0.02, h = 0.4;
+  const int N = 2000;  // 40 s
+  struct Part {
+    double a, f, p;
+  } parts[] = {{0.01, 20.0 / 40.0, 0.3}, {0.004, 32.0 / 40.0, -1.1}};
+  auto eta_of = [&](double t) {
+    double e = 0;
+    for (const Part& q : parts) e += q.a * std::cos(2 * w::kPi * q.f * t + q.p);
+    return e;
+  };
+  {
+    std::ofstream f("record.txt");
+    f << "# time (s), elevation (m)\n";
+    f.precision(17);
+    for (int i = 0; i < N; ++i) f << i * dt << " " << eta_of(i * dt) << "\n";
+  }
+  std::string out, err;
+  ASSERT_EQ(run("&WAVES\n THEORY = 'file', RECORD_FILE = 'record.txt', DURATION = 10.0,\n"
+                " TIME_STEP = 0.02, RAMP = 0.0, CURRENT = 'eulerian'\n/\n"
+                "&GENERATOR\n PLOTS = F\n/\n",
+                out, err),
+            0)
+      << err;
+  tessola::Model m;
+  WAVE_SERIES_READ(m);
+  EXPECT_EQ(m.b.nser, 501);
+  EXPECT_DOUBLE_EQ(m.p.XXT, 2.0);  // the peak period of the record
+  const double z = 0.125 - h;      // row 4
+  for (int k : {1, 77, 250, 501}) {
+    const double t = m.b.ser_t[k];
+    EXPECT_NEAR(m.b.ser_eta[k], eta_of(t), 2e-8) << t;
+    double u = 0, v = 0;
+    for (const Part& q : parts) {
+      const double om = 2 * w::kPi * q.f, kk = w::linear_wave_number(om, h);
+      const double ph = om * t + q.p;
+      u += q.a * om * std::cosh(kk * (z + h)) / std::sinh(kk * h) * std::cos(ph);
+      v -= q.a * om * std::sinh(kk * (z + h)) / std::sinh(kk * h) * std::sin(ph);
+    }
+    EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 4], u, 2e-8) << t;
+    EXPECT_NEAR(m.b.ser_v[(k - 1) * m.b.nlev + 4], v, 2e-8) << t;
+  }
+}
+
 TEST(WavesTool, RefusesBadInputWithOneLine) {
   WorkDir dir;
   write_flume(dir);
@@ -111,6 +160,9 @@ TEST(WavesTool, RefusesBadInputWithOneLine) {
       {"THEORY = 'solitary', HEIGHT = 0.35", "0.78"},
       {"THEORY = 'linear', HEIGHT = 0.05, PERIOD = 1.5, CURRENT = 'none'", "CURRENT"},
       {"THEORY = 'file', RECORD_FILE = 'absent.txt', PERIOD = 1.5", "absent.txt"},
+      {"THEORY = 'cnoidal', HEIGHT = 0.02, PERIOD = 4.0, ORDER = 6", "ORDER"},
+      {"THEORY = 'jonswap', HEIGHT = 0.02, PERIOD = 1.5\n/\n&GENERATOR\n PADDLE_ORDER = 2",
+       "PADDLE_ORDER"},
   };
   for (const Case& c : cases) {
     std::string out, err;

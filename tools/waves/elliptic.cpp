@@ -1,16 +1,21 @@
 #include "waves/elliptic.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace tessola::waves {
 namespace {
 constexpr int kMaxAgm = 40;
-}
+// The mean converges quadratically; once a and b agree to within a unit in
+// the last place, c = (a - b) / 2 stays at round-off and can never fall
+// below a tolerance tighter than that, so the test is against the epsilon.
+constexpr double kAgmTol = std::numeric_limits<double>::epsilon();
+}  // namespace
 
 void elliptic_KE(double m, double m1, double& K, double& E) {
   double a = 1.0, b = std::sqrt(m1), c = std::sqrt(m);
   double sum = 0.5 * c * c, pow2 = 0.5;
-  for (int n = 0; n < kMaxAgm && std::fabs(c) > 1e-17 * a; ++n) {
+  for (int n = 0; n < kMaxAgm && std::fabs(c) > kAgmTol * a; ++n) {
     const double an = 0.5 * (a + b);
     c = 0.5 * (a - b);
     b = std::sqrt(a * b);
@@ -28,7 +33,7 @@ void jacobi_sncndn(double u, double m, double m1, double& sn, double& cn, double
   double b = std::sqrt(m1);
   c[0] = std::sqrt(m);
   int n = 0;
-  while (n < kMaxAgm && std::fabs(c[n]) > 1e-17 * a[n]) {
+  while (n < kMaxAgm && std::fabs(c[n]) > kAgmTol * a[n]) {
     a[n + 1] = 0.5 * (a[n] + b);
     c[n + 1] = 0.5 * (a[n] - b);
     b = std::sqrt(a[n] * b);

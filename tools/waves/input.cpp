@@ -56,6 +56,7 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   if (auto e = nml::read_group(s, "WAVES", w)) refuse(file, "&WAVES: " + *e);
   const bool period_given = w.given("PERIOD");
   const bool ramp_given = w.given("RAMP");
+  const bool order_given = w.given("ORDER");
 
   nml::Group g;
   g.text("KIND", in.kind);
@@ -63,6 +64,7 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   g.text("SIDE", in.side);
   g.real("PADDLE_BEGIN", in.paddle_begin);
   g.boolean("PLOTS", in.plots);
+  g.integer("PADDLE_ORDER", in.paddle_order);
   s.clear();
   s.seekg(0);
   if (nml::find_group(s, "GENERATOR"))
@@ -104,7 +106,15 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
     bad("GAMMA", num(in.gamma), "must be between 1 and 20");
   if (!(in.n_components >= 1 && in.n_components <= 100000))
     bad("N_COMPONENTS", std::to_string(in.n_components), "must be between 1 and 100000");
-  if (!(in.order == 1 || in.order == 3)) bad("ORDER", std::to_string(in.order), "must be 1 or 3");
+  if (in.theory == "cnoidal") {
+    // Fifth order unless asked: across the cnoidal range it is the closest
+    // to the exact (stream-function) wave.
+    if (!order_given) in.order = 5;
+    if (!(in.order >= 1 && in.order <= 5))
+      bad("ORDER", std::to_string(in.order), "a cnoidal wave has order 1 to 5");
+  } else if (!(in.order == 1 || in.order == 3)) {
+    bad("ORDER", std::to_string(in.order), "must be 1 or 3");
+  }
   if (in.theory == "focused" && !w.given("FOCUS_TIME")) in.focus_time = in.duration / 2.0;
   if (in.theory == "focused" && !(in.focus_time >= 0.0 && in.focus_time <= in.duration))
     bad("FOCUS_TIME", num(in.focus_time), "must lie within the record");
@@ -119,6 +129,12 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   if (!one_of(in.side, {"left", "right"}))
     badg("SIDE", "'" + in.side + "'", "must be 'left' or 'right'");
   if (in.mesh_file.empty()) badg("MESH_FILE", "''", "names no file");
+  if (!(in.paddle_order == 1 || in.paddle_order == 2))
+    badg("PADDLE_ORDER", std::to_string(in.paddle_order), "must be 1 or 2");
+  if (in.paddle_order == 2 && !one_of(in.theory, {"linear", "stokes2", "stokes5", "stream"}))
+    badg("PADDLE_ORDER", "2",
+         "the second-order paddle motion is for regular waves of the harmonic theories "
+         "(cnoidal and solitary paddles already follow the wave's mass flux)");
   return in;
 }
 

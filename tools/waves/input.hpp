@@ -3,9 +3,10 @@
 //
 //   &WAVES      THEORY, HEIGHT, PERIOD, DEPTH, DURATION, TIME_STEP, RAMP,
 //               CURRENT, GAMMA, SEED, N_COMPONENTS, RANDOM_AMPLITUDE,
-//               FOCUS_TIME, FOCUS_X, ORDER (solitary: 1 or 3),
-//               RECORD_FILE, F_MAX (THEORY = 'file')
-//   &GENERATOR  KIND, MESH_FILE, SIDE, PADDLE_BEGIN, PLOTS
+//               FOCUS_TIME, FOCUS_X, ORDER (solitary: 1 or 3; cnoidal: 1 to
+//               5, default 5), RECORD_FILE, F_MAX (THEORY = 'file')
+//   &GENERATOR  KIND, MESH_FILE, SIDE, PADDLE_BEGIN, PLOTS, PADDLE_ORDER (2:
+//               second-order piston motion for regular waves)
 //
 // and the generating column of the mesh it names. Every fault is an IoError
 // naming the file and the key.
@@ -35,6 +36,7 @@ struct WaveInput {
   std::string side = "left";
   double paddle_begin = 0.0;
   bool plots = true;
+  int paddle_order = 1;
 };
 
 WaveInput read_wave_input(const std::string& path);

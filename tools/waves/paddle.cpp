@@ -8,6 +8,12 @@ double biesel_height_to_stroke(double kh) {
   return 2.0 * (std::cosh(2.0 * kh) - 1.0) / (std::sinh(2.0 * kh) + 2.0 * kh);
 }
 
+double second_order_piston_amplitude(double kh, double H, double h) {
+  const double sh = std::sinh(kh);
+  return H * H / (32.0 * h) *
+         (3.0 * std::cosh(kh) / (sh * sh * sh) - 2.0 / biesel_height_to_stroke(kh));
+}
+
 double ramp_factor(double t, double ramp) {
   if (ramp <= 0.0 || t >= ramp) return 1.0;
   if (t <= 0.0) return 0.0;
@@ -47,13 +53,21 @@ PaddleRecord integrate(double duration, double dt, Vel vel) {
 
 }  // namespace
 
-PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp) {
+PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp,
+                               int paddle_order) {
   // Each free component eta_n = E_n cos(omega_n t - phase_n) at the paddle
   // needs a stroke amplitude X_n = E_n / (H/S)(k_n h), the paddle velocity in
   // phase with the elevation: x = X_n sin(omega_n t - phase_n).
   std::vector<double> X(c.E.size(), 0.0);
   for (std::size_t n = 0; n < c.E.size(); ++n)
     if (c.free[n]) X[n] = c.E[n] / biesel_height_to_stroke(c.k[n] * c.h);
+  // The second harmonic of the motion, at twice the frequency and phase of the
+  // first component.
+  double X2 = 0.0, omega2 = 0.0, phase2 = 0.0;
+  if (paddle_order == 2 && !c.E.empty() && c.free[0]) {
+    X2 = second_order_piston_amplitude(c.k[0] * c.h, 2.0 * c.E[0], c.h);
+    omega2 = 2.0 * c.omega[0], phase2 = 2.0 * c.phase[0];
+  }
   PaddleRecord r;
   const std::size_t N = record_count(duration, dt);
   r.t.resize(N), r.x.resize(N), r.u.resize(N);
@@ -65,6 +79,11 @@ PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt
       const double th = c.omega[n] * t - c.phase[n];
       x += X[n] * std::sin(th);
       u += X[n] * c.omega[n] * std::cos(th);
+    }
+    if (X2 != 0.0) {
+      const double th = omega2 * t - phase2;
+      x += X2 * std::sin(th);
+      u += X2 * omega2 * std::cos(th);
     }
     // The ramp multiplies the displacement; the velocity is its exact time
     // derivative, so the two stay consistent through the start.

@@ -14,6 +14,16 @@ namespace tessola::waves {
 // Wave height over piston stroke H/S = 2 (cosh 2kh - 1) / (sinh 2kh + 2kh).
 double biesel_height_to_stroke(double kh);
 
+// Second-order piston motion of a regular wave (Madsen 1971): with the first-
+// order motion X1 sin(omega t) the paddle also moves
+//   X2 sin(2 omega t),  X2 = H^2 / (32 h) (3 cosh kh / sinh^3 kh - 2 / (H/S)),
+// which makes the bound second harmonic of the wave at the paddle and so
+// suppresses the free second harmonic a first-order motion sheds. H is the
+// first-harmonic height, k its wave number. Derived for long and
+// intermediate waves: above kh ~ 0.5 the evanescent modes of the first-order
+// motion, which it leaves out, matter.
+double second_order_piston_amplitude(double kh, double H, double h);
+
 struct PaddleRecord {
   std::vector<double> t, x, u;  // time, displacement from the rest position, velocity
 };
@@ -21,7 +31,10 @@ struct PaddleRecord {
 // Ramp factor on [0, ramp]: half a cosine from 0 to 1.
 double ramp_factor(double t, double ramp);
 
-PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp);
+// paddle_order 2 adds the second-order motion to the first free component of
+// a regular wave.
+PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp,
+                               int paddle_order = 1);
 // Goring: dxi/dt = c eta / (h + eta) at the paddle, integrated with RK4.
 PaddleRecord paddle_solitary(const SolitaryWave& s, double duration, double dt);
 // Depth-averaged velocity of a cnoidal wave, flux / (h + eta), followed by

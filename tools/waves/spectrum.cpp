@@ -9,8 +9,8 @@
 namespace tessola::waves {
 namespace {
 
-// Uniform numbers in (0, 1) from a 64-bit Mersenne twister, taken from its
-// raw output so that a seed gives the same sea on every platform.
+// Uniform numbers in (0, 1) from splitmix64, taken from its raw output so
+// that a seed gives the same sea on every platform.
 class Uniform {
  public:
   explicit Uniform(std::uint64_t seed) : s_(seed) {}

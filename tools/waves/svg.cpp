@@ -24,8 +24,8 @@ std::string g4(double v) {
 }  // namespace
 
 std::string plot_svg(const std::string& title, const std::string& xlabel,
-                     const std::vector<Curve>& panels) {
-  const double W = 800, ph = 220, left = 80, right = 20, top = 40, gap = 50;
+                     const std::vector<Curve>& panels, double width, double panel_height) {
+  const double W = width, ph = panel_height, left = 80, right = 20, top = 40, gap = 50;
   const double H = top + panels.size() * (ph + gap) + 10;
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f2(W) + "\" height=\"" +
                   f2(H) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
@@ -36,8 +36,8 @@ std::string plot_svg(const std::string& title, const std::string& xlabel,
     const Curve& c = panels[p];
     if (c.x.empty()) continue;
     const double y0 = top + p * (ph + gap);
-    double xmin = *std::min_element(c.x.begin(), c.x.end());
-    double xmax = *std::max_element(c.x.begin(), c.x.end());
+    double xmin = std::min(0.0, *std::min_element(c.x.begin(), c.x.end()));
+    double xmax = std::max(0.0, *std::max_element(c.x.begin(), c.x.end()));
     double ymin = std::min(0.0, *std::min_element(c.y.begin(), c.y.end()));
     double ymax = std::max(0.0, *std::max_element(c.y.begin(), c.y.end()));
     if (xmax == xmin) xmax = xmin + 1;
@@ -50,6 +50,9 @@ std::string plot_svg(const std::string& title, const std::string& xlabel,
          f2(ph) + "\" fill=\"none\" stroke=\"black\"/>\n";
     s += "<line x1=\"" + f2(left) + "\" x2=\"" + f2(left + pw) + "\" y1=\"" + f2(Y(0)) +
          "\" y2=\"" + f2(Y(0)) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+    if (xmin < 0.0 && xmax > 0.0)
+      s += "<line x1=\"" + f2(X(0)) + "\" x2=\"" + f2(X(0)) + "\" y1=\"" + f2(y0) + "\" y2=\"" +
+           f2(y0 + ph) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
     s += "<text x=\"" + f2(left - 5) + "\" y=\"" + f2(y0 + 10) + "\" text-anchor=\"end\">" +
          g4(ymax) + "</text>\n";
     s += "<text x=\"" + f2(left - 5) + "\" y=\"" + f2(y0 + ph) + "\" text-anchor=\"end\">" +

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "waves/elliptic.hpp"
 #include "waves/theory_detail.hpp"
 
 namespace tessola::waves {
@@ -206,60 +205,8 @@ RegularWave stokes5_wave(double h, double H, double T, Current cur) {
   return w;
 }
 
-// First-order cnoidal wave (Korteweg-de Vries): eta = eta_t + H cn^2, with
-// L = h sqrt(16 m h / (3 H)) K(m) and c = sqrt(g h) (1 + H/h (-1 + 2/m -
-// 3E/(mK)) / 2). The parameter m is found from the period by bisection on
-// ln(1 - m), which keeps waves close to the solitary limit resolved.
-namespace {
-
-void cnoidal_shape(RegularWave& w, double s) {
-  w.m1 = std::exp(s);
-  w.m = -std::expm1(s);
-  elliptic_KE(w.m, w.m1, w.K, w.Ecn);
-  w.L = w.h * std::sqrt(16.0 * w.m * w.h / (3.0 * w.H)) * w.K;
-  w.c = std::sqrt(kGravity * w.h) *
-        (1.0 + w.H / w.h * (-1.0 + 2.0 / w.m - 3.0 * w.Ecn / (w.m * w.K)) / 2.0);
-}
-
-}  // namespace
-
-RegularWave cnoidal_wave(double h, double H, double T, Current cur) {
-  RegularWave w;
-  w.kind = RegularKind::cnoidal;
-  w.h = h, w.H = H, w.T = T;
-  // T(s) grows with s = ln(1 - m) towards 0-; a negative celerity means the
-  // wave is far too short for the theory and counts as "period too small".
-  auto period = [&](double s) {
-    cnoidal_shape(w, s);
-    return w.c > 0.0 ? w.L / w.c : 0.0;
-  };
-  double lo = -690.0, hi = std::log1p(-1e-12);
-  if (period(lo) < T)
-    throw std::runtime_error("the period is beyond the solitary limit of the cnoidal theory");
-  if (period(hi) > T)
-    throw std::runtime_error("the wave is too short for the cnoidal theory (use 'stream')");
-  for (int it = 0; it < 200; ++it) {
-    const double mid = 0.5 * (lo + hi);
-    if (period(mid) > T)
-      lo = mid;
-    else
-      hi = mid;
-    if (hi - lo <= 1e-15 * std::fabs(lo)) break;
-  }
-  period(0.5 * (lo + hi));
-  w.k = 2.0 * kPi / w.L;
-  w.omega = 2.0 * kPi / T;
-  detail::finish_harmonic(w, cur);
-  return w;
-}
-
 double eta_at(const RegularWave& w, double theta) {
-  if (w.kind == RegularKind::cnoidal) {
-    double sn, cn, dn;
-    jacobi_sncndn(w.K * theta / kPi, w.m, w.m1, sn, cn, dn);
-    const double trough = -w.H * (w.Ecn / w.K - w.m1) / w.m;
-    return trough + w.H * cn * cn;
-  }
+  if (w.kind == RegularKind::cnoidal) return detail::cnoidal_eta(w, theta);
   double e = 0.0;
   for (std::size_t j = 1; j < w.E.size(); ++j) e += w.E[j] * std::cos(j * theta);
   return e;
@@ -267,16 +214,7 @@ double eta_at(const RegularWave& w, double theta) {
 
 void velocity_at(const RegularWave& w, double theta, double z, double& u, double& v) {
   if (w.kind == RegularKind::cnoidal) {
-    // Long-wave kinematics: depth-uniform u = sqrt(g/h) eta, and v from
-    // continuity, v = -(z + h) du/dx with d/dx = k d/dtheta.
-    double sn, cn, dn;
-    jacobi_sncndn(w.K * theta / kPi, w.m, w.m1, sn, cn, dn);
-    const double trough = -w.H * (w.Ecn / w.K - w.m1) / w.m;
-    const double eta = trough + w.H * cn * cn;
-    const double deta = -2.0 * w.H * cn * sn * dn * w.K / kPi;
-    const double r = std::sqrt(kGravity / w.h);
-    u = w.u1 + r * eta;
-    v = -(z + w.h) * r * deta * w.k;
+    detail::cnoidal_velocity(w, theta, z, u, v);
     return;
   }
   if (w.hold_above_swl && z > 0.0) z = 0.0;
@@ -290,12 +228,8 @@ void velocity_at(const RegularWave& w, double theta, double z, double& u, double
 }
 
 double flux_at(const RegularWave& w, double theta) {
+  if (w.kind == RegularKind::cnoidal) return detail::cnoidal_flux(w, theta);
   const double eta = eta_at(w, theta);
-  if (w.kind == RegularKind::cnoidal) {
-    double u, v;
-    velocity_at(w, theta, 0.0, u, v);
-    return u * (w.h + eta);
-  }
   const double top = w.hold_above_swl ? std::min(eta, 0.0) : eta;
   double q = w.u1 * (w.h + eta);
   for (std::size_t j = 1; j < w.W.size(); ++j) {

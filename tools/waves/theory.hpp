@@ -1,6 +1,7 @@
 // Wave theories of the generator: regular waves of permanent form (Airy,
 // Stokes 2nd order, Fenton's fifth-order Stokes theory, the Fourier
-// stream-function solution, first-order cnoidal), solitary waves and linear
+// stream-function solution, Fenton's cnoidal theory of orders 1 to 5),
+// solitary waves and linear
 // sums of components.
 //
 // Conventions shared by all of them: z is measured upwards from the still-
@@ -42,8 +43,15 @@ struct RegularWave {
   // Linear theory holds below the still-water level only: above it the
   // velocity keeps its value at z = 0.
   bool hold_above_swl = false;
-  // Cnoidal: eta = eta_trough + H cn^2(2 K theta / (2 pi) | m).
+  // Cnoidal: eta = eta_trough + H cn^2(2 K theta / (2 pi) | m) at first
+  // order. At higher orders eta / ht and the velocity terms are polynomials
+  // in cn^2: ht the depth under the trough, alpha the scale of the argument
+  // (xi = alpha x / ht), Qd the volume flux under the wave in its own frame.
   double m = 0, m1 = 1, K = 0, Ecn = 0;
+  int order = 1;
+  double ht = 0, alpha = 0, Qd = 0;
+  std::vector<double> eta_c;
+  std::vector<std::vector<double>> u_c, v_c;
   // Stream function: number of Fourier terms and height steps used.
   int terms = 0, steps = 0;
 };
@@ -54,7 +62,9 @@ RegularWave stokes5_wave(double h, double H, double T, Current cur);
 // Throws std::runtime_error when no solution is found (a wave too high to
 // exist, or beyond what the height stepping reaches).
 RegularWave stream_wave(double h, double H, double T, Current cur);
-RegularWave cnoidal_wave(double h, double H, double T, Current cur);
+// Cnoidal wave of order 1 (Korteweg-de Vries, mean-depth form) to 5 (Fenton's
+// expansion in H over the trough depth).
+RegularWave cnoidal_wave(double h, double H, double T, Current cur, int order = 1);
 
 double eta_at(const RegularWave& w, double theta);
 // Velocity at phase theta and level z (-h <= z <= eta).

@@ -11,4 +11,9 @@ double mean_wave_flux(const RegularWave& w);
 // E and W are set.
 void finish_harmonic(RegularWave& w, Current cur);
 
+// Elevation, velocity and depth-integrated flux of a cnoidal wave.
+double cnoidal_eta(const RegularWave& w, double theta);
+void cnoidal_velocity(const RegularWave& w, double theta, double z, double& u, double& v);
+double cnoidal_flux(const RegularWave& w, double theta);
+
 }  // namespace tessola::waves::detail

@@ -94,19 +94,24 @@ Built build(WaveInput& in, double h, std::ostream& out) {
       else if (th == "stream")
         w = stream_wave(h, in.height, in.period, cur);
       else
-        w = cnoidal_wave(h, in.height, in.period, cur);
+        w = cnoidal_wave(h, in.height, in.period, cur, in.order);
     } catch (const std::runtime_error& e) {
       refuse(in, "&WAVES: THEORY = '" + th + "': " + e.what());
     }
-    out << " wave: " << th << ", H = " << num(in.height) << " m, T = " << num(in.period)
-        << " s, h = " << num(h) << " m\n";
+    out << " wave: " << th << (th == "cnoidal" ? " (order " + std::to_string(in.order) + ")" : "")
+        << ", H = " << num(in.height) << " m, T = " << num(in.period) << " s, h = " << num(h)
+        << " m\n";
     out << " celerity c = " << num(w.c) << " m/s, length L = " << num(w.L) << " m, crest "
         << num(w.crest) << " m, trough " << num(w.trough) << " m\n";
     out << " mean currents: Eulerian " << num(w.u1) << " m/s, mass transport " << num(w.u2)
         << " m/s\n";
     if (th == "stream")
       out << " stream function: " << w.terms << " Fourier terms, " << w.steps << " height steps\n";
-    if (th == "cnoidal") out << " cnoidal parameter m = 1 - " << num(w.m1) << "\n";
+    if (th == "cnoidal") {
+      out << " cnoidal parameter m = 1 - " << num(w.m1);
+      if (w.order > 1) out << ", depth under the trough " << num(w.ht) << " m";
+      out << "\n";
+    }
     print_params(wave_parameters(h, in.height, in.period, w.L));
     b.XXT = in.period;
     b.regular = std::make_unique<RegularWave>(w);
@@ -204,8 +209,8 @@ void plots(const WaveInput& in, const Built& b, const SeriesSource& src,
     panels.push_back(v);
   }
   write_text_file("waves.svg", plot_svg("tessola-waves: " + in.theory, "t (s)", panels));
-  // Profile under the crest.
-  Curve u{"horizontal velocity under the crest (m/s) against z (m)", {}, {}};
+  // Profile under the crest, read as a profile: z upwards, u across.
+  Curve u{"level z above the still-water level (m) against u under the crest", {}, {}};
   double crest = 0;
   auto vel = [&](double z, double& uu) {
     double vv;
@@ -220,12 +225,12 @@ void plots(const WaveInput& in, const Built& b, const SeriesSource& src,
     crest = b.solitary->H;
   if (b.regular || b.solitary) {
     for (int i = 0; i <= 100; ++i) {
-      const double z = -h + (crest + h) * i / 100.0, z_ = z;
+      const double z = -h + (crest + h) * i / 100.0;
       double uu = 0;
-      vel(z_, uu);
-      u.x.push_back(z), u.y.push_back(uu);
+      vel(z, uu);
+      u.x.push_back(uu), u.y.push_back(z);
     }
-    write_text_file("profile.svg", plot_svg("velocity under the crest", "z (m)", {u}));
+    write_text_file("profile.svg", plot_svg("velocity under the crest", "u (m/s)", {u}, 560, 520));
     out << " wrote waves.svg, profile.svg\n";
   } else {
     out << " wrote waves.svg\n";
@@ -277,7 +282,17 @@ int run_waves(const std::vector<std::string>& args, std::ostream& out, std::ostr
       else if (!b.comp)
         pad = paddle_cnoidal(*b.regular, in.duration, in.time_step, in.ramp);
       else
-        pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp);
+        pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp, in.paddle_order);
+      if (in.paddle_order == 2) {
+        const double kh = b.comp->k[0] * h;
+        out << " second-order paddle motion (Madsen): amplitude "
+            << num(second_order_piston_amplitude(kh, 2.0 * b.comp->E[0], h))
+            << " m at twice the wave frequency\n";
+        if (kh > 1.0)
+          out << " WARNING: kh = " << num(kh)
+              << " > 1: the second-order paddle correction leaves out the evanescent modes, "
+                 "which matter here\n";
+      }
       write_paddle_file("wave_paddle.in", pad, src.direction);
       double lo = 0, hi = 0;
       for (double x : pad.x) lo = std::min(lo, x), hi = std::max(hi, x);
