@@ -60,9 +60,9 @@ TEST(EtaTarget, InterpolatesAndEndsWithTheSeries) {
     bool on_after;
   };
   // A time on a record uses the interval after it and so returns that record.
-  for (Case c : {Case{0.0, 2, 0.0, true}, Case{0.25, 2, 0.02 * 0.25, true},
-                 Case{1.0, 3, 0.02, true}, Case{1.5, 3, 0.02 + (-0.03) * 0.5 / 1.0, true},
-                 Case{2.0, 4, -0.01, false}}) {
+  for (Case c :
+       {Case{0.0, 2, 0.0, true}, Case{0.25, 2, 0.02 * 0.25, true}, Case{1.0, 3, 0.02, true},
+        Case{1.5, 3, 0.02 + (-0.03) * 0.5 / 1.0, true}, Case{2.0, 4, -0.01, false}}) {
     SCOPED_TRACE(c.t);
     m.b.ser_on = true;
     m.s.t = c.t;
@@ -135,8 +135,7 @@ TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
   EXPECT_DOUBLE_EQ(m.b.eta_b, target);
   const double w = 0.5;
   const double u = m.b.ser_u_at(3, 1) + w * (m.b.ser_u_at(3, 2) - m.b.ser_u_at(3, 1));
-  EXPECT_EQ(m.f.U(1, 3),
-            u - 1.0 * (m.b.hl - m.b.hl0) * std::sqrt(double(9.81f) / m.b.hl));
+  EXPECT_EQ(m.f.U(1, 3), u - 1.0 * (m.b.hl - m.b.hl0) * std::sqrt(double(9.81f) / m.b.hl));
   EXPECT_LT(m.f.U(1, 3), u);  // a surplus is pushed back out
   // The boundary column is filled to the target level.
   EXPECT_EQ(m.f.F(1, 5), 1.0);
@@ -346,7 +345,7 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
 TEST_F(MovingPaddle, ShrinkingCellKeepsItsWaterAndUncoveredCellIsFilled) {
   m.s.xpaddle = 0.35;  // column 5 half open
   PADDLE_GEOMETRY(m);
-  m.f.F(6, 5) = 0.3;  // surface row in front
+  m.f.F(6, 5) = 0.3;   // surface row in front
   m.s.xpaddle = 0.38;  // 20 % open: the same volume needs a larger fraction
   PADDLE_GEOMETRY(m);
   EXPECT_NEAR(m.f.F(5, 5), std::min(1.0, 0.3 * 0.5 / 0.2), 1e-12);

@@ -5,9 +5,9 @@
 // its absorption integral and drift fit must not get slower as they grow.
 // Usage: bench_paddle_long [PERIODS]
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
     }
   }
   const double total = std::chrono::duration<double>(clock::now() - start).count();
-  std::printf("%d periods, %d cells, %d cycles (%d repeated), %d paddle history entries, %.1f s wall\n",
-              periods, m.g.im2 * m.g.jm2, m.s.ncyc, m.s.nrepeat, m.pad.nhist, total);
+  std::printf(
+      "%d periods, %d cells, %d cycles (%d repeated), %d paddle history entries, %.1f s wall\n",
+      periods, m.g.im2 * m.g.jm2, m.s.ncyc, m.s.nrepeat, m.pad.nhist, total);
   std::printf("first tenth: %d cycles, %.1f us per cycle\n", cyc[0], 1e6 * sec[0] / cyc[0]);
   std::printf("last tenth:  %d cycles, %.1f us per cycle\n", cyc[1], 1e6 * sec[1] / cyc[1]);
   terminate_run(m);

@@ -125,7 +125,8 @@ void absorbing_move(Model& m, double xt, double ut) {
   d.hist_xt[n] = xt;
   d.hist_ut[n] = ut;
 
-  s.upaddle = d.hist_ut[n] + std::sqrt(kG98 / H0) * (std::sqrt(H0 / kG98) * d.hist_ut[n] - d.hist_eta[n]);
+  s.upaddle =
+      d.hist_ut[n] + std::sqrt(kG98 / H0) * (std::sqrt(H0 / kG98) * d.hist_ut[n] - d.hist_eta[n]);
 
   // The trapezoidal integral, kept as a running sum over the entries that can
   // no longer change; it adds the terms in the same order as a pass over the

@@ -211,10 +211,10 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;      // work arrays of the explicit momentum step
-  PressureSystem ps;    // pressure system and its solution history
-  KernelState kernels;  // sponge table and scratch of the stencil kernels
-  OutputState os;      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;                     // work arrays of the explicit momentum step
+  PressureSystem ps;                   // pressure system and its solution history
+  KernelState kernels;                 // sponge table and scratch of the stencil kernels
+  OutputState os;                      // snapshot sets, envelope and vorticity fields
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 

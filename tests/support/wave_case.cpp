@@ -34,8 +34,8 @@ std::string scaled_cells(const std::string& text, double factor) {
   std::regex size(R"((D[XY]\s*=\s*)([0-9.eE+-]+))");
   std::string out;
   std::size_t last = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), size);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), size); it != std::sregex_iterator();
+       ++it) {
     out += text.substr(last, it->position() - last);
     out += (*it)[1].str() + number(std::stod((*it)[2].str()) * factor);
     last = it->position() + it->length();
@@ -49,8 +49,8 @@ WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
                               const std::string& case_text, double coarsen, double twfin) {
   std::ofstream("mesh.nml") << scaled_cells(mesh, coarsen);
   std::ofstream("waves.nml") << waves;
-  std::string c = std::regex_replace(case_text, std::regex(R"((TWFIN|TEND_[A-Z_]+)\s*=\s*[0-9.eE+-]+)"),
-                                     "$1 = " + number(twfin));
+  std::string c = std::regex_replace(
+      case_text, std::regex(R"((TWFIN|TEND_[A-Z_]+)\s*=\s*[0-9.eE+-]+)"), "$1 = " + number(twfin));
   std::ofstream("case.nml") << c;
   std::ostringstream out, err;
   if (meshgen::run_meshgen({"mesh.nml"}, out, err) != 0)
