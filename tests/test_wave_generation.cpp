@@ -72,6 +72,14 @@ TEST(EtaTarget, InterpolatesAndEndsWithTheSeries) {
     EXPECT_EQ(m.b.eta_b, c.eta);
     EXPECT_EQ(m.b.ser_on, c.on_after);
   }
+  // A repeated cycle steps back in time: the search starts over.
+  m.b.ser_on = true;
+  m.s.t = 0.5;
+  ETA_TARGET(m);
+  EXPECT_EQ(m.b.kser, 2);
+  EXPECT_EQ(m.b.eta_t, 0.02 * 0.5);
+  m.s.t = 2.0;
+  ETA_TARGET(m);
   // Once the series has ended the target drops to the still water at once.
   m.s.t = 2.5;
   ETA_TARGET(m);
@@ -173,7 +181,7 @@ TEST_F(MovingPaddle, WithoutAbsorptionFollowsTheTargetExactly) {
   };
   for (Case c : {Case{0.0, 0.0, 0.04}, Case{0.5, 0.02, 0.025}, Case{1.0, 0.04, 0.01},
                  Case{1.25, 0.04 + (0.02 - 0.04) * 0.25 / 1.0, 0.01 + (-0.03) * 0.25 / 1.0},
-                 Case{2.0, 0.02, 0.0}, Case{7.0, 0.02, 0.0}}) {
+                 Case{2.0, 0.02, 0.0}, Case{7.0, 0.02, 0.0}, Case{0.5, 0.02, 0.025}}) {
     SCOPED_TRACE(c.t);
     m.s.t = c.t;
     PADDLE_MOVE(m);

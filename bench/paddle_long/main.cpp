@@ -3,7 +3,10 @@
 // tenth of the simulated time (processor time of the process, so that other
 // work on a shared machine does not count). The paddle keeps one history entry per cycle;
 // its absorption integral and drift fit must not get slower as they grow.
-// Usage: bench_paddle_long [PERIODS]
+// With a second argument "paddle" only the paddle law runs, once per 5 ms of
+// simulated time over the same span, on the start-up flow: its cost per call
+// in the first and last tenth shows whether the histories slow it down.
+// Usage: bench_paddle_long [PERIODS [paddle]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "boundary/wave_generation.hpp"
 #include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
@@ -67,6 +71,20 @@ int main(int argc, char** argv) {
   };
   double sec[2] = {0, 0};
   int cyc[2] = {0, 0};
+  if (argc > 2 && std::string(argv[2]) == "paddle") {
+    const int calls = static_cast<int>(twfin / 0.005);
+    for (int n = 1; n <= calls; ++n) {
+      m.s.t = 0.005 * n;
+      const int part = n <= calls / 10 ? 0 : n > calls - calls / 10 ? 1 : -1;
+      const double t0 = cpu();
+      PADDLE_MOVE(m);
+      if (part >= 0) sec[part] += cpu() - t0, ++cyc[part];
+    }
+    std::printf("paddle law only: %d calls, %d history entries\n", calls, m.pad.nhist);
+    std::printf("first tenth: %.3f us per call\n", 1e6 * sec[0] / cyc[0]);
+    std::printf("last tenth:  %.3f us per call\n", 1e6 * sec[1] / cyc[1]);
+    return 0;
+  }
   const auto start = clock::now();
   for (;;) {
     const double t = m.s.t;

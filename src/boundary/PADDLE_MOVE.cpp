@@ -26,9 +26,13 @@ constexpr double kDriftBack = double(0.1f);
 
 // Target displacement and velocity of the paddle at time t. After the last
 // record the paddle holds its last position at rest.
-void paddle_target(const BoundaryState& b, double t, double& x, double& u) {
-  int k = 1;
+void paddle_target(const BoundaryState& b, PaddleState& d, double t, double& x, double& u) {
+  // The search for the first record after t resumes from the last one found
+  // when every record before that is still at or before t: the same record,
+  // without a pass over the whole series in every call of a long run.
+  int k = d.kpad > 1 && d.kpad <= b.npad && b.pad_t[d.kpad - 1] <= t ? d.kpad : 1;
   while (k < b.npad && b.pad_t[k] <= t) k = k + 1;
+  d.kpad = k;
   if (k < 2 || (k == b.npad && t >= b.pad_t[k])) {
     x = b.pad_x[k];
     u = k < 2 ? b.pad_u[k] : 0.0;
@@ -169,7 +173,7 @@ void absorbing_move(Model& m, double xt, double ut) {
 
 void PADDLE_MOVE(Model& m) {
   double xt = 0.0, ut = 0.0;
-  paddle_target(m.b, m.s.t, xt, ut);
+  paddle_target(m.b, m.pad, m.s.t, xt, ut);
   if (m.p.AA1 != 1.0) {
     m.s.xpaddle = m.p.PADDLE_BEGIN + xt;
     m.s.upaddle = ut;

@@ -33,6 +33,7 @@ struct LineFitSums {
 
 struct PaddleState {
   int nhist = 0;
+  int kpad = 1;  // paddle-series record found by the last search
   // Histories, 1-based (element 0 unused); they grow as the run needs.
   std::vector<double> hist_t, hist_eta, hist_xt, hist_ut, hist_xp;
   double t_last = -1.0;

@@ -35,10 +35,16 @@ SeriesInterval interval(const BoundaryState& b, double t) {
 void ETA_TARGET(Model& m) {
   BoundaryState& b = m.b;
   const double t = m.s.t;
-  // A time exactly on a record starts the interval that follows it.
+  // A time exactly on a record starts the interval that follows it. The search
+  // resumes from the last interval when every record before it is still at or
+  // before t, which finds the same interval without a pass over the whole
+  // series in every call of a long run.
+  const int from = b.kser > 1 && b.kser <= b.nser && b.ser_t[b.kser - 1] <= t ? b.kser : 1;
   b.kser = 1;
-  if (b.ser_on)
+  if (b.ser_on) {
+    b.kser = from;
     while (b.kser < b.nser && b.ser_t[b.kser] <= t) b.kser = b.kser + 1;
+  }
   if (!b.ser_on) {
     b.eta_t = 0.0;
     b.eta_b = 0.0;
