@@ -212,7 +212,7 @@ void youngs_setup(Model& m) {
       const int ij = g.ij(i, j);
       v.youngs_vol[ij] = (cyl * (0.5 * (g.x[i] + g.x[i - 1])) + 1.0 - cyl) * (g.x[i] - g.x[i - 1]) *
                          (g.y[j] - g.y[j - 1]);
-      volume += m.f.F[ij] * v.youngs_vol[ij];
+      volume += m.f.F[ij] * (g.pore_weight(ij) * v.youngs_vol[ij]);
     }
   m.out.youngs_err << list_line({" Initial fluid volume = ", volume}) << '\n';
 }

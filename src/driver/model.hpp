@@ -87,6 +87,12 @@ struct Geometry {
   RLine por_n, por_alpha, por_beta, por_gamma, por_d50, por_a, por_b, por_c;
 
   int ij(int i, int j) const { return (j - 1) * imax + i; }
+  // Share of the cell's volume that water can fill: the porosity in porous
+  // material (when the run resists flow through it), else the open fraction.
+  // F is the filled part of this pore volume.
+  double pore_weight(int ij) const {
+    return matid[ij] != 1 && porous_model != 0 ? Porosity[ij] : AC[ij];
+  }
   double xst(int e, int i) const { return xstencil[6 * (i - 1) + e - 1]; }
   double yst(int e, int j) const { return ystencil[6 * (j - 1) + e - 1]; }
 };

@@ -30,8 +30,11 @@ EmptiedCells clean_open_fractions(Model& m) {
       if (F[c] < 1.0 && !m.p.KEEP_PARTIAL_CELLS) {
         if (F[c] > 0.0) {
           ++emptied.cells;
-          emptied.volume += F[c] * (cyl * 0.5 * (g.x[i] + g.x[i - 1]) + 1.0 - cyl) *
-                            (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1]);
+          // F fills the cell's pores: the porosity of its material (the
+          // porosity field is not filled yet), else its open fraction.
+          const double w = g.matid[c] != 1 && g.porous_model != 0 ? g.por_n[g.matid[c]] : g.AC[c];
+          emptied.volume += F[c] * (w * ((cyl * 0.5 * (g.x[i] + g.x[i - 1]) + 1.0 - cyl) *
+                                         (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1])));
         }
         F[c] = 0.0;
       }

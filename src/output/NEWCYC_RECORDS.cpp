@@ -14,13 +14,11 @@ double fluid_volume(const Model& m) {
   const Geometry& g = m.g;
   // With a periodic right side the last interior column repeats the first.
   const int ilast = m.p.KR == 4 ? g.imax - 2 : g.imax - 1;
-  const bool porous = g.porous_model != 0;
   double volume = 0.0;
   for (int i = 2; i <= ilast; ++i)
     for (int j = 2; j <= g.jmax - 1; ++j) {
       const int ij = g.ij(i, j);
-      const double w = (g.matid[ij] != 1 && porous) ? g.Porosity[ij] : g.AC[ij];
-      volume += m.f.F[ij] * w * (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1]);
+      volume += m.f.F[ij] * g.pore_weight(ij) * (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1]);
     }
   return volume;
 }

@@ -4,6 +4,15 @@
 // strip the face sweeps out during the step; a full donor passes the whole
 // strip. Both sweeps cut their fluxes from the same reconstruction of F and
 // add their divergences to one working copy, which replaces F at the end.
+//
+// F is the filled fraction of a cell's pore volume w*V (w the open fraction,
+// or the porosity in porous material), so the water a cell holds is F*w*V.
+// Every face flux is a volume of water: the full strip is the Darcy volume
+// U*AR*delt*dy through the open face, and in a partly filled donor the water
+// that leaves is cut from a strip of the donor's pore space, which the water
+// crosses at the pore velocity U*AR/w. Each cell then divides the net volume
+// by its own pore volume, so what one cell gives its neighbour receives and
+// the sum of F*w*V changes only through the boundaries and the clipping.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -31,6 +40,19 @@ bool in_mesh(const Model& m, int ij) {
 // ring); outside counts as no flag at all.
 int flag_at(const Model& m, int ij) {
   return in_mesh(m, ij) ? m.f.nf[ij] : -1;
+}
+
+// Pore weight of a cell in the sweeps. A closed cell has no pores; it keeps its
+// whole volume so that its update stays finite (its faces are closed, so no
+// water reaches it).
+double sweep_weight(const Model& m, int ij) {
+  const double w = m.g.pore_weight(ij);
+  return w >= m.c.emf ? w : 1.0;
+}
+
+// Volume of water a cell holds when full.
+double pore_volume(const Model& m, int ij) {
+  return sweep_weight(m, ij) * m.vof.youngs_vol[ij];
 }
 
 // Departure lines of the right and top faces and the cell volumes, from the
@@ -89,15 +111,27 @@ void put_point(CellCut& cut, int side, double px, double py) {
 
 // The volume through face (i, j) whose donor (iD, jD) holds an interface,
 // or nothing when the full strip S stands. The strip runs from the departure
-// line to the face; a segment end "inside" it may lie on its bounds.
+// line to the face; a segment end "inside" it may lie on its bounds. In the
+// donor's pore space the water moves at the pore velocity, so the strip cut
+// from the donor is 1/w times as deep as the Darcy strip, and the water it
+// holds is w times its area.
 std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, int jD, double s,
                                      double vel, double frac, double S) {
   Geometry& g = m.g;
   VofState& v = m.vof;
   CellCut& cut = v.cut;
   const int ij = g.ij(i, j), D = g.ij(iD, jD);
+  const double wD = sweep_weight(m, D);
   const double face = xdir ? g.x[i] : g.y[j];
-  const double dep = xdir ? v.xdep[ij] : v.ydep[ij];
+  double dep = face - vel * (xdir ? g.AR[ij] : g.AT[ij]) * m.s.delt / wD;
+  if (wD < 1.0) {
+    // A strip deeper than the donor takes all of the donor's water and no
+    // more: the departure line stops at the donor's far face.
+    if (xdir)
+      dep = s > 0.0 ? std::max(dep, lower_face(g.x, iD)) : std::min(dep, g.x[iD]);
+    else
+      dep = s > 0.0 ? std::max(dep, lower_face(g.y, jD)) : std::min(dep, g.y[jD]);
+  }
   const double xa = v.xs1[D], ya = v.ys1[D], xb = v.xs2[D], yb = v.ys2[D];
   const double a1 = xdir ? xa : ya, a2 = xdir ? xb : yb;  // the ends along the sweep
   const double lo = std::min(dep, face), hi = std::max(dep, face);
@@ -117,7 +151,7 @@ std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, 
     }
     if (!(inside(a1) && inside(a2))) return std::nullopt;
     // The whole segment lies in the strip.
-    if (upwind > 0.0) return s * frac * v.youngs_vol[D];
+    if (upwind > 0.0) return s * frac * (wD * v.youngs_vol[D]);
     if (!(upwind < 0.0)) return std::nullopt;
     put_point(cut, v.iside1[D], xa, ya);
     put_point(cut, v.iside2[D], xb, yb);
@@ -147,7 +181,7 @@ std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, 
     V = strip_volume(m, iD, jD, g.x, s > 0.0 ? std::max(i - 1, 1) : i + 1, dep);
   else
     V = strip_volume(m, iD, jD, g.y, s > 0.0 ? std::max(j - 1, 1) : j + 1, dep);
-  return s * std::min(std::abs(S), std::max(V, 0.0));
+  return s * std::min(std::abs(S), std::max(wD * V, 0.0));
 }
 
 // The face fluxes of one direction, before the boundary faces and the update.
@@ -186,7 +220,9 @@ void face_fluxes(Model& m, bool xdir) {
           v.vflux[ij] = *cut;
       }
       // A one-cell column of fluid between empty cells would never drain by
-      // the cut alone: it passes its own share of the strip.
+      // the cut alone: it passes its own share of the strip (the Darcy strip
+      // is the water of a full pore strip, so F times it is the water that
+      // leaves).
       if (flag_at(m, ij - step) == 6 && flag_at(m, ij + step) == 6 && f.nf[ij] == thin_flag &&
           v.vflux[ij] <= kThinFlux)
         v.vflux[ij] = f.F[ij] * A * w;
@@ -236,6 +272,32 @@ void fill_velocities(Model& m, int ij) {
     V[ij - imax] = first(V, ij, ij + 1 - imax, ij - 1 - imax);
 }
 
+// In porous material the water moves at the pore velocity, 1/n times the
+// Darcy velocity: the strip cut from a porous donor through the right or top
+// face of (i, j) must stay within the convection limit like any other. (A cut
+// cell's pore strip is only a model of its open part; its depth is bounded by
+// the donor instead, in interface_flux.)
+bool pore_strip_too_deep(const Model& m, int i, int j) {
+  const Geometry& g = m.g;
+  const int ij = g.ij(i, j);
+  const double limit = m.p.FCVLIM, delt = m.s.delt;
+  auto porosity = [&](int c) {
+    return g.matid[c] != 1 && g.porous_model != 0 ? g.Porosity[c] : 1.0;
+  };
+  const double U = m.f.U[ij], V = m.f.V[ij];
+  if (U != 0.0) {
+    const int iD = U > 0.0 ? i : i + 1;
+    const double n = porosity(g.ij(iD, j));
+    if (n < 1.0 && std::abs(U * g.AR[ij] * delt) > limit * g.delx[iD] * n) return true;
+  }
+  if (V != 0.0) {
+    const int jD = V > 0.0 ? j : j + 1;
+    const double n = porosity(g.ij(i, jD));
+    if (n < 1.0 && std::abs(V * g.AT[ij] * delt) > limit * g.dely[jD] * n) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void youngs_allocate(Model& m) {
@@ -258,8 +320,8 @@ void SWEEP_X(Model& m) {
   for (int j = 1; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
-      v.fadv[ij] =
-          (v.fadv[ij] * v.youngs_vol[ij] - (v.vflux[ij] - v.vflux[ij - 1])) / v.youngs_vol[ij];
+      const double pv = pore_volume(m, ij);
+      v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
     }
 }
 
@@ -270,8 +332,8 @@ void SWEEP_Y(Model& m) {
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
-      v.fadv[ij] =
-          (v.fadv[ij] * v.youngs_vol[ij] - (v.vflux[ij] - v.vflux[ij - g.imax])) / v.youngs_vol[ij];
+      const double pv = pore_volume(m, ij);
+      v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
     }
 }
 
@@ -289,6 +351,9 @@ double cleaning_pass(Model& m, int k) {
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
       double& F = f.F[ij];
+      // The total counts the water of the pores (none in a closed cell); a
+      // clipped excess is water made or lost in the cell's advected volume.
+      const double held = g.pore_weight(ij) * v.youngs_vol[ij];
       const double excess = F > 1.0 ? F - 1.0 : F < 0.0 ? -F : 0.0;
       bool settled = false;
       if (g.AC[ij] >= emf) {
@@ -304,7 +369,7 @@ double cleaning_pass(Model& m, int k) {
           if (last) f.nf[ij] = 6;
         } else if (F >= kFilled) {
           F = 1.0;
-          total = total + v.youngs_vol[ij];
+          total = total + held;
         } else {
           settled = false;
         }
@@ -324,9 +389,9 @@ double cleaning_pass(Model& m, int k) {
                                     {-F, i, j})
                              << '\n';
         }
-        v.adv_error = v.adv_error + v.youngs_vol[ij] * excess;
+        v.adv_error = v.adv_error + pore_volume(m, ij) * excess;
         F = std::min(std::max(F, 0.0), 1.0);
-        total = total + F * v.youngs_vol[ij];
+        total = total + F * held;
       }
       if (!last && f.nf[ij] == 6 && F > kEmptied) fill_velocities(m, ij);
     }
@@ -353,6 +418,7 @@ void ADVECT_YOUNGS(Model& m) {
            std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
           g.AC[ij] > m.c.emf)
         s.repeat_cycle = true;
+      if (pore_strip_too_deep(m, i, j)) s.repeat_cycle = true;
     }
 
   double total = 0.0;

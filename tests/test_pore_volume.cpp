@@ -1,0 +1,413 @@
+// Water is counted as F times the pore weight (the open fraction, or the porosity in porous
+// material) times the cell volume. The geometric advection moves that water: a partly
+// filled cut or porous donor gives what lies in its pore strip, every cell divides the net
+// volume by its own pore volume, and the runs keep the weighted sum where water crosses
+// cut cells and porous cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "boundary/BC_APPLY.hpp"
+#include "driver/initialize.hpp"
+#include "output/NEWCYC_RECORDS.hpp"
+#include "support/flume_run.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tiny_model.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/youngs.hpp"
+
+namespace tessola {
+namespace {
+
+// ---------------------------------------------------------------------------
+// One face of a tiny model: donor (3, 3) of cells 0.1 x 0.1 spanning x = 0.1 .. 0.2.
+
+struct PoreFaceCase {
+  const char* name;
+  double porosity;  // 1: clear cell
+  double ac, ar;    // open fraction of the donor and of its right face
+  double F, xnorm;  // a vertical interface; xnorm > 0: fluid on the right
+  double Udt;       // U * delt on the right face (delt = 0.02)
+  double expected;  // water through the face
+};
+
+TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
+  // Darcy strip S = U * AR * delt * dy; the water crosses the donor's pores at the pore
+  // velocity, so the strip cut from its rectangle is S / (w dy) deep and holds w times
+  // its area of water.
+  for (PoreFaceCase c : {
+           // Pore strip 0.02 deep, inside the fluid half: the whole Darcy strip.
+           PoreFaceCase{"porous, fluid right, shallow", 0.5, 1.0, 1.0, 0.5, 1.0, 0.01, 0.001},
+           // Pore strip 0.06 deep passes the interface at x = 0.15: all of the donor's
+           // water, 0.5 * 0.5 * 0.01, less than the Darcy strip 0.003.
+           PoreFaceCase{"porous, fluid right, deep", 0.5, 1.0, 1.0, 0.5, 1.0, 0.03, 0.0025},
+           // Fluid on the left: the pore strip from x = 0.14 holds 0.01 of it.
+           PoreFaceCase{"porous, fluid left", 0.5, 1.0, 1.0, 0.5, -1.0, 0.03, 0.5 * 0.01 * 0.1},
+           // A strip deeper than the donor takes its water and no more.
+           PoreFaceCase{"porous, strip beyond the donor", 0.25, 1.0, 1.0, 0.5, -1.0, 0.03,
+                        0.25 * 0.05 * 0.1},
+           // A half-open cut cell with a half-open face: the strip is as deep as the
+           // clear one, the water half of it.
+           PoreFaceCase{"cut cell, fluid right", 1.0, 0.5, 0.5, 0.5, 1.0, 0.03, 0.5 * 0.03 * 0.1},
+           PoreFaceCase{"cut cell, fluid left", 1.0, 0.5, 0.5, 0.5, -1.0, 0.03, 0.0},
+           PoreFaceCase{"clear, fluid left", 1.0, 1.0, 1.0, 0.5, -1.0, 0.03, 0.0},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::WorkDir dir;
+    Model m;
+    std::ostringstream console;
+    test::make_tiny_model(m, 6, 5);
+    m.console = &console;
+    youngs_setup(m);
+    youngs_allocate(m);
+    Geometry& g = m.g;
+    VofState& v = m.vof;
+    const int ij = g.ij(3, 3);
+    if (c.porosity < 1.0) {
+      g.porous_model = 2;
+      g.matid[ij] = 2;
+      g.Porosity[ij] = c.porosity;
+    }
+    g.AC[ij] = c.ac;
+    g.AR[ij] = c.ar;
+    m.s.delt = 0.02;
+    m.f.F[ij] = c.F;
+    v.xnorm[ij] = c.xnorm;
+    v.ynorm[ij] = 0.0;
+    RECONSTRUCT(m);
+    m.f.U[ij] = c.Udt / m.s.delt;
+    v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.s.delt;
+    v.youngs_vol.fill(0.01);
+    for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
+    SWEEP_X(m);
+    EXPECT_NEAR(v.vflux[ij], c.expected, 1e-15);
+    // The donor loses in its pore volume what the clear acceptor gains.
+    const double w = c.porosity < 1.0 ? c.porosity : c.ac;
+    EXPECT_NEAR((c.F - v.fadv[ij]) * w * 0.01, c.expected, 1e-15);
+    EXPECT_NEAR(v.fadv[ij + 1] * 0.01, c.expected, 1e-15);
+    EXPECT_GE(v.fadv[ij], -1e-15);
+  }
+}
+
+TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
+  test::WorkDir dir;
+  Model m;
+  std::ostringstream console;
+  test::make_tiny_model(m, 5, 5);
+  m.console = &console;
+  youngs_setup(m);
+  youngs_allocate(m);
+  Geometry& g = m.g;
+  g.porous_model = 2;
+  m.vof.youngs_vol.fill(0.01);
+  m.f.nf.fill(6);
+  // A full porous cell, a half-full cut cell beside it, a closed cell that the mesh
+  // marked full.
+  g.matid(3, 2) = 2;
+  g.Porosity(3, 2) = 0.4;
+  m.f.F(3, 2) = 1.0;
+  m.f.nf(3, 2) = 0;
+  g.AC(4, 2) = 0.5;
+  m.f.F(4, 2) = 0.5;
+  m.f.nf(4, 2) = 3;
+  g.AC(2, 2) = 0.0;
+  m.f.F(2, 2) = 1.0;
+  const double total = cleaning_pass(m, 2);
+  EXPECT_NEAR(total, 0.4 * 0.01 + 0.5 * 0.5 * 0.01, 1e-17);
+  EXPECT_NEAR(total, fluid_volume(m), 1e-17);
+}
+
+TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
+  struct Case {
+    const char* name;
+    int porous_i;  // column of the porous cell beside the face (3|4), 0: none
+    double Udt;    // on the right face of (3, 3); FCVLIM * delx = 0.039
+    bool repeat;
+  };
+  for (Case c : {
+           Case{"clear", 0, 0.03, false},
+           Case{"leaving a porous cell at twice the speed", 3, 0.03, true},
+           Case{"entering a porous cell", 4, 0.03, false},
+           Case{"leaving a porous cell slowly", 3, 0.015, false},
+           Case{"leaving a porous cell leftwards", 4, -0.03, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::WorkDir dir;
+    Model m;
+    std::ostringstream console;
+    test::make_tiny_model(m, 6, 5);
+    m.console = &console;
+    youngs_setup(m);
+    youngs_allocate(m);
+    test::fill_rows(m, 3);
+    SURFACE_FLAGS(m);
+    m.g.porous_model = 2;
+    if (c.porous_i) {
+      m.g.matid(c.porous_i, 3) = 2;
+      m.g.Porosity(c.porous_i, 3) = 0.5;
+    }
+    m.s.delt = 0.005;
+    m.f.U(3, 3) = c.Udt / m.s.delt;
+    ADVECT_YOUNGS(m);
+    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Whole runs on coarse meshes built by tessola-mesh.
+
+std::string case_file(double twfin, const std::string& extra = "") {
+  std::ostringstream s;
+  s << "&NUMERIC_PARAMETER\n  TWFIN = " << twfin << extra
+    << "\n/\n&FREESURFACE_TRACKING\n  FREESURFACE_METHOD = 'young'\n/\n";
+  return s.str();
+}
+
+// A closed tank 0.4 x 0.2 m, 1 cm cells, a water column 0.1 x 0.1 m at the left wall and
+// a solid step from x = 0.2 m to the right wall whose top cuts a row of cells in half.
+const char* const kStep = R"(cut step
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.4, YMIN = 0.0, YMAX = 0.2
+/
+&GRID
+  DX = 0.01, DY = 0.01
+/
+&SOLID
+  X = 0.2, 0.4, 0.4, 0.2
+  Y = 0.0, 0.0, 0.035, 0.035
+/
+&WATER_POLYGON
+  X = 0.0, 0.1, 0.1, 0.0
+  Y = 0.0, 0.0, 0.1, 0.1
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+
+// A dam break through a porous block: reservoir 0.29 m long and 0.35 m deep, 2.5 cm of
+// water downstream, the block from x = 0.30 to 0.59 m (cells of about 1 cm, with grid
+// lines at both water levels).
+const char* const kPorousDamBreak = R"(porous dam break
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.89, YMIN = 0.0, YMAX = 0.58
+/
+&GRID
+  DX = 0.01, MAX_RATIO = 2.0
+/
+&YZONE
+  Y0 = 0.0, Y1 = 0.025, DY = 0.00625
+/
+&YZONE
+  Y0 = 0.025, Y1 = 0.35, DY = 0.0125
+/
+&YZONE
+  Y0 = 0.35, Y1 = 0.58, DY = 0.0115
+/
+&MATERIAL
+  ID = 1, POROSITY = 0.49, ALPHA = 200.0, BETA = 1.1, GAMMA = 0.34, D50 = 0.0159
+/
+&POROUS
+  MATERIAL = 1
+  X = 0.30, 0.59, 0.59, 0.30
+  Y = 0.0, 0.0, 0.58, 0.58
+/
+&WATER
+  LEVEL = 0.025
+/
+&WATER_POLYGON
+  X = 0.0, 0.29, 0.29, 0.0
+  Y = 0.0, 0.0, 0.35, 0.35
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+
+// A dam break running up a 1:3 slope of exact cut cells and draining back.
+const char* const kSlope = R"(slope
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.6, YMIN = 0.0, YMAX = 0.2
+/
+&GRID
+  DX = 0.01, DY = 0.01
+/
+&SOLID
+  BOTTOM_PROFILE = T
+  X = 0.3, 0.6
+  Y = 0.0, 0.1
+/
+&WATER_POLYGON
+  X = 0.0, 0.1, 0.1, 0.0
+  Y = 0.0, 0.0, 0.08, 0.08
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+
+// Value after `label` on the first line of the log that holds it.
+double logged_first(const std::string& log, const std::string& label) {
+  const auto at = log.find(label);
+  if (at == std::string::npos) return NAN;
+  return std::stod(log.substr(at + label.size()));
+}
+
+struct RunCase {
+  const char* name;
+  const char* mesh;
+  std::string case_text;
+  double volume0;  // the weighted volume at the start
+};
+
+// Runs the case and checks that the weighted water volume stays within 0.1 % of its start
+// after every cycle the run keeps, and that the start-up and the record count it alike.
+void expect_water_kept(const RunCase& c) {
+  {
+    SCOPED_TRACE(c.name);
+    test::WorkDir dir;
+    std::ostringstream console;
+    double v0 = NAN, worst = 0.0, record0 = NAN;
+    int watched = 0;
+    const auto r = test::run_flume(c.mesh, c.case_text, console, [&](const Model& m) {
+      const double v = test::weighted_volume(m);
+      if (watched++ == 0) v0 = v, record0 = fluid_volume(m);
+      worst = std::max(worst, std::fabs(v - v0));
+    });
+    EXPECT_NEAR(v0, c.volume0, 1e-12);
+    EXPECT_GT(r.cycles, 100);
+    EXPECT_LE(worst, 1e-3 * v0) << "largest change of the water volume";
+    // The start-up's count and the record's count are the same sum.
+    const double initial = logged_first(dir.read("Youngs.err"), "Initial fluid volume = ");
+    EXPECT_NEAR(initial, v0, 1e-15);
+    EXPECT_NEAR(record0, v0, 1e-15);
+  }
+}
+
+TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
+  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01});
+  expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
+                            0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
+}
+
+// The thin fast sheet on the slope overfills small cut cells at the default Courant
+// number; a smaller step keeps that rounding small.
+TEST(PoreVolume, DamBreakUpACutSlopeKeepsItsWater) {
+  expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
+}
+
+// A reservoir drains into a closed porous block until the level is the same on both
+// sides: h0 L0 + n hb Lb = h (L0 + n Lb).
+TEST(PoreVolume, ReservoirDrainsIntoPorousBlockToTheConservedLevel) {
+  const double L0 = 0.2, Lb = 0.2, h0 = 0.15, hb = 0.03, n = 0.5, dy = 0.01;
+  const double h = (h0 * L0 + n * hb * Lb) / (L0 + n * Lb);  // 0.11
+  const char* mesh = R"(reservoir and porous block
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.4, YMIN = 0.0, YMAX = 0.2
+/
+&GRID
+  DX = 0.01, DY = 0.01
+/
+&MATERIAL
+  ID = 1, POROSITY = 0.5, ALPHA = 200.0, BETA = 1.1, GAMMA = 0.34, D50 = 0.05
+/
+&POROUS
+  MATERIAL = 1
+  X = 0.2, 0.4, 0.4, 0.2
+  Y = 0.0, 0.0, 0.2, 0.2
+/
+&WATER_POLYGON
+  X = 0.0, 0.2, 0.2, 0.0
+  Y = 0.0, 0.0, 0.15, 0.15
+/
+&WATER_POLYGON
+  X = 0.2, 0.4, 0.4, 0.2
+  Y = 0.0, 0.0, 0.03, 0.03
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+  test::WorkDir dir;
+  std::ostringstream console;
+  std::vector<double> level;  // water height of each interior column at the end
+  double v0 = NAN, v_end = NAN;
+  test::run_flume(mesh, case_file(6.0), console, [&](const Model& m) {
+    const double v = test::weighted_volume(m);
+    if (std::isnan(v0)) v0 = v;
+    v_end = v;
+    level.assign(m.g.imax + 1, 0.0);
+    for (int i = 2; i <= m.g.im1; ++i)
+      for (int j = 2; j <= m.g.jm1; ++j) level[i] += m.f.F(i, j) * m.g.dely[j];
+  });
+  EXPECT_NEAR(v0, h0 * L0 + n * hb * Lb, 1e-12);
+  EXPECT_NEAR(v_end, v0, 1e-3 * v0);
+  ASSERT_EQ(level.size(), 43u);  // 40 columns and the ring
+  for (int i = 2; i <= 41; ++i) EXPECT_NEAR(level[i], h, dy) << "column " << i;
+}
+
+// Still water over a sloping bottom of cut cells and through a porous block stays still
+// and level.
+TEST(PoreVolume, StillWaterOverCutSlopeAndThroughPorousBlockStaysStill) {
+  const char* mesh = R"(still water
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.6, YMIN = 0.0, YMAX = 0.2
+/
+&GRID
+  DX = 0.02, DY = 0.01
+/
+&SOLID
+  BOTTOM_PROFILE = T
+  X = 0.3, 0.6
+  Y = 0.0, 0.1
+/
+&MATERIAL
+  ID = 1, POROSITY = 0.4, ALPHA = 200.0, BETA = 1.1, GAMMA = 0.34, D50 = 0.02
+/
+&POROUS
+  MATERIAL = 1
+  X = 0.1, 0.2, 0.2, 0.1
+  Y = 0.0, 0.0, 0.2, 0.2
+/
+&WATER
+  LEVEL = 0.06
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+  test::WorkDir dir;
+  std::ostringstream console;
+  std::vector<double> F0;
+  double speed = 0.0, dF = 0.0;
+  int cut_cells = 0, porous_wet = 0;
+  const auto r = test::run_flume(mesh, case_file(2.0), console, [&](const Model& m) {
+    const Geometry& g = m.g;
+    if (F0.empty()) {
+      F0 = m.f.F.storage();
+      for (int j = 2; j <= g.jm1; ++j)
+        for (int i = 2; i <= g.im1; ++i) {
+          const int ij = g.ij(i, j);
+          if (g.AC[ij] > 0.0 && g.AC[ij] < 1.0 && m.f.F[ij] == 1.0) ++cut_cells;
+          if (g.matid[ij] != 1 && m.f.F[ij] == 1.0) ++porous_wet;
+        }
+    }
+    for (int j = 2; j <= g.jm1; ++j)
+      for (int i = 1; i <= g.im1; ++i) {
+        const int ij = g.ij(i, j);
+        speed = std::max({speed, std::fabs(m.f.U[ij]), std::fabs(m.f.V[ij])});
+        if (i >= 2) dF = std::max(dF, std::fabs(m.f.F[ij] - F0[ij]));
+      }
+  });
+  EXPECT_GT(cut_cells, 3);  // the water covers cut cells of the slope
+  EXPECT_GT(porous_wet, 5);
+  EXPECT_GE(r.t_end, 2.0);
+  EXPECT_LT(speed, 1e-8);
+  EXPECT_LT(dF, 1e-12);
+}
+
+}  // namespace
+}  // namespace tessola
