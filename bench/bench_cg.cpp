@@ -15,6 +15,7 @@
 #include "solver/CG_SOLVE.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 #include "solver/PRESSURE_STEP.hpp"
+#include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/pressure_kernels.hpp"
 #include "support/tiny_model.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
@@ -36,7 +37,7 @@ void make_tank(Model& m, std::ostream& console) {
   m.console = &console;
   test::fill_rows(m, kRows / 2 + 1);
   SURFACE_FLAGS(m);
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
 }
 
 // Output that goes nowhere: the cycle report is still formatted, as in a run.
@@ -91,7 +92,10 @@ void BM_StillWaterCycle(benchmark::State& state) {
   auto cycle = [&] {
     NEWCYC(m);
     MOMENTUM_EXPLICIT(m, mw, ks);
+    BC_APPLY(m, kBcPlain);
     PRESSURE_STEP(m, ps);
+    VELOCITY_CORRECTION(m);
+    BC_APPLY(m, kBcPlain);
   };
   for (int c = 0; c < 5; ++c) cycle();  // the history of the guess fills up
   long long iters = 0;
@@ -99,8 +103,11 @@ void BM_StillWaterCycle(benchmark::State& state) {
   for (auto _ : state) {
     NEWCYC(m);
     MOMENTUM_EXPLICIT(m, mw, ks);
+    BC_APPLY(m, kBcPlain);
     const auto t0 = std::chrono::steady_clock::now();
     PRESSURE_STEP(m, ps);
+    VELOCITY_CORRECTION(m);
+    BC_APPLY(m, kBcPlain);
     pressure_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     iters += m.s.iter;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "boundary/BC_APPLY.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 #include "support/tiny_model.hpp"
 
@@ -47,6 +48,7 @@ void BM_MomentumStage(benchmark::State& state) {
   KernelState ks;
   for (auto _ : state) {
     MOMENTUM_EXPLICIT(m, mw, ks);
+    BC_APPLY(m, kBcPlain);
     benchmark::DoNotOptimize(m.f.U.cells());
     benchmark::ClobberMemory();
   }

@@ -8,6 +8,7 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+command -v clang-format >/dev/null || need+=(clang-format)
 # tessola-post: Debian's Python packages and the browser of the report test.
 for pkg in python3-numpy python3-scipy python3-matplotlib python3-pil python3-vtk9 chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

@@ -29,11 +29,9 @@ struct YoungsModel {
   }
   // The state the start-up leaves: ring cells, flags from F, ring cells again.
   void settle() {
-    m.s.bc_surface = true;
-    BC_APPLY(m);
-    m.s.bc_surface = false;
+    BC_APPLY(m, kBcAfterAdvection);
     SURFACE_FLAGS(m);
-    BC_APPLY(m);
+    BC_APPLY(m, kBcPlain);
   }
   std::string log() {
     m.out.youngs_err.flush();
@@ -72,9 +70,10 @@ TEST(AdvectYoungs, StillFlatSurfaceStaysPut) {
   EXPECT_FALSE(m.s.repeat_cycle);
   const std::string log = t.log();
   EXPECT_NE(log.find(" Cycle 3 : total fluid volume = "), std::string::npos);
-  // The pass sums columns 1..im1 and rows 1..jm1, so the left and bottom ring
-  // count: two full rows of five cells and a half-full one.
-  EXPECT_NEAR(logged(log, "total fluid volume = "), 0.125, 1e-15);
+  // The total counts the interior cells only, as the initial volume does (the
+  // pass also cleans the left and bottom ring, which must not count): columns
+  // 2..5, one full row and a half-full one.
+  EXPECT_NEAR(logged(log, "total fluid volume = "), 0.06, 1e-15);
   EXPECT_EQ(logged(log, "advection error = "), 0.0);
 }
 

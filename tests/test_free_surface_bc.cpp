@@ -62,7 +62,7 @@ TEST(FreeSurfaceBc, SurfaceCellWithEmptyLeftAndFullRight) {
   m.g.AT(5, 4) = 0.5;
   m.g.AT(4, 4) = 0.8;
   const RField U0 = m.f.U, V0 = m.f.V;
-  FREE_SURFACE_BC(m);
+  FREE_SURFACE_BC(m, kBcAfterAdvection);
   EXPECT_EQ(m.f.V(4, 4), V0(5, 4) * 0.5 / 0.8);
   // The left face continues the flux of the right face and takes what the
   // top and bottom faces leave over.
@@ -86,13 +86,13 @@ TEST(FreeSurfaceBc, SkipRulesApplyOnlyAfterAFreeSurfaceStep) {
     SCOPED_TRACE(c.after_vof * 10 + c.nfn_north);
     Model m;
     setup(m, 7);
-    m.s.bc_after_vof = c.after_vof;
+    const BcMode mode{.surface = true, .after_vof = c.after_vof};
     flag(m, 4, 4, 2, 2);
     flag(m, 3, 4, 6, 6);
     flag(m, 4, 5, 2, c.nfn_north);
     flag(m, 4, 3, 2, 0);
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     EXPECT_EQ(m.f.V(4, 4), c.top_face ? V0(5, 4) : V0(4, 4));
     EXPECT_EQ(m.f.V(4, 3), c.bottom_face ? V0(5, 3) : V0(4, 3));
     if (c.left_face)
@@ -132,7 +132,7 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
           m.f.U(4, 4) = m.f.U(3, 4) * 0.6 / 0.9;
       }
       const RField U0 = m.f.U, V0 = m.f.V;
-      FREE_SURFACE_BC(m);
+      FREE_SURFACE_BC(m, kBcAfterAdvection);
       EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
       if (balanced) {
         if (c.ei == 3) {
@@ -190,14 +190,14 @@ TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
     SCOPED_TRACE(c.ci);
     Model m;
     setup(m, 5);
-    m.s.bc_after_vof = true;
+    const BcMode mode{.surface = true, .after_vof = true};
     flag(m, c.ci, c.cj, 6, c.nfn);
     for (auto [i, j] : c.empty) flag(m, i, j, 6, 6);
     m.f.k(c.ci, c.cj) = 0.3;
     m.f.Ep(c.ci, c.cj) = 0.2;
     m.f.NuT(c.ci, c.cj) = 0.1;
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     for (Face f : c.zeroed)
       EXPECT_EQ(f.is_u ? m.f.U(f.i, f.j) : m.f.V(f.i, f.j), 0.0) << f.is_u << f.i << f.j;
     for (Face f : c.kept)
@@ -228,7 +228,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     m.c.uturb = 0.02;
     m.p.XNU = 1.0e-6;
     m.p.TICF = 0.5;
-    m.s.bc_after_vof = true;
+    const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, 0, 6);
     m.f.U(4, 5) = 0.4, m.f.U(4, 3) = 0.1;
     m.g.AR(4, 5) = 0.5, m.g.AR(4, 4) = 0.8;
@@ -241,7 +241,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     }
     m.f.k(4, 4) = 9.0, m.f.Ep(4, 4) = 8.0, m.f.NuT(4, 4) = 7.0;
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     EXPECT_EQ(m.f.U(4, 4), 0.4 * 0.5 / 0.8);
     EXPECT_EQ(m.f.U(3, 4), U0(3, 4));
     EXPECT_EQ(m.f.V(4, 4), 0.2);
@@ -278,12 +278,12 @@ TEST(FreeSurfaceBc, NewIsolatedDropFollowsItsDonor) {
     SCOPED_TRACE(c.di * 10 + c.dj);
     Model m;
     setup(m, 7);
-    m.s.bc_after_vof = true;
+    const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, 5, 6);
     m.f.V(4, 4) = c.vc, m.f.V(4, 3) = c.vs, m.f.U(4, 4) = c.uc;
     m.g.AR(4, 4) = 0.5, m.g.AT(4, 4) = 0.25;
     m.f.k(c.di, c.dj) = 0.6, m.f.Ep(c.di, c.dj) = 0.5, m.f.NuT(c.di, c.dj) = 0.4;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     if (c.u_set) {
       EXPECT_EQ(m.f.U(4, 4), m.f.Un(c.di, c.dj) * 1.0 / 0.5);
     } else {
@@ -310,14 +310,14 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
     setup(m, 7);
     m.p.KEMODEL = "k-epsilon";
     m.c.uturb = 0.02;
-    m.s.bc_after_vof = true;
+    const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, c.nf, 6);
     m.f.k(3, 4) = c.kw, m.f.k(5, 4) = c.ke, m.f.k(4, 3) = c.ks, m.f.k(4, 5) = c.kn;
     for (int ij = 1; ij <= m.g.ncells; ++ij) {
       m.f.Ep[ij] = 0.01 * ij;
       m.f.NuT[ij] = 0.001 * ij;
     }
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     if (c.di != 0) {
       EXPECT_EQ(m.f.k(4, 4), m.f.k(c.di, c.dj));
       EXPECT_EQ(m.f.Ep(4, 4), m.f.Ep(c.di, c.dj));
@@ -338,10 +338,10 @@ TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
     m.p.KL = kl;
     m.p.KEMODEL = "k-epsilon";
     m.c.uturb = 0.02;
-    m.s.bc_after_vof = true;
+    const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 2, 4, 3, 6);
     m.f.k(2, 3) = 0.7, m.f.Ep(2, 3) = 0.1;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     EXPECT_EQ(m.f.V(1, 4), m.f.V(2, 4));
     EXPECT_EQ(m.f.V(1, 3), m.f.V(2, 3));
     EXPECT_EQ(m.f.k(2, 4), kl == 5 ? 0.0 : 0.7);
@@ -355,11 +355,11 @@ TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
     SCOPED_TRACE(donor);
     Model m;
     setup(m, 7);
-    m.s.bc_donor = donor;
+    const BcMode mode{.surface = true, .donor = donor};
     flag(m, 2, 4, 2, 2);
     flag(m, 1, 4, 6, 6);
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m);
+    FREE_SURFACE_BC(m, mode);
     if (donor)
       EXPECT_EQ(m.f.U(1, 4), U0(1, 4));
     else

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "turbulence/CCalcFricVel.hpp"
+#include "stencil/CCalcFricVel.hpp"
 
 namespace tessola {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "driver/model.hpp"
 #include "mesh/meshgen.hpp"
 #include "mesh/read_mesh.hpp"
+#include "model/model.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mg = tessola::meshgen;

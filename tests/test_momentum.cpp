@@ -512,7 +512,6 @@ TEST_P(BothSchemes, StageStartsFromUnAndAddsGravity) {
   m.f.V.fill(-7.0);
   KernelState ks;
   MOMENTUM_EXPLICIT(m, mw, ks);
-  EXPECT_FALSE(m.s.bc_surface);
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 2; i <= m.g.im1; ++i) {
       SCOPED_TRACE(testing::Message() << "(" << i << ", " << j << ")");

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/kernels.hpp"
 #include "stencil/poridx.hpp"
 #include "support/tiny_model.hpp"
-#include "turbulence/CCalcFricVel.hpp"
 
 namespace tessola {
 namespace {

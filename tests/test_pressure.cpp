@@ -12,6 +12,7 @@
 
 #include "boundary/BC_APPLY.hpp"
 #include "solver/PRESSURE_STEP.hpp"
+#include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/poridx.hpp"
 #include "stencil/pressure_kernels.hpp"
 #include "support/temp_dir.hpp"
@@ -358,7 +359,7 @@ void periodic_channel(Model& m) {
   m.s.t = 0.01;
   test::fill_rows(m, 4);
   m.s.iter = 0;
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
 }
 
 // Net outflow of cell (i, j) through its four faces.
@@ -423,9 +424,11 @@ TEST(PeriodicChannel, PressureStepLeavesEveryWaterCellDivergenceFree) {
       m.f.U(i, j) = 0.3 * std::sin(2.0 * std::numbers::pi * (i - 2) / 7.0 + j);
       m.f.V(i, j) = m.s.delt * m.p.GY;
     }
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
   PressureSystem ps;
   PRESSURE_STEP(m, ps);
+  VELOCITY_CORRECTION(m);
+  BC_APPLY(m, kBcPlain);
 
   EXPECT_GT(m.s.iter, 0);
   EXPECT_FALSE(m.s.stop_run);
@@ -449,7 +452,7 @@ void kicked_tank(Model& m) {
   test::fill_rows(m, 3);
   for (int j = 2; j <= 3; ++j)
     for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
 }
 
 TEST(PressureStep, IterationLimitOfTheCase) {
@@ -473,8 +476,12 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     std::ostringstream out;
     m.console = &out;
     PressureSystem ps;
-    PRESSURE_STEP(m, ps);
+    const PressureSolve solve = PRESSURE_STEP(m, ps);
+    VELOCITY_CORRECTION(m);
+    BC_APPLY(m, kBcPlain);
     const bool over = needed > limit;
+    EXPECT_EQ(solve.over_limit, over);
+    EXPECT_EQ(solve.nit, m.s.iter);
     EXPECT_EQ(m.s.stop_run, over);
     EXPECT_EQ(m.s.nonconv_count, over ? 1 : 0);
     EXPECT_EQ(out.str().find("IMPLCTP pressure solution for cycle") != std::string::npos, over);

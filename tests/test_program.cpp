@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "support/mesh_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -52,6 +54,62 @@ TEST(Program, HalfFullTankRunsToTheFinalTime) {
   EXPECT_TRUE(std::filesystem::exists("Youngs.err"));
 }
 
+// The water of a closed tank at rest: the total that the advection reports
+// after each cycle counts the same cells as the initial volume, so the
+// numbers agree (to round-off; the surface row may change in the last bits).
+TEST(Program, YoungsErrTotalsCompareWithTheInitialVolume) {
+  test::WorkDir dir;
+  MeshData md = test::uniform_mesh(10, 8, 0.1, 0.1);
+  test::fill_water_below(md, 0.4);
+  test::write_case_dir(dir.path(), md);
+  dir.write("case.nml",
+            "tank  closed, half full\n"
+            "&NUMERIC_PARAMETER\n DELT=0.01, TWFIN=0.05, AUTOT=0 /\n"
+            "&FLUID_PARAMETER\n RHOF=1000. /\n"
+            "&FREESURFACE_TRACKING\n FREESURFACE_METHOD='young' /\n");
+  ASSERT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 0) << dir.read("err.txt");
+  std::istringstream log(dir.read("Youngs.err"));
+  std::string line;
+  double initial = -1.0;
+  int cycles = 0;
+  const std::string kInitial = " Initial fluid volume = ", kTotal = ": total fluid volume = ";
+  while (std::getline(log, line)) {
+    if (const auto at = line.find(kInitial); at != std::string::npos)
+      initial = std::stod(line.substr(at + kInitial.size()));
+    const auto at = line.find(kTotal);
+    if (at == std::string::npos) continue;
+    ASSERT_GT(initial, 0.0) << "a total before the initial volume";
+    EXPECT_NEAR(std::stod(line.substr(at + kTotal.size())), initial, 1e-12 * initial) << line;
+    ++cycles;
+  }
+  // 0.4 m of water over the 1 m of interior width (per metre of flume width).
+  EXPECT_NEAR(initial, 0.4, 1e-12);
+  EXPECT_EQ(cycles, 4);
+}
+
+// A run stopped by kill_run (here: a pressure solve over a limit of one
+// iteration) prints its premature-termination line and the whole report, and
+// exits with status 3 so that a script can tell it from a good run.
+TEST(Program, KilledRunExitsWithStatus3) {
+  test::WorkDir dir;
+  MeshData md = test::uniform_mesh(10, 8, 0.1, 0.1);
+  test::fill_water_below(md, 0.4);
+  test::write_case_dir(dir.path(), md);
+  dir.write("case.nml",
+            "tank  closed, half full\n"
+            "&NUMERIC_PARAMETER\n DELT=0.01, TWFIN=0.05, AUTOT=0, ITMXICCG=1 /\n"
+            "&FLUID_PARAMETER\n RHOF=1000. /\n"
+            "&FREESURFACE_TRACKING\n FREESURFACE_METHOD='young' /\n");
+  EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 3) << dir.read("err.txt");
+  const std::string out = dir.read("out.txt");
+  const auto kill = out.find("  Kill TESSOLA terminated prematurely in IMPLCTP on ");
+  ASSERT_NE(kill, std::string::npos) << out;
+  EXPECT_NE(out.find(" TESSOLA terminated normally on ", kill), std::string::npos) << out;
+  // The cycle that was stopped finishes, and the next new-cycle step still advances the
+  // clock before the loop ends.
+  EXPECT_NE(out.find("  Final Time: 0.02 after 2 steps\n", kill), std::string::npos) << out;
+}
+
 TEST(Program, UsageAndRefusals) {
   test::WorkDir dir;
   EXPECT_EQ(run_command(kBin + " > out.txt 2> err.txt"), 2);
@@ -75,6 +133,21 @@ TEST(Program, UsageAndRefusals) {
   EXPECT_NE(dir.read("out.txt").find("kr= 4 is invalid; a periodic right side needs kl= 4 too!\n"),
             std::string::npos)
       << dir.read("out.txt");
+
+  // A sponge layer whose edge lies beyond the mesh (10 interior columns, imax = 12) is
+  // refused at start-up with the case-file checks, before any cycle.
+  for (const char* key : {"ISP", "ISP2"}) {
+    SCOPED_TRACE(key);
+    MeshData md = test::uniform_mesh(10, 8, 0.1, 0.1);
+    test::write_case_dir(dir.path(), md);
+    dir.write("case.nml", std::string("t\n&NUMERIC_PARAMETER\n TWFIN=0.05 /\n&SPONGELAYER\n ") +
+                              key + "=12 /\n");
+    EXPECT_EQ(run_command(kBin + " case.nml > out.txt 2> err.txt"), 1);
+    const std::string out = dir.read("out.txt");
+    EXPECT_NE(out.find("FATAL ERROR in SPONGELAYER namelist: "), std::string::npos) << out;
+    EXPECT_NE(out.find("  TESSOLA: ERROR in SPONGELAYER Namelist\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("EXECUTION"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "common/errors.hpp"
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 
 namespace tessola {
 namespace {

@@ -45,7 +45,7 @@ struct Tank {
     m.console = &console;
     test::fill_rows(m, kWaterRows + 1);
     SURFACE_FLAGS(m);
-    BC_APPLY(m);
+    BC_APPLY(m, kBcPlain);
   }
 
   // Runs the cycles and watches the velocities at the end of each (the new-cycle step that
@@ -124,7 +124,7 @@ TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
   Tank tank(4, 1, 2.0);
   for (int j = 2; j <= kWaterRows + 1; ++j)
     for (int i = 1; i <= tank.m.g.imax; ++i) tank.m.f.U(i, j) = u0;
-  BC_APPLY(tank.m);
+  BC_APPLY(tank.m, kBcPlain);
   // A tight solver tolerance, so that what is left along a row is round-off and not the
   // solver's tolerance.
   tank.m.p.ERRICCG = 1e-13;

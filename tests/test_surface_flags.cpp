@@ -21,7 +21,7 @@ TEST(SurfaceFlags, HalfFullClosedTankHasAFlatSurface) {
   set_row(m, 3, 1.0);
   set_row(m, 4, 0.5);
   // Walls all round, as at start-up: the ring takes its values first.
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
   SURFACE_FLAGS(m);
   for (int i = 2; i <= 6; ++i) {
     SCOPED_TRACE(i);

@@ -110,7 +110,7 @@ class StaticPaddle : public ::testing::Test {
     make_tiny_model(m, 8, 8);
     fill_rows(m, 5);
     set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
-    BC_APPLY(m);  // t = 0: reference heights
+    BC_APPLY(m, kBcPlain);  // t = 0: reference heights
   }
   Model m;
 };
@@ -119,7 +119,7 @@ TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
   m.p.AA = 0.0;
   m.s.t = 0.75;
   m.f.F(2, 5) = 0.3;  // the column has moved away from the target
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
   const double w = 0.75;
   for (int j = 2; j <= 6; ++j) {
     SCOPED_TRACE(j);
@@ -136,7 +136,7 @@ TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
   m.s.t = 0.5;
   m.f.F(2, 6) = 0.5;  // 0.05 m above still water
   m.b.hl0 = m.b.eta_b + m.b.hgen0;
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
   const double hl = 0.45;
   EXPECT_DOUBLE_EQ(m.b.hl, hl);
   const double target = 0.025;  // eta at t = 0.5

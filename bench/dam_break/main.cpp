@@ -18,14 +18,15 @@ int main(int argc, char** argv) {
   for (double coarsen : {2.0, 1.0}) {
     std::ostringstream console;
     const auto r = tessola::test::run_dam_break(argv[1], coarsen, twfin, 0.05, console);
-    const double total = r.seconds[4];
+    const double total = r.total_seconds;
     std::printf("cells %d (size x%.0f): %d cycles, %d repeated, t = %.4f s, wall %.2f s\n", r.cells,
                 coarsen, r.cycles, r.repeats, r.t_end, total);
     std::printf("  cell-cycles per second: %.3e\n", r.cells * double(r.cycles) / total);
-    std::printf(
-        "  share: new-cycle %.1f %%, momentum %.1f %%, pressure %.1f %%, free surface %.1f %%\n",
-        100 * r.seconds[0] / total, 100 * r.seconds[1] / total, 100 * r.seconds[2] / total,
-        100 * r.seconds[3] / total);
+    std::printf("  share:");
+    for (int s = 0; s < static_cast<int>(tessola::Stage::kCount); ++s)
+      std::printf("%s %s %.1f %%", s ? "," : "", tessola::stage_name(tessola::Stage(s)),
+                  100 * r.seconds[s] / total);
+    std::printf("\n");
     std::printf("  volume: start %.10g, end %.10g, change %.4f %%, advection error %.3g\n",
                 r.volume0, r.volume_end, 100 * (r.volume_end - r.volume0) / r.volume0, r.adv_error);
     std::printf("  front:");

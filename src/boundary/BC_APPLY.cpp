@@ -101,11 +101,13 @@ void boundary_cell_state(Model& m, int ij_bc, int ij_in, bool emptied) {
   }
 }
 
-bool open_side_update(const Model& m) {
-  return m.s.iter < 1 || m.s.bc_after_vof;
+// Outflow and periodic sides follow the interior before the pressure
+// solution of a cycle, and after a VOF step; in between they keep theirs.
+bool open_side_update(const Model& m, BcMode mode) {
+  return m.s.iter < 1 || mode.after_vof;
 }
 
-void left_side(Model& m, int j) {
+void left_side(Model& m, int j, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   switch (m.p.KL) {
@@ -118,7 +120,7 @@ void left_side(Model& m, int j) {
       f.V(1, j) = -f.V(2, j) * g.delx[1] / g.delx[2];
       break;
     case 3: {
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       const double cyl = m.c.cyl;
       f.U(1, j) = f.U(2, j) * (cyl * g.x[2] * g.xcyl[1] + 1.0 - cyl);
       f.V(1, j) = f.V(2, j);
@@ -157,7 +159,7 @@ void left_side(Model& m, int j) {
   }
 }
 
-void right_side(Model& m, int j) {
+void right_side(Model& m, int j, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const BoundaryState& b = m.b;
@@ -174,7 +176,7 @@ void right_side(Model& m, int j) {
     case 3:
       // Linear long-wave absorption: the outflow velocity follows the rise of
       // the last column above its still-water height.
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       f.V(imax, j) = 0.0;
       f.U(im1, j) = (b.hr - b.hr0) / b.vr0 * std::sqrt(kG98 * b.vr0);
       f.F(imax, j) = level_fraction(g, j, b.hr);
@@ -238,7 +240,7 @@ void left_generation(Model& m, int j) {
   }
 }
 
-void top_side(Model& m, int i) {
+void top_side(Model& m, int i, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const int jmax = g.jmax, jm1 = g.jm1;
@@ -252,14 +254,14 @@ void top_side(Model& m, int i) {
       f.U(i, jmax) = -f.U(i, jm1) * g.dely[jmax] / g.dely[jm1];
       break;
     case 3:
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       f.V(i, jm1) = f.V(i, g.jm2);
       f.U(i, jmax) = f.U(i, jm1);
       break;
     case 4:
       f.F(i, jm1) = f.F(i, 2);
       f.F(i, jmax) = f.F(i, 3);
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       f.V(i, jm1) = f.V(i, 2);
       f.U(i, jm1) = f.U(i, 2);
       f.p(i, jm1) = f.p(i, 2);
@@ -275,7 +277,7 @@ void top_side(Model& m, int i) {
   }
 }
 
-void bottom_side(Model& m, int i) {
+void bottom_side(Model& m, int i, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   switch (m.p.KB) {
@@ -288,13 +290,13 @@ void bottom_side(Model& m, int i) {
       f.U(i, 1) = -f.U(i, 2) * g.dely[1] / g.dely[2];
       break;
     case 3:
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       f.V(i, 1) = f.V(i, 2);
       f.U(i, 1) = f.U(i, 2);
       break;
     case 4:
       f.F(i, 1) = f.F(i, g.jm2);
-      if (!open_side_update(m)) break;
+      if (!open_side_update(m, mode)) break;
       f.V(i, 1) = f.V(i, g.jm2);
       f.U(i, 1) = f.U(i, g.jm2);
       break;
@@ -338,7 +340,7 @@ double level_fraction(const Geometry& g, int j, double level) {
   return 0.0;
 }
 
-void BC_APPLY(Model& m) {
+void BC_APPLY(Model& m, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   column_states(m);
@@ -362,21 +364,21 @@ void BC_APPLY(Model& m) {
     // cell dry.
     boundary_cell_state(m, g.ij(1, j), g.ij(2, j), f.nf(2, j) == 2);
     boundary_cell_state(m, g.ij(g.imax, j), g.ij(g.im1, j), f.nf(g.im1, j) == 1);
-    left_side(m, j);
-    right_side(m, j);
+    left_side(m, j, mode);
+    right_side(m, j, mode);
     if (m.p.KL == 6) left_generation(m, j);
   }
 
   for (int i = 1; i <= g.imax; ++i) {
     boundary_cell_state(m, g.ij(i, 1), g.ij(i, 2), f.nf(i, 2) == 4);
     boundary_cell_state(m, g.ij(i, g.jmax), g.ij(i, g.jm1), f.nf(i, g.jm1) == 3);
-    top_side(m, i);
-    bottom_side(m, i);
+    top_side(m, i, mode);
+    bottom_side(m, i, mode);
   }
 
   if (m.moving_paddle()) paddle_faces(m);
 
-  if (m.s.bc_surface) FREE_SURFACE_BC(m);
+  if (mode.surface) FREE_SURFACE_BC(m, mode);
 }
 
 }  // namespace tessola

@@ -3,14 +3,26 @@
 // advection step, the free-surface rules.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
+// Which kind of stage calls BC_APPLY; the rules differ after an advection.
+struct BcMode {
+  bool surface = false;    // after an advection step: also the free-surface rules
+  bool after_vof = false;  // after a VOF step: outflow and periodic sides update their
+                           // velocities even after the pressure solution of the cycle
+  bool donor = false;      // after the donor-acceptor step: surface cells facing away from
+                           // the side they touch are left as the step made them
+};
+// The modes the stages use.
+inline constexpr BcMode kBcPlain{};  // after momentum, velocity correction, at start-up
+inline constexpr BcMode kBcAfterAdvection{.surface = true};  // momentum advection, start-up
+inline constexpr BcMode kBcAfterVof{.surface = true, .after_vof = true};  // geometric VOF
+
 // Applies every boundary rule in place. What it does depends on the side types
-// KL, KR, KB, KT and on the mode flags m.s.bc_surface, bc_after_vof, bc_donor
-// that the calling stage sets for the duration of the call.
-void BC_APPLY(Model& m);
+// KL, KR, KB, KT and on the mode of the calling stage.
+void BC_APPLY(Model& m, BcMode mode);
 
 // Fluid fraction of a boundary cell of row j filled up to the absolute height
 // `level`: 1 when the row lies wholly below it, 0 when wholly above, else the

@@ -2,7 +2,7 @@
 // cycle, and the pressure on its face gives the force and power it delivers.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

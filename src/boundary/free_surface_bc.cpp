@@ -25,10 +25,10 @@ struct Sweep {
   const double emf;
   const double k_min, nu_min;
   const bool ke_on;
-  const bool after_vof;
+  const bool after_vof, donor;
   const int imax;
 
-  explicit Sweep(Model& model)
+  Sweep(Model& model, BcMode mode)
       : m(model),
         g(model.g),
         f(model.f),
@@ -36,7 +36,8 @@ struct Sweep {
         k_min(model.c.uturb * model.c.uturb / 2.0),
         nu_min(5.0 * model.p.XNU * (model.p.TICF * model.p.TICF)),
         ke_on(model.kepsilon_on()),
-        after_vof(model.s.bc_after_vof),
+        after_vof(mode.after_vof),
+        donor(mode.donor),
         imax(model.g.imax) {}
 
   // Aperture ratios use an open face as it is and a closed one as 1, so a
@@ -333,7 +334,7 @@ void Sweep::cell(int i, int j) {
   if (nf_c >= 6 && nfn_c >= 6) return;
   // After the donor-acceptor step a surface cell whose fluid faces away from
   // the side it touches is left as the advection made it.
-  if (m.s.bc_donor && nfn_c != 6 &&
+  if (donor && nfn_c != 6 &&
       ((i == 2 && nf_c == 2) || (i == im1 && nf_c == 1) || (j == 2 && nf_c == 4) ||
        (j == jm1 && nf_c == 3)))
     return;
@@ -356,8 +357,8 @@ void Sweep::cell(int i, int j) {
 
 }  // namespace
 
-void FREE_SURFACE_BC(Model& m) {
-  Sweep sweep(m);
+void FREE_SURFACE_BC(Model& m, BcMode mode) {
+  Sweep sweep(m, mode);
   for (int i = 2; i <= m.g.im1; ++i)
     for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
 }

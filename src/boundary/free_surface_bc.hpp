@@ -2,7 +2,8 @@
 // an advection step.
 #pragma once
 
-#include "driver/model.hpp"
+#include "boundary/BC_APPLY.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
@@ -10,6 +11,7 @@ namespace tessola {
 // turbulence of cells the surface has just reached or left, and copies the
 // velocities of cells empty at the start of the cycle into the boundary ring.
 // Runs over the interior, i outer and j inner, in place.
-void FREE_SURFACE_BC(Model& m);
+// BC_APPLY runs it in its surface modes and hands its mode on.
+void FREE_SURFACE_BC(Model& m, BcMode mode);
 
 }  // namespace tessola

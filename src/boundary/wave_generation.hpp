@@ -4,7 +4,7 @@
 // a right-side generating boundary.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

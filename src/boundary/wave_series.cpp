@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/files.hpp"
 #include "common/list_reader.hpp"
-#include "input/read_case.hpp"
 
 namespace tessola {
 namespace {

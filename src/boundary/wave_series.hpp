@@ -2,7 +2,7 @@
 // once during the case input.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

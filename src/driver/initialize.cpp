@@ -1,17 +1,18 @@
 #include "driver/initialize.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "boundary/BC_APPLY.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
-#include "driver/allocate_fields.hpp"
-#include "driver/run_messages.hpp"
 #include "input/read_case.hpp"
 #include "mesh/geometry.hpp"
 #include "mesh/info_files.hpp"
 #include "mesh/read_mesh.hpp"
 #include "mesh/zones.hpp"
+#include "model/allocate_fields.hpp"
+#include "model/run_messages.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
@@ -30,6 +31,22 @@ void check_output_window(Model& m) {
     say(m, list_line({" FATAL ERROR in OUTPUT namelist: jeg= ", m.p.JEG,
                       " is invalid; must not exceed the mesh's jmax ", m.g.jmax}));
   error_stop(m, "OUTPUT Namelist");
+}
+
+// A sponge layer starts at the centre of column ISP+1 (ISP2+1 on the right):
+// that column must exist. Refused with the other case-file checks, before
+// the first cycle would need the damping table.
+void check_sponge_range(Model& m) {
+  bool bad = false;
+  for (const auto& [key, value] : {std::pair{"isp", m.p.ISP}, std::pair{"isp2", m.p.ISP2}})
+    if (value > 0 && value + 1 > m.g.imax) {
+      say(m, list_line({std::string(" FATAL ERROR in SPONGELAYER namelist: ") + key + "= ", value,
+                        " is invalid; the sponge edge, column " + std::string(key) +
+                            "+1, must not lie beyond the mesh's imax ",
+                        m.g.imax}));
+      bad = true;
+    }
+  if (bad) error_stop(m, "SPONGELAYER Namelist");
 }
 
 // The k-epsilon and Reynolds-stress turbulence and the donor-acceptor free
@@ -235,6 +252,7 @@ void initialize(Model& m, const std::string& case_file) {
   say(m, "TESSOLA: Mesh File OK!");
   say(m, "TESSOLA: Initialization of derived types...");
   check_output_window(m);
+  check_sponge_range(m);
 
   derive_coordinates(m);
   report_emptied_cells(m, clean_open_fractions(m));
@@ -263,9 +281,7 @@ void initialize(Model& m, const std::string& case_file) {
   write_mesh_info(m);
   initial_velocities(m);
   if (m.kepsilon_on()) initial_turbulence(m);
-  m.s.bc_surface = true;
-  BC_APPLY(m);
-  m.s.bc_surface = false;
+  BC_APPLY(m, kBcAfterAdvection);
   check_generating_depth(m);
   SURFACE_FLAGS(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -1,14 +1,20 @@
 // tessola CASEFILE: one run per process, in the case directory.
+#include <cfenv>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "common/errors.hpp"
-#include "driver/model.hpp"
 #include "driver/run.hpp"
+#include "model/model.hpp"
 
 int main(int argc, char** argv) {
+#ifdef TESSOLA_DEBUG
+  // A 0/0, an operation on a signalling NaN (a field read before it was
+  // written) or a division by zero stops a debug run at the faulting line.
+  feenableexcept(FE_INVALID | FE_DIVBYZERO);
+#endif
   if (argc < 2) {
     std::cerr << "usage: tessola CASEFILE (run in the case directory)\n";
     return 2;
@@ -29,7 +35,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "TESSOLA: internal error: " << e.what() << '\n';
-    return 3;
+    return 4;
   }
-  return 0;
+  // A run stopped early (pressure not converging, a collapsed step) has
+  // printed its termination report like a good one; the status tells them apart.
+  return model->s.stopped_early ? 3 : 0;
 }

@@ -3,7 +3,7 @@
 // repeated cycle is restored from, then the step and the clock.
 #include "driver/newcyc.hpp"
 
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 #include "output/NEWCYC_RECORDS.hpp"
 #include "solver/TIME_STEP.hpp"
 
@@ -36,7 +36,10 @@ void NEWCYC(Model& m) {
   // A step that has fallen to dtmin pulls the final time just below t, so
   // the next new-cycle step ends the run.
   auto finish = [&] {
-    if (s.delt <= m.c.dtmin) p.TWFIN = double(0.999f) * s.t;
+    if (s.delt <= m.c.dtmin) {
+      p.TWFIN = double(0.999f) * s.t;
+      s.stopped_early = true;
+    }
     s.iter = 0;
   };
   const bool repeating = s.repeat_cycle && p.AUTOT != 0.0;

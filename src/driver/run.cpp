@@ -3,15 +3,16 @@
 #include "boundary/BC_APPLY.hpp"
 #include "boundary/PADDLE_GEOMETRY.hpp"
 #include "common/format.hpp"
-#include "driver/allocate_fields.hpp"
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
-#include "driver/run_messages.hpp"
 #include "mesh/info_files.hpp"
+#include "model/allocate_fields.hpp"
+#include "model/run_messages.hpp"
 #include "output/FIELD_OUTPUT.hpp"
 #include "output/restart.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 #include "solver/PRESSURE_STEP.hpp"
+#include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/kernels.hpp"
 #include "surface/youngs.hpp"
 
@@ -48,7 +49,7 @@ void start_up(Model& m, const std::string& case_file) {
   s.rough_code = p.ROUGH_SOLID_BOUNDARY ? 1 : 0;
   FIELD_OUTPUT(m, 1);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
-  BC_APPLY(m);
+  BC_APPLY(m, kBcPlain);
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
@@ -61,32 +62,83 @@ void start_up(Model& m, const std::string& case_file) {
   say(m, "");
 }
 
-bool run_cycle(Model& m) {
+const char* stage_name(Stage s) {
+  switch (s) {
+    case Stage::kNewCycle:
+      return "new-cycle";
+    case Stage::kMomentum:
+      return "momentum";
+    case Stage::kPressure:
+      return "pressure";
+    case Stage::kVelocityCorrection:
+      return "velocity correction";
+    case Stage::kRestartDump:
+      return "restart dump";
+    case Stage::kFreeSurface:
+      return "free surface";
+    case Stage::kCount:
+      break;
+  }
+  return "?";
+}
+
+// The cycle after the new-cycle step, one line per stage in the order the
+// physics needs: the projection (momentum, pressure, correction) first, so
+// that the surface is moved by a divergence-free velocity. Every stage that
+// changes velocities or F ends with the boundary conditions; where the stage
+// is not itself the place for them, the call is here.
+bool run_cycle(Model& m, const StageHook& hook) {
+  auto done = [&hook](Stage s) {
+    if (hook) hook(s);
+  };
   // The paddle front moves to where the last cycle's boundary calls put it.
   if (m.moving_paddle()) PADDLE_GEOMETRY(m);
+
   // Provisional velocities: advection, stresses, gravity, porous drag.
   MOMENTUM_EXPLICIT(m);
-  // Pressure that makes them divergence-free, and the corrected velocities.
-  PRESSURE_STEP(m, m.ps);
+  BC_APPLY(m, kBcPlain);
+  done(Stage::kMomentum);
+
+  // Pressure that makes them divergence-free. A solve over its iteration
+  // limit has stopped the run; the information records of that cycle
+  // belong to the output floor, so they are written from here.
+  const PressureSolve solve = PRESSURE_STEP(m, m.ps);
+  if (solve.over_limit) FIELD_OUTPUT(m, 3);
+  done(Stage::kPressure);
+
+  // The corrected velocities, and the boundary cells that follow them.
+  VELOCITY_CORRECTION(m);
+  BC_APPLY(m, kBcPlain);
+  done(Stage::kVelocityCorrection);
+
   // A run stopped by the pressure stage keeps a dump to resume from.
   if (m.p.RESTARTON && m.s.stop_run) {
     restart_write(m, m.ps);
+    done(Stage::kRestartDump);
     return false;
   }
+
   // The paddle face moves with the paddle; the pressure on it is its load.
   if (m.moving_paddle()) PADDLE_FORCE(m);
-  // The stresses and the turbulence step are not built yet: the laminar
-  // stress fields stay zero. The donor-acceptor methods are refused at
-  // start-up, so the geometric advection moves the surface here.
+
+  // (The stresses and the turbulence step go here once they are built; the
+  // laminar stress fields stay zero until then.)
+
+  // The free surface moves with the new velocities: the geometric advection
+  // (the donor-acceptor methods are refused at start-up). It sets the cell
+  // flags and applies the boundary conditions in their after-advection mode
+  // itself, between its last sweep and its clean-up.
   ADVECT_YOUNGS(m);
+  done(Stage::kFreeSurface);
   return true;
 }
 
-void run_loop(Model& m) {
+void run_loop(Model& m, const StageHook& hook) {
   for (;;) {
     NEWCYC(m);
+    if (hook) hook(Stage::kNewCycle);
     if (m.s.stop_run) break;
-    if (!run_cycle(m)) break;
+    if (!run_cycle(m, hook)) break;
   }
 }
 

@@ -1,24 +1,42 @@
 // The program's top level: banner, start-up, the cycle loop, termination.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
+
+// The stages of a cycle, in their order, as the stage hook names them.
+enum class Stage {
+  kNewCycle,            // NEWCYC: records, start-of-cycle copies, time step, clock
+  kMomentum,            // MOMENTUM_EXPLICIT and its closing boundary conditions
+  kPressure,            // PRESSURE_STEP (and the records of a solve over its limit)
+  kVelocityCorrection,  // VELOCITY_CORRECTION and its closing boundary conditions
+  kRestartDump,         // the dump of a run stopped by the pressure stage
+  kFreeSurface,         // the free-surface step (geometric VOF advection)
+  kCount
+};
+const char* stage_name(Stage s);
+
+// Called at the end of every stage with the stage just done; the benchmark
+// times the stages with it. An empty hook costs nothing.
+using StageHook = std::function<void(Stage)>;
 
 void print_banner(Model& m);
 // Start-up sequence up to the first cycle.
 void start_up(Model& m, const std::string& case_file);
 // One cycle's stages after the new-cycle step, in order; false when the
 // loop must end at once (a run stopped by the pressure stage).
-bool run_cycle(Model& m);
+bool run_cycle(Model& m, const StageHook& hook = {});
 // The loop: new-cycle step, stop test, the cycle's stages.
-void run_loop(Model& m);
+void run_loop(Model& m, const StageHook& hook = {});
 void terminate_run(Model& m);
 
-// The whole run; returns normally at "terminated normally". Input errors
-// throw (StopExecution, IoError) and never reach the termination.
+// The whole run; returns normally at "terminated normally" (also after a
+// premature termination, which m.s.stopped_early tells). Input errors throw
+// (StopExecution, IoError) and never reach the termination.
 void run_program(Model& m, const std::string& case_file);
 
 }  // namespace tessola

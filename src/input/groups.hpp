@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/namelist.hpp"
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -8,15 +8,10 @@
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "common/namelist.hpp"
-#include "driver/run_messages.hpp"
 #include "input/groups.hpp"
+#include "model/run_messages.hpp"
 
 namespace tessola {
-
-void create_directory(const std::string& name) {
-  std::error_code ec;
-  std::filesystem::create_directory(name, ec);
-}
 
 namespace {
 
@@ -191,7 +186,7 @@ void read_case(Model& m, const std::string& name) {
   RunState& s = m.s;
   s.t = 0, s.ncyc = 0, s.iter = 0, s.nrepeat = 0, s.nonconv_count = 0, s.vchgt = 0;
   m.b.eta_b = 0;
-  s.repeat_cycle = false, s.bc_surface = false;
+  s.repeat_cycle = false;
   Constants& c = m.c;
   c.fixed_p_left = c.fixed_p_right = c.fixed_p_top = c.fixed_p_bottom = 0;
   c.emf = c.emf1 = 1.0e-6;

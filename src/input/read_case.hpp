@@ -4,14 +4,11 @@
 
 #include <string>
 
-#include "driver/model.hpp"
+#include "common/files.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
 void read_case(Model& m, const std::string& name);
-
-// Creates a subdirectory of the working directory; an existing directory, or
-// one that cannot be made, is not an error here (writing into it will say).
-void create_directory(const std::string& name);
 
 }  // namespace tessola

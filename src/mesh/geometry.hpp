@@ -3,7 +3,7 @@
 // porosity field, porous gap bridging, cell volumes.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -2,7 +2,7 @@
 // "obs_info.out", "porous_info.out", "xc_info.out" and "yc_info.out".
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

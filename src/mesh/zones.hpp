@@ -3,7 +3,7 @@
 // after the open fractions and porosities have been cleaned up.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "input/params.hpp"
+#include "model/params.hpp"
 
 namespace tessola {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/model.hpp"
-#include "solver/pressure_state.hpp"
+#include "model/model.hpp"
+#include "model/pressure_state.hpp"
 
 namespace tessola {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/binio.hpp"
+#include "common/files.hpp"
 #include "common/format.hpp"
-#include "input/read_case.hpp"
 #include "output/NEWCYC_RECORDS.hpp"
 #include "output/record_text.hpp"
 

@@ -313,9 +313,7 @@ void ADVECT_MOM_FLUX(Model& m, MomentumWork& mw) {
   }
   interface_fix_up(m, mw);
 
-  m.s.bc_surface = true;
-  BC_APPLY(m);
-  m.s.bc_surface = false;
+  BC_APPLY(m, kBcAfterAdvection);
 }
 
 }  // namespace tessola

@@ -137,9 +137,7 @@ void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw) {
     }
   }
 
-  m.s.bc_surface = true;
-  BC_APPLY(m);
-  m.s.bc_surface = false;
+  BC_APPLY(m, kBcAfterAdvection);
 }
 
 }  // namespace tessola

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "boundary/BC_APPLY.hpp"
 #include "stencil/kernels.hpp"
 
 namespace tessola {
@@ -22,8 +21,6 @@ void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks) {
     ADVECT_MOM_NC(m, mw.uw, mw.vw);
 
   C1stStep(m, ks);
-  m.s.bc_surface = false;
-  BC_APPLY(m);
 }
 
 }  // namespace tessola

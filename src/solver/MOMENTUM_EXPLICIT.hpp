@@ -3,15 +3,16 @@
 // sponge damping, everything but the pressure gradient.
 #pragma once
 
-#include "driver/model.hpp"
-#include "solver/momentum_work.hpp"
-#include "stencil/kernel_state.hpp"
+#include "model/kernel_state.hpp"
+#include "model/model.hpp"
+#include "model/momentum_work.hpp"
 
 namespace tessola {
 
-// Reset U = Un, V = Vn; advect (flux form when CONSERVE, else non-conservative); then the
-// remaining explicit terms by C1stStep and the boundary conditions once more. Sizes the
-// work arrays on the first call if they do not fit the mesh yet.
+// Reset U = Un, V = Vn; advect (flux form when CONSERVE, else non-conservative, each ending
+// with the boundary conditions in their after-advection mode); then the remaining explicit
+// terms by C1stStep. The caller applies the boundary conditions once more afterwards. The
+// flux form sizes the work arrays on its first call if they do not fit the mesh yet.
 void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks);
 // With the run's own work arrays and kernel state.
 inline void MOMENTUM_EXPLICIT(Model& m) {

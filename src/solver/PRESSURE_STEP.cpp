@@ -1,5 +1,6 @@
 // The pressure step: the provisional velocities of the momentum step are made divergence-free
-// by the pressure that the five-point system of the interior cells gives. The system is solved
+// by the pressure that the five-point system of the interior cells gives (the velocity
+// correction that applies it is the next stage of the cycle). The system is solved
 // for the gauge pressure p - PSAT; its solution is extrapolated in time from the last three
 // cycles for the initial guess, which in a slowly changing flow leaves the solver little to do.
 #include "solver/PRESSURE_STEP.hpp"
@@ -11,9 +12,7 @@
 #include <string>
 
 #include "common/format.hpp"
-#include "driver/run_messages.hpp"
-#include "output/FIELD_OUTPUT.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
+#include "model/run_messages.hpp"
 #include "stencil/pressure_kernels.hpp"
 
 namespace tessola {
@@ -75,6 +74,11 @@ void PRESSURE_GHOSTS(int im1, int jm1, double fixed_p_left, double fixed_p_right
     p(imax, j) = fixed_p_right * PBC[4] + (1.0 - fixed_p_right) * p(im1, j);
 }
 
+// Three-point extrapolation: the parabola through A = psol at 0, B = psol1 at -d1 and
+// C = psol2 at -d1-d2, evaluated at +d0:
+//   guess = [d0^2 (d1 (A-C) + (d2+d1) (B-A)) + d0 (d1^2 (A-C) + (d2+d1)^2 (B-A))
+//            - d1 d2 (d2+d1) A] / (-d1 d2 (d1+d2))
+// (3A - 3B + C for equal steps).
 void extrapolate_pressure_guess(RunState& s, PressureSystem& ps, int n) {
   const double d0 = s.delt, d1 = s.deltn, d2 = s.deltnn;
   const double d0sq = d0 * d0, d1sq = d1 * d1, d21 = d2 + d1;
@@ -139,7 +143,7 @@ RowWrap fold_periodic_columns(const Model& m, PressureSystem& ps) {
   return wrap;
 }
 
-void PRESSURE_STEP(Model& m, PressureSystem& ps) {
+PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps) {
   Geometry& g = m.g;
   RunState& s = m.s;
   const Params& p = m.p;
@@ -183,7 +187,6 @@ void PRESSURE_STEP(Model& m, PressureSystem& ps) {
     m.con() << l1 << '\n' << l2 << '\n';
     m.out.log << l1 << '\n' << l2 << '\n';
     s.nonconv_count = s.nonconv_count + 1;
-    FIELD_OUTPUT(m, 3);
   }
 
   RField& P = m.f.p;
@@ -198,7 +201,7 @@ void PRESSURE_STEP(Model& m, PressureSystem& ps) {
 
   PRESSURE_GHOSTS(g.im1, g.jm1, c.fixed_p_left, c.fixed_p_right, c.fixed_p_top, c.fixed_p_bottom,
                   p.PBC, m.f.p);
-  VELOCITY_CORRECTION(m);
+  return {nit, nit > p.ITMXICCG};
 }
 
 }  // namespace tessola

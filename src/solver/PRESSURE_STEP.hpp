@@ -1,12 +1,12 @@
 // The pressure step of the projection: boundary-cell pressures, assembly of the pressure
 // equation, its solution by preconditioned conjugate gradients from a guess extrapolated in
-// time, the cycle report, and the velocity correction.
+// time, and the cycle report. The velocity correction is the next stage of the cycle.
 #pragma once
 
-#include "driver/model.hpp"
-#include "input/params.hpp"
+#include "model/model.hpp"
+#include "model/params.hpp"
+#include "model/pressure_state.hpp"
 #include "solver/CG_SOLVE.hpp"
-#include "solver/pressure_state.hpp"
 
 namespace tessola {
 
@@ -17,9 +17,18 @@ void PRESSURE_GHOSTS(int im1, int jm1, double fixed_p_left, double fixed_p_right
                      double fixed_p_top, double fixed_p_bottom, const SideTable& PBC,
                      CellField<double>& p);
 
-// The whole stage, once per cycle after the explicit momentum step. Sizes `ps` for the mesh on
-// the first call if that has not been done.
-void PRESSURE_STEP(Model& m, PressureSystem& ps);
+// How the solve went: the iterations it used, and whether they exceeded ITMXICCG. A solve
+// over the limit has printed its message, counted itself in nonconv_count and stopped the
+// run (kill_run); the driver then writes the information records of the failed cycle.
+struct PressureSolve {
+  int nit = 0;
+  bool over_limit = false;
+};
+
+// The whole stage, once per cycle after the explicit momentum step: leaves the new pressure
+// in p, boundary cells included. Sizes `ps` for the mesh on the first call if that has not
+// been done.
+PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps);
 
 // The initial guess of the solve: the value one step ahead on the parabola through the last
 // three solutions (steps delt, deltn, deltnn apart), for unknowns 1..n; then the history moves

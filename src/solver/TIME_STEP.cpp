@@ -65,6 +65,7 @@ void TIME_STEP(Model& m) {
     m.out.log << line << '\n';
     m.con() << line << '\n';
     s.stop_run = true;
+    s.stopped_early = true;
     return;
   }
   const double dt_old = s.delt;

@@ -1,9 +1,8 @@
 // The last act of the projection: the face velocities lose delt times the pressure gradient
-// over the face density, and the boundary cells follow the corrected interior. A soil layer
-// replaces the correction below its level by Darcy's law.
+// over the face density. A soil layer replaces the correction below its level by Darcy's law.
+// The boundary cells follow the corrected interior in the cycle's next call of BC_APPLY.
 #include "solver/VELOCITY_CORRECTION.hpp"
 
-#include "boundary/BC_APPLY.hpp"
 #include "stencil/kernels.hpp"
 
 namespace tessola {
@@ -13,8 +12,6 @@ void VELOCITY_CORRECTION(Model& m) {
     C2ndStepSOIL(m);
   else
     C2ndStep(m);
-  m.s.bc_surface = m.s.bc_after_vof = m.s.bc_donor = false;
-  BC_APPLY(m);
 }
 
 }  // namespace tessola

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
 // Subtracts the gradient of the new pressure from the face velocities (Darcy flow in the soil
-// rows when a soil layer is on), then sets the boundary cells again.
+// rows when a soil layer is on). The caller sets the boundary cells again afterwards.
 void VELOCITY_CORRECTION(Model& m);
 
 }  // namespace tessola

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/StencilLoop.hpp"
 #include "stencil/kernels.hpp"
 #include "stencil/poridx.hpp"
-#include "turbulence/CCalcFricVel.hpp"
 
 namespace tessola {
 
@@ -120,7 +120,11 @@ void C1stStep(const double* AC, const double* AR, const double* AT, const double
     double un, vn;
     if (mp != 0) {
       // Forchheimer resistance with the Keulegan-Carpenter correction of the quadratic
-      // term, divided by the inertia coefficient of the face's material.
+      // term, divided by the inertia coefficient of the face's material m:
+      //   u' = damp u + delt (f_u + GX - (a_m + b_m' |u|) u) / c_m
+      //   b_m' = b_m (1 + 7.5 / KC),  KC = max(|u|, 0.01) max(1, XXT) / (n_m D50_m)
+      // with |u| the speed at the face's cell and KC the Keulegan-Carpenter number of the
+      // oscillation (period XXT) in pores of size n D50.
       const FaceMaterials fm = unpack_poridx(pidx.C());
       const int r = fm.right, q = fm.top;
       const double s = std::sqrt(uC * uC + vC * vC);

@@ -4,6 +4,19 @@
 // that density); a porous face replaces its open fraction by the inertia of the material. An
 // empty neighbour holds the saturation pressure, so its coupling stays in the diagonal; a
 // closed neighbour or a wall side takes no flux, so its coupling leaves the row altogether.
+//
+// The equation of an interior cell C, for the gauge pressure p' = p - PSAT:
+//
+//   sum over faces f of a_f (p'_C - p'_nb(f)) = -cellvol(C) div(C) / delt
+//   div(C) = (AR_C U_C - AR_W U_W) / delx_i + (AT_C V_C - AT_S V_S) / dely_j
+//   a_E    = 2 AR_C dely_j / ((delx_i + delx_i+1) rho_R)      (a_W, a_N, a_S alike)
+//   a_E    = 2 dely_j / ((delx_i + delx_i+1) rho_R c_m)       (porous face of material m)
+//   rho_R  = RHOF (delx_i+1 F_C + delx_i F_E) / (delx_i + delx_i+1)
+//
+// stored as pdiag = sum a_f, peast = -a_E, ... , prhs = the right-hand side. The paddle
+// variant adds the volume swept by a moving face to div; the soil variant replaces the source
+// of a soil cell by storage, sum a_f (p'_C - p'_nb) + S (p'_C - pn_C) = 0 with
+// S = 9.8 PORO beta cellvol / (delt PERMEABILITY), beta = 1/KW + (1 - SATURATION)/pn_C.
 #include "stencil/StencilLoop.hpp"
 #include "stencil/poridx.hpp"
 #include "stencil/pressure_kernels.hpp"

@@ -10,8 +10,8 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/model.hpp"
-#include "stencil/kernel_state.hpp"
+#include "model/kernel_state.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

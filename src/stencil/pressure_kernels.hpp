@@ -11,8 +11,8 @@
 // assembly read the cell's own gauge pressure from there.
 #pragma once
 
-#include "driver/model.hpp"
-#include "solver/pressure_state.hpp"
+#include "model/model.hpp"
+#include "model/pressure_state.hpp"
 
 namespace tessola {
 

@@ -347,9 +347,12 @@ double cleaning_pass(Model& m, int k) {
   // A neighbour that is full and open anchors a small remnant to the body of
   // fluid; one outside the mesh does not.
   auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == 0 && g.AC[c] > emf; };
+  // The pass cleans the boundary ring too, but the total counts the interior
+  // cells only, as the initial volume does, so that the two can be compared.
   for (int j = 1; j <= g.jm1; ++j) {
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
+      const bool interior = i >= 2 && j >= 2;
       double& F = f.F[ij];
       // The total counts the water of the pores (none in a closed cell); a
       // clipped excess is water made or lost in the cell's advected volume.
@@ -369,7 +372,7 @@ double cleaning_pass(Model& m, int k) {
           if (last) f.nf[ij] = 6;
         } else if (F >= kFilled) {
           F = 1.0;
-          total = total + held;
+          if (interior) total = total + held;
         } else {
           settled = false;
         }
@@ -391,7 +394,7 @@ double cleaning_pass(Model& m, int k) {
         }
         v.adv_error = v.adv_error + pore_volume(m, ij) * excess;
         F = std::min(std::max(F, 0.0), 1.0);
-        total = total + F * held;
+        if (interior) total = total + F * held;
       }
       if (!last && f.nf[ij] == 6 && F > kEmptied) fill_velocities(m, ij);
     }
@@ -436,9 +439,7 @@ void ADVECT_YOUNGS(Model& m) {
     if (k == v.nsweep) {
       for (int ij = 1; ij <= ncells; ++ij) f.F[ij] = v.fadv[ij];
       SURFACE_FLAGS(m);
-      s.bc_after_vof = s.bc_surface = true;
-      BC_APPLY(m);
-      s.bc_after_vof = s.bc_surface = false;
+      BC_APPLY(m, kBcAfterVof);
     }
     total = cleaning_pass(m, k);
   }

@@ -3,7 +3,7 @@
 // secondary direction flag nfside.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {

@@ -5,7 +5,7 @@
 // lies within the strip swept through the face during the time step.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -6,12 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "surface/youngs.hpp"
 
 namespace tessola::test {
 
@@ -87,25 +83,23 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
   r.cells = m.g.im2 * m.g.jm2;
   r.volume0 = interior_volume(m);
   double next_sample = 0.0;
-  auto clock = std::chrono::steady_clock::now();
-  const auto start = clock;
-  for (;;) {
+  auto sample = [&] {
     if (m.s.t >= next_sample - 1e-12) {
       r.sample_t.push_back(m.s.t);
       r.front.push_back(front(m));
       next_sample += sample_dt;
     }
-    NEWCYC(m);
-    r.seconds[0] += since(clock);
-    if (m.s.stop_run) break;
-    MOMENTUM_EXPLICIT(m);
-    r.seconds[1] += since(clock);
-    PRESSURE_STEP(m, m.ps);
-    r.seconds[2] += since(clock);
-    ADVECT_YOUNGS(m);
-    r.seconds[3] += since(clock);
-  }
-  r.seconds[4] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  sample();
+  auto clock = std::chrono::steady_clock::now();
+  const auto start = clock;
+  // The run's own loop, with the time of each stage taken as it ends; the
+  // front is sampled at the end of a cycle, before the next new-cycle step.
+  run_loop(m, [&](Stage s) {
+    r.seconds[static_cast<int>(s)] += since(clock);
+    if (s == Stage::kFreeSurface) sample();
+  });
+  r.total_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.sample_t.push_back(m.s.t);
   r.front.push_back(front(m));
   r.cycles = m.s.ncyc;

@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.hpp"
+#include "driver/run.hpp"
+#include "model/model.hpp"
 
 namespace tessola::test {
 
 struct DamBreakResult {
   int cycles = 0, repeats = 0;
   double t_end = 0, volume0 = 0, volume_end = 0, adv_error = 0;
-  int cells = 0;                        // interior cells
-  std::vector<double> sample_t, front;  // front position at each sample time
-  double seconds[5] = {};               // new-cycle step, momentum, pressure, free surface, total
+  int cells = 0;                                         // interior cells
+  std::vector<double> sample_t, front;                   // front position at each sample time
+  double seconds[static_cast<int>(Stage::kCount)] = {};  // wall seconds per stage
+  double total_seconds = 0.0;
 };
 
 // Writes the example's mesh description with its cell sizes multiplied by

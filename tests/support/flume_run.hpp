@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola::test {
 

@@ -1,6 +1,6 @@
 #include "support/tiny_model.hpp"
 
-#include "driver/allocate_fields.hpp"
+#include "model/allocate_fields.hpp"
 
 namespace tessola::test {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola::test {
 

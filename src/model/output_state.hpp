@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/field.hpp"
+#include "model/field.hpp"
 
 namespace tessola {
 

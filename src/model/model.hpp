@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "boundary/paddle_state.hpp"
-#include "driver/field.hpp"
-#include "input/params.hpp"
-#include "output/output_state.hpp"
-#include "solver/momentum_work.hpp"
-#include "solver/pressure_state.hpp"
-#include "stencil/kernel_state.hpp"
-#include "surface/vof_state.hpp"
+#include "model/field.hpp"
+#include "model/kernel_state.hpp"
+#include "model/momentum_work.hpp"
+#include "model/output_state.hpp"
+#include "model/paddle_state.hpp"
+#include "model/params.hpp"
+#include "model/pressure_state.hpp"
+#include "model/vof_state.hpp"
 
 namespace tessola {
 
@@ -121,6 +121,9 @@ struct RunState {
   bool repeat_cycle = false;
   int nrepeat = 0;
   bool stop_run = false;
+  // The run ended before its final time: kill_run, a collapsed step, or a
+  // step at dtmin. The process then exits with status 3.
+  bool stopped_early = false;
   double cpu_start = 0.0, cpu_end = 0.0;
   std::string start_stamp = std::string(32, ' ');
   std::string end_stamp = std::string(32, ' ');
@@ -132,8 +135,6 @@ struct RunState {
   std::string dtcode = "  ";
   int dt_i = 0, dt_j = 0;
   double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
-  // Mode flags of the boundary conditions, set by the caller for one call.
-  bool bc_surface = false, bc_after_vof = false, bc_donor = false;
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
   double ipaddle = 0.0;  // column the paddle front crosses

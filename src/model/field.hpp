@@ -3,13 +3,30 @@
 // Per-cell fields are indexed by the flattened cell index ij = (j-1)*imax + i,
 // 1 <= ij <= ncells, exactly as the formulas are written; element 0 is unused.
 // The stencil kernels see the same storage from cell 1 as element 0 (cells()).
+//
+// A new real field holds zeros, except in TESSOLA_DEBUG builds, where it holds
+// signalling NaNs: with the floating-point traps of the debug executable, a
+// value read before anything was written into it stops the run where it is
+// read. Fields whose zeros mean something (the state at the start of a run)
+// are allocated with an explicit fill of 0.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace tessola {
+
+// The content of a newly allocated element that nobody has written yet.
+template <class T>
+constexpr T unwritten() {
+#ifdef TESSOLA_DEBUG
+  if constexpr (std::is_floating_point_v<T>) return std::numeric_limits<T>::signaling_NaN();
+#endif
+  return T{};
+}
 
 template <class T>
 class CellField {
@@ -17,7 +34,7 @@ class CellField {
   CellField() = default;
 
   // Sizes the field for an imax x jmax mesh and fills it with `fill`.
-  void allocate(int imax, int jmax, T fill = T{}) {
+  void allocate(int imax, int jmax, T fill = unwritten<T>()) {
     imax_ = imax;
     n_ = imax * jmax;
     v_.assign(static_cast<std::size_t>(n_) + 1, fill);
@@ -54,7 +71,9 @@ class CellField {
 template <class T>
 class Line {
  public:
-  void allocate(int n, T fill = T{}) { v_.assign(static_cast<std::size_t>(n) + 1, fill); }
+  void allocate(int n, T fill = unwritten<T>()) {
+    v_.assign(static_cast<std::size_t>(n) + 1, fill);
+  }
   T& operator[](int i) { return v_[i]; }
   const T& operator[](int i) const { return v_[i]; }
   int size() const { return v_.empty() ? 0 : static_cast<int>(v_.size()) - 1; }

@@ -1,4 +1,4 @@
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 
 #include <sys/resource.h>
 
@@ -62,6 +62,7 @@ void kill_run(Model& m, std::string_view stage) {
              stamp_date(stamp) + " at " + stamp_time(stamp));
   say(m, "");
   m.s.stop_run = true;
+  m.s.stopped_early = true;
 }
 
 void error_stop(Model& m, std::string_view stage) {

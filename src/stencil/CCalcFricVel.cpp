@@ -1,7 +1,7 @@
 // The log law u/u* = ln(E*y*u*/nu)/kappa is solved for x = u*/|ut| by Newton's method in the
 // form x*(ln R + ln x) = kappa, R = E*|ut|*y/nu. The viscous-sublayer value sqrt(nu*|ut|/y)
 // is a floor: close to the wall the log law underestimates the shear.
-#include "turbulence/CCalcFricVel.hpp"
+#include "stencil/CCalcFricVel.hpp"
 
 #include <algorithm>
 #include <cmath>

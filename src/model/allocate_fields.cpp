@@ -1,6 +1,6 @@
-#include "driver/allocate_fields.hpp"
+#include "model/allocate_fields.hpp"
 
-#include "output/output_state.hpp"
+#include "model/output_state.hpp"
 
 namespace tessola {
 
@@ -12,12 +12,13 @@ void allocate_fields(Model& m) {
         &f.tempU, &f.tempV, &f.U,     &f.V,     &f.Un,    &f.Vn,        &f.p,         &f.pn,
         &f.k,     &f.Ep,    &f.NuT,   &f.kn,    &f.Epn,   &f.NuTn,      &f.uu,        &f.vv,
         &f.ww,    &f.uv,    &f.uun,   &f.vvn,   &f.wwn,   &f.uvn})
-    r->allocate(imax, jmax);
+    r->allocate(imax, jmax, 0.0);
   if (m.moving_paddle())
-    for (RField* r : {&f.ACn, &f.ARn, &f.ATn, &f.ACnn, &f.ARnn, &f.ATnn}) r->allocate(imax, jmax);
+    for (RField* r : {&f.ACn, &f.ARn, &f.ATn, &f.ACnn, &f.ARnn, &f.ATnn})
+      r->allocate(imax, jmax, 0.0);
   for (IField* r : {&f.poridx, &f.sensorcol, &f.nf, &f.nfn, &f.nfnn, &f.nfside})
-    r->allocate(imax, jmax);
-  m.b.eta.allocate(imax);
+    r->allocate(imax, jmax, 0);
+  m.b.eta.allocate(imax, 0.0);
   m.mw.allocate(imax, jmax);
   m.ps.allocate(imax, jmax);
   allocate_output_fields(m);

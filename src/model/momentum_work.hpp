@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/field.hpp"
+#include "model/field.hpp"
 
 namespace tessola {
 

@@ -5,7 +5,7 @@
 // psol1, psol2, which carries the extrapolated initial guess from cycle to cycle.
 #pragma once
 
-#include "driver/field.hpp"
+#include "model/field.hpp"
 
 namespace tessola {
 
@@ -32,12 +32,14 @@ struct PressureSystem {
   bool allocated_for(int imax, int jmax) const {
     return pdiag.size() == imax * jmax && pdiag.imax() == imax && pwrap.size() == jmax;
   }
-  // Sizes everything for an imax x jmax mesh, filled with zeros (the history included).
+  // Sizes everything for an imax x jmax mesh. The solution history starts at zero, so the
+  // first guesses are zero; the rest is rewritten before it is read.
   void allocate(int imax, int jmax) {
-    for (CellField<double>* a : {&pdiag, &peast, &pwest, &pnorth, &psouth, &pfill, &prhs, &psol,
-                                 &psol1, &psol2, &psolx, &cg_d, &cg_r, &cg_z, &cg_p})
+    for (CellField<double>* a : {&pdiag, &peast, &pwest, &pnorth, &psouth, &pfill, &prhs, &psolx,
+                                 &cg_d, &cg_r, &cg_z, &cg_p})
       a->allocate(imax, jmax);
-    pwrap.allocate(jmax);
+    for (CellField<double>* a : {&psol, &psol1, &psol2}) a->allocate(imax, jmax, 0.0);
+    pwrap.allocate(jmax, 0.0);
   }
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
@@ -22,7 +22,8 @@ std::string stamp_time(const std::string& stamp);
 void say(Model& m, std::string_view text);
 
 // Prints the premature-termination line and raises stop_run; the run goes on
-// to the end of the cycle and then through the normal termination.
+// to the end of the cycle and then through the normal termination, and the
+// process exits with status 3 (stopped_early is set).
 void kill_run(Model& m, std::string_view stage);
 
 // Prints the error lines and ends the run at once (throws StopExecution,

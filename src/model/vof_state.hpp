@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "driver/field.hpp"
+#include "model/field.hpp"
 
 namespace tessola {
 

@@ -1,7 +1,7 @@
-#include "output/output_state.hpp"
+#include "model/output_state.hpp"
 
 #include "common/errors.hpp"
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 
@@ -28,13 +28,13 @@ void OutFile::close() {
 void allocate_output_fields(Model& m) {
   const int imax = m.g.imax, jmax = m.g.jmax;
   OutputState& o = m.os;
-  o.vortex.allocate(imax, jmax);
-  o.turbaux.allocate(imax, jmax);
-  o.column_reserve.allocate(imax);
+  o.vortex.allocate(imax, jmax, 0.0);
+  o.turbaux.allocate(imax, jmax, 0.0);
+  o.column_reserve.allocate(imax, 0.0);
   if (m.p.ENVELOPEON) {
-    o.env_upper.allocate(imax, jmax);
-    o.env_lower.allocate(imax, jmax);
-    o.env_sum.allocate(imax, jmax);
+    o.env_upper.allocate(imax, jmax, 0.0);
+    o.env_lower.allocate(imax, jmax, 0.0);
+    o.env_sum.allocate(imax, jmax, 0.0);
   }
 }
 

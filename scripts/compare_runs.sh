@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs an example with the solver of an earlier revision and with the solver
+# of the working tree and checks that the two runs end with the same fields,
+# bit for bit. A restructuring of the code must pass this unchanged.
+#
+#   scripts/compare_runs.sh [BASE_REVISION] [EXAMPLE]     (defaults: main, dam-break)
+#
+# The base revision is exported with `git archive` and built once under
+# build-compare/base-<commit>/, the working tree in build/ (as
+# scripts/run_example.sh does). Both runs get a RESTART group that dumps the
+# state of every cycle in the last 0.01 s before TWFIN, so the last dump
+# (Restart/restart.out) holds U, V, p, F, nf, k, Ep, NuT and the pressure
+# history at the end of the run. The dumps, the VOF snapshots, the sensor and
+# zone records and the mesh must be identical; the console log must be
+# identical apart from the date and CPU-time lines. "Youngs.err" is shown
+# when it differs, but does not count: its totals are a diagnostic that may
+# be corrected without touching the flow.
+# Exit status: 0 identical, 1 different, 2 usage or build failure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+base="${1:-main}"
+name="${2:-dam-break}"
+src="$root/examples/$name"
+[ -f "$src/mesh.nml" ] && [ -f "$src/case.nml" ] || {
+  echo "examples/$name needs a mesh.nml and a case.nml" >&2
+  exit 2
+}
+commit="$(git -C "$root" rev-parse --verify "$base^{commit}")" || exit 2
+work="$root/build-compare"
+base_src="$work/base-$commit/src"
+base_build="$work/base-$commit/build"
+mkdir -p "$work"
+
+build() { # source dir, build dir, extra cmake options
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release "${@:3}" >/dev/null
+  cmake --build "$2" -j2 --target tessola tessola-mesh >/dev/null
+}
+
+if [ ! -x "$base_build/tessola" ]; then
+  echo "building $base ($commit)"
+  rm -rf "$base_src"
+  mkdir -p "$base_src"
+  git -C "$root" archive "$commit" | tar -x -C "$base_src"
+  build "$base_src" "$base_build" -DBUILD_TESTING=OFF || exit 2
+fi
+echo "building the working tree"
+build "$root" "$root/build" || exit 2
+
+# The final time of the case, to place the dumps just before it.
+twfin="$(sed -n 's/^[^!]*TWFIN *= *\([0-9.eE+-]*\).*/\1/p' "$src/case.nml" | head -1)"
+[ -n "$twfin" ] || twfin=0
+tinit="$(awk -v t="$twfin" 'BEGIN { printf "%.6g", t - 0.01 }')"
+
+run() { # build dir, run dir
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp "$src"/*.nml "$2"/
+  printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = %s, FREQ_RESTART = 1.0e-9\n/\n' \
+    "$tinit" "$twfin" >>"$2/case.nml"
+  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && "$1/tessola" case.nml >console.txt) ||
+    echo "run in $2 ended with status $?"
+}
+echo "running $name with $base"
+run "$base_build" "$work/run-base"
+echo "running $name with the working tree"
+run "$root/build" "$work/run-head"
+
+status=0
+[ -f "$work/run-base/Restart/restart.out" ] || { echo "no restart dump written" >&2; exit 2; }
+while IFS= read -r -d '' f; do
+  rel="${f#"$work/run-base/"}"
+  case "$rel" in
+    console.txt | Youngs.err | mesh.svg) continue ;;
+  esac
+  if ! cmp -s "$f" "$work/run-head/$rel"; then
+    echo "DIFFERENT: $rel"
+    status=1
+  fi
+done < <(find "$work/run-base" -type f -print0)
+# Files written only by the new run would be a change of the outputs too.
+while IFS= read -r -d '' f; do
+  rel="${f#"$work/run-head/"}"
+  [ -e "$work/run-base/$rel" ] || { echo "NEW FILE: $rel"; status=1; }
+done < <(find "$work/run-head" -type f -print0)
+
+strip_clock() { grep -v -e ' on .* at ' -e 'CPU time' "$1"; }
+if ! diff <(strip_clock "$work/run-base/console.txt") <(strip_clock "$work/run-head/console.txt") \
+  >/dev/null; then
+  echo "DIFFERENT: console.txt (apart from the date and CPU-time lines)"
+  status=1
+fi
+if [ -f "$work/run-base/Youngs.err" ] && ! cmp -s "$work/run-base/Youngs.err" "$work/run-head/Youngs.err"; then
+  echo "note: Youngs.err differs (not counted); first lines:"
+  diff "$work/run-base/Youngs.err" "$work/run-head/Youngs.err" | head -6 || true
+fi
+if [ $status -eq 0 ]; then
+  echo "IDENTICAL: $name ends with the same restart dump (U, V, p, F, nf, k, Ep, NuT, pressure" \
+    "history) and the same records as with $base"
+  sha256sum "$work/run-head/Restart/restart.out"
+fi
+exit $status
