@@ -54,7 +54,9 @@ void column_states(Model& m) {
   }
   b.vl0 = vl0;
   b.vr0 = vr0;
-  b.hl0 = b.hgen0 = b.hl;
+  // A side generating on the right measures against its own still water.
+  const bool right_reference = gen_side_right(m) && m.p.KL != 6;
+  b.hl0 = b.hgen0 = right_reference ? b.hr : b.hl;
   b.hr0 = b.hr;
   // The generating column's measured volume replaces the nominal still-water
   // depth, so that the generated level matches the water actually in place.

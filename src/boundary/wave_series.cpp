@@ -76,6 +76,8 @@ void PADDLE_SERIES_READ(Model& m) {
     b.pad_t[k] = r.real();
     b.pad_x[k] = r.real();
     b.pad_u[k] = r.real();
+    if (k > 1 && !(b.pad_t[k] > b.pad_t[k - 1]))
+      throw IoError("wave_paddle.in", "record " + std::to_string(k + 1) + ": times must increase");
   }
 }
 

@@ -50,25 +50,53 @@ void check_sponge_range(Model& m) {
   if (bad) error_stop(m, "SPONGELAYER Namelist");
 }
 
-// Wave generation from series and the moving paddle, the k-epsilon and
-// Reynolds-stress turbulence and the donor-acceptor free surface are not
-// built yet: a run that asks for them is refused rather than run without.
+// The k-epsilon and Reynolds-stress turbulence and the donor-acceptor free
+// surface are not built yet: a run that asks for them is refused rather than
+// run without.
 void refuse_unbuilt_options(Model& m) {
   const Params& p = m.p;
   auto refuse = [&](const std::string& what, const char* stage) {
     say(m, " FATAL ERROR: " + what + " is not available in this version of TESSOLA!");
     error_stop(m, stage);
   };
-  if (p.WAVE_TYPE == "static-paddle" || p.WAVE_TYPE == "dynamic-paddle" ||
-      p.WAVE_GENERATION_SIDE == "right")
-    refuse("wave generation with wave_type= " + p.WAVE_TYPE +
-               " and wave_generation_side= " + p.WAVE_GENERATION_SIDE,
-           "WAVE_PARAMETER Namelist");
   if (m.kepsilon_on())
     refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
   if (p.FREESURFACE_METHOD == "vof" || p.FREESURFACE_METHOD == "vof-eta")
     refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
            "FREESURFACE_TRACKING Namelist");
+}
+
+// The absorption laws divide by the still-water depth of the generating side
+// and take its square root: a dry side would put NaN into the first cycle.
+void check_generating_depth(Model& m) {
+  const Params& p = m.p;
+  auto refuse = [&](const std::string& what) {
+    say(m, " FATAL ERROR in WAVE_PARAMETER namelist: " + what);
+    error_stop(m, "WAVE_PARAMETER Namelist");
+  };
+  if (p.KL == 6 && p.WAVE_TYPE == "static-paddle" && !(m.b.vl0 > 0.0))
+    refuse("the generating column 2 holds no water; waves cannot be made on a dry side!");
+  if (p.KR == 6 && p.WAVE_GENERATION_SIDE == "right" && !(m.b.vr0 > 0.0))
+    refuse("the generating column im1 holds no water; waves cannot be made on a dry side!");
+}
+
+// The absorbing paddle measures elevations against the still-water depth H0.
+void check_paddle_depth(Model& m) {
+  const Params& p = m.p;
+  if (!(m.moving_paddle() && p.AA1 == 1.0 && p.KL != 6) || p.H0 > 0.0) return;
+  say(m, list_line({" FATAL ERROR in WAVE_PARAMETER namelist: h0= ", p.H0,
+                    " is invalid; the absorbing paddle (aa1= 1) needs the still-water depth!"}));
+  error_stop(m, "WAVE_PARAMETER Namelist");
+}
+
+// The generating side takes one velocity row per mesh row.
+void check_series_rows(Model& m) {
+  const Params& p = m.p;
+  if (!(p.WAVE_TYPE == "static-paddle" || p.WAVE_GENERATION_SIDE == "right")) return;
+  if (m.b.nlev < m.g.jmax)
+    throw IoError("info_ext.in", "the series has " + std::to_string(m.b.nlev) +
+                                     " velocity rows but the mesh has jmax = " +
+                                     std::to_string(m.g.jmax) + " rows");
 }
 
 // A periodic side wraps onto the opposite side: one alone has nothing to
@@ -219,8 +247,10 @@ void initialize(Model& m, const std::string& case_file) {
   say(m, "TESSOLA: input OK!");
   refuse_unbuilt_options(m);
   check_periodic_pair(m);
+  check_paddle_depth(m);
 
   read_mesh(m);
+  check_series_rows(m);
   if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
   if (m.p.JEG == 0) m.p.JEG = m.g.nyfaces;
   say(m, "TESSOLA: Mesh File OK!");
@@ -256,6 +286,7 @@ void initialize(Model& m, const std::string& case_file) {
   initial_velocities(m);
   if (m.kepsilon_on()) initial_turbulence(m);
   BC_APPLY(m, kBcAfterAdvection);
+  check_generating_depth(m);
   SURFACE_FLAGS(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
   if (m.p.FREESURFACE_METHOD == "young") youngs_setup(m);

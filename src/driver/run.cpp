@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include "boundary/BC_APPLY.hpp"
+#include "boundary/PADDLE_GEOMETRY.hpp"
 #include "common/format.hpp"
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
@@ -14,6 +15,7 @@
 #include "solver/PRESSURE_STEP.hpp"
 #include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/kernels.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -92,8 +94,11 @@ bool run_cycle(Model& m, const StageHook& hook) {
   auto done = [&hook](Stage s) {
     if (hook) hook(s);
   };
-  // (A moving paddle would update its geometry here; the start-up refuses
-  // moving paddles until that stage exists.)
+  // The paddle front moves to where the last cycle's boundary calls put it.
+  if (m.moving_paddle()) {
+    PADDLE_GEOMETRY(m);
+    SURFACE_FLAGS(m);  // the flags of the cells the paddle opened or closed
+  }
 
   // Provisional velocities: advection, stresses, gravity, porous drag.
   MOMENTUM_EXPLICIT(m);
@@ -118,6 +123,9 @@ bool run_cycle(Model& m, const StageHook& hook) {
     done(Stage::kRestartDump);
     return false;
   }
+
+  // The paddle face moves with the paddle; the pressure on it is its load.
+  if (m.moving_paddle()) PADDLE_FORCE(m);
 
   // (The stresses and the turbulence step go here once they are built; the
   // laminar stress fields stay zero until then.)

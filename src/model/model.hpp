@@ -6,6 +6,7 @@
 //   m.f    flow, free-surface and turbulence fields
 //   m.s    run scalars (time, step, counters, run-control flags)
 //   m.b    boundary and wave-generation state, wave input series
+//   m.pad  absorbing-paddle histories and drift control
 //   m.z    zone index sets and sensor columns
 //   m.out  open output files and next output instants
 //   m.vof  geometric VOF advection and reconstruction
@@ -29,6 +30,7 @@
 #include "model/kernel_state.hpp"
 #include "model/momentum_work.hpp"
 #include "model/output_state.hpp"
+#include "model/paddle_state.hpp"
 #include "model/params.hpp"
 #include "model/pressure_state.hpp"
 #include "model/vof_state.hpp"
@@ -138,7 +140,7 @@ struct RunState {
   double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
-  int ipaddle = 0;
+  double ipaddle = 0.0;  // column the paddle front crosses
   double paddle_force = 0.0, paddle_power = 0.0;
 };
 
@@ -215,6 +217,7 @@ struct Model {
   Fields f;
   RunState s;
   BoundaryState b;
+  PaddleState pad;
   Zones z;
   Outputs out;
   VofState vof;

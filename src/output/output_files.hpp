@@ -4,7 +4,7 @@
 // rather than a run that reports success with a truncated record.
 #pragma once
 
-#include "driver/model.hpp"
+#include "model/model.hpp"
 
 namespace tessola {
 

@@ -10,7 +10,7 @@
 
 #include "common/binio.hpp"
 #include "common/errors.hpp"
-#include "driver/run_messages.hpp"
+#include "model/run_messages.hpp"
 #include "mesh/read_mesh.hpp"
 
 namespace tessola {

@@ -3,6 +3,7 @@
 // file is opened, appended to and closed at every due instant, so a sensor
 // file grows across runs.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -169,7 +170,7 @@ void paddle_record(Model& m) {
   if (!(p.SENSOR_DYNAMICPADDLEON && m.moving_paddle())) return;
   const RunState& s = m.s;
   // The water column just in front of the paddle face.
-  const int c = s.ipaddle + 2;
+  const int c = static_cast<int>(std::floor(s.ipaddle)) + 2;
   if (!column_ok(m, c, "the paddle record")) return;
   const double h = water_column(m, c);
   OutFile& f = m.os.paddle;

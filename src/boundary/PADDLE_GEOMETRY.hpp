@@ -1,0 +1,17 @@
+// The moving paddle as geometry: its front opens and closes cells once per
+// cycle, and the pressure on its face gives the force and power it delivers.
+#pragma once
+
+#include "model/model.hpp"
+
+namespace tessola {
+
+// Moves the paddle front to xpaddle: open fractions, fluid and flags of the
+// cells it crosses, with the history copies a repeated cycle restores from.
+void PADDLE_GEOMETRY(Model& m);
+
+// Imposes the paddle velocity on the faces it has just reached and sums the
+// pressure force and power on the paddle face (paddle_force, paddle_power).
+void PADDLE_FORCE(Model& m);
+
+}  // namespace tessola

@@ -1,0 +1,390 @@
+// Wave generation at the boundary: the target elevation and the row
+// velocities from the input series, the static paddle's absorption, the
+// moving paddle's motion, histories, drift fit and its geometry in the mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "boundary/BC_APPLY.hpp"
+#include "boundary/PADDLE_GEOMETRY.hpp"
+#include "boundary/wave_generation.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tiny_model.hpp"
+
+namespace tessola {
+namespace {
+
+using test::fill_rows;
+using test::make_tiny_model;
+
+// Surface series of three records at t = 0, 1, 2 with distinct values per row.
+void set_series(Model& m, std::vector<double> t, std::vector<double> eta) {
+  BoundaryState& b = m.b;
+  b.nser = static_cast<int>(t.size());
+  b.nlev = m.g.jmax;
+  b.ser_t.assign(1, 0.0);
+  b.ser_eta.assign(1, 0.0);
+  b.ser_t.insert(b.ser_t.end(), t.begin(), t.end());
+  b.ser_eta.insert(b.ser_eta.end(), eta.begin(), eta.end());
+  b.ser_u.assign(b.nser * b.nlev + 1, 0.0);
+  b.ser_v.assign(b.nser * b.nlev + 1, 0.0);
+  for (int k = 1; k <= b.nser; ++k)
+    for (int j = 1; j <= b.nlev; ++j) {
+      b.ser_u[(k - 1) * b.nlev + j] = 0.1 * k + 0.01 * j;
+      b.ser_v[(k - 1) * b.nlev + j] = -0.05 * k * k + 0.001 * j;
+    }
+  b.ser_tend = b.ser_t[b.nser];
+  b.ser_on = true;
+}
+
+void set_paddle_series(Model& m, std::vector<double> t, std::vector<double> x,
+                       std::vector<double> u) {
+  BoundaryState& b = m.b;
+  b.npad = static_cast<int>(t.size());
+  b.pad_t = {0.0}, b.pad_x = {0.0}, b.pad_u = {0.0};
+  b.pad_t.insert(b.pad_t.end(), t.begin(), t.end());
+  b.pad_x.insert(b.pad_x.end(), x.begin(), x.end());
+  b.pad_u.insert(b.pad_u.end(), u.begin(), u.end());
+}
+
+TEST(EtaTarget, InterpolatesAndEndsWithTheSeries) {
+  Model m;
+  make_tiny_model(m, 6, 6);
+  set_series(m, {0.0, 1.0, 2.0, 3.0}, {0.0, 0.02, -0.01, 0.03});
+  struct Case {
+    double t;
+    int kser;
+    double eta;
+    bool on_after;
+  };
+  // A time on a record uses the interval after it and so returns that record.
+  for (Case c :
+       {Case{0.0, 2, 0.0, true}, Case{0.25, 2, 0.02 * 0.25, true}, Case{1.0, 3, 0.02, true},
+        Case{1.5, 3, 0.02 + (-0.03) * 0.5 / 1.0, true}, Case{2.0, 4, -0.01, false}}) {
+    SCOPED_TRACE(c.t);
+    m.b.ser_on = true;
+    m.s.t = c.t;
+    ETA_TARGET(m);
+    EXPECT_EQ(m.b.kser, c.kser);
+    EXPECT_EQ(m.b.eta_t, c.eta);
+    EXPECT_EQ(m.b.eta_b, c.eta);
+    EXPECT_EQ(m.b.ser_on, c.on_after);
+  }
+  // A repeated cycle steps back in time: the search starts over.
+  m.b.ser_on = true;
+  m.s.t = 0.5;
+  ETA_TARGET(m);
+  EXPECT_EQ(m.b.kser, 2);
+  EXPECT_EQ(m.b.eta_t, 0.02 * 0.5);
+  m.s.t = 2.0;
+  ETA_TARGET(m);
+  // Once the series has ended the target drops to the still water at once.
+  m.s.t = 2.5;
+  ETA_TARGET(m);
+  EXPECT_EQ(m.b.eta_t, 0.0);
+  EXPECT_EQ(m.b.eta_b, 0.0);
+  EXPECT_EQ(series_u(m, 3), 0.0);
+}
+
+TEST(EtaTarget, BeforeTheFirstRecordAndSingleRecordHoldTheFirstValue) {
+  Model m;
+  make_tiny_model(m, 6, 6);
+  set_series(m, {0.5, 1.0}, {0.01, 0.02});
+  m.s.t = 0.1;
+  ETA_TARGET(m);
+  EXPECT_EQ(m.b.eta_t, 0.01);
+  EXPECT_EQ(series_u(m, 2), m.b.ser_u_at(2, 1));
+  set_series(m, {0.5}, {0.04});
+  ETA_TARGET(m);
+  EXPECT_EQ(m.b.eta_t, 0.04);
+  EXPECT_FALSE(m.b.ser_on);
+}
+
+class StaticPaddle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.p.WAVE_TYPE = "static-paddle";
+    m.p.KL = 6, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
+    make_tiny_model(m, 8, 8);
+    fill_rows(m, 5);
+    set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
+    BC_APPLY(m, kBcPlain);  // t = 0: reference heights
+  }
+  Model m;
+};
+
+TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
+  m.p.AA = 0.0;
+  m.s.t = 0.75;
+  m.f.F(2, 5) = 0.3;  // the column has moved away from the target
+  BC_APPLY(m, kBcPlain);
+  const double w = 0.75;
+  for (int j = 2; j <= 6; ++j) {
+    SCOPED_TRACE(j);
+    const double u0 = m.b.ser_u_at(j, 1), u1 = m.b.ser_u_at(j, 2);
+    const double v0 = m.b.ser_v_at(j, 1), v1 = m.b.ser_v_at(j, 2);
+    EXPECT_EQ(m.f.U(1, j), u0 + w * (u1 - u0));
+    EXPECT_EQ(m.f.V(1, j), v0 + w * (v1 - v0));
+  }
+}
+
+TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
+  m.p.AA = 1.0;
+  EXPECT_DOUBLE_EQ(m.p.H0, 0.4);  // the generating column's water replaces H0
+  m.s.t = 0.5;
+  m.f.F(2, 6) = 0.5;  // 0.05 m above still water
+  m.b.hl0 = m.b.eta_b + m.b.hgen0;
+  BC_APPLY(m, kBcPlain);
+  const double hl = 0.45;
+  EXPECT_DOUBLE_EQ(m.b.hl, hl);
+  const double target = 0.025;  // eta at t = 0.5
+  EXPECT_DOUBLE_EQ(m.b.eta_b, target);
+  const double w = 0.5;
+  const double u = m.b.ser_u_at(3, 1) + w * (m.b.ser_u_at(3, 2) - m.b.ser_u_at(3, 1));
+  EXPECT_EQ(m.f.U(1, 3), u - 1.0 * (m.b.hl - m.b.hl0) * std::sqrt(double(9.81f) / m.b.hl));
+  EXPECT_LT(m.f.U(1, 3), u);  // a surplus is pushed back out
+  // The boundary column is filled to the target level.
+  EXPECT_EQ(m.f.F(1, 5), 1.0);
+  EXPECT_NEAR(m.f.F(1, 6), 0.25, 1e-12);
+  EXPECT_EQ(m.f.F(1, 7), 0.0);
+}
+
+// A moving paddle in a 12 x 8 tank, water 0.4 m deep, paddle series given.
+class MovingPaddle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.p.WAVE_TYPE = "dynamic-paddle";
+    m.p.KL = 1, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
+    m.p.H0 = 0.4;
+    m.p.PADDLE_BEGIN = 0.25;
+    m.p.PADDLE_MAX = 0.6;
+    make_tiny_model(m, 12, 8);
+    fill_rows(m, 5);
+    for (int ij = 1; ij <= m.g.ncells; ++ij) {
+      m.f.ACn[ij] = m.f.ACnn[ij] = m.g.AC[ij];
+      m.f.ARn[ij] = m.f.ARnn[ij] = m.g.AR[ij];
+      m.f.ATn[ij] = m.f.ATnn[ij] = m.g.AT[ij];
+    }
+    set_paddle_series(m, {0.0, 1.0, 2.0}, {0.0, 0.04, 0.02}, {0.04, 0.01, -0.02});
+    m.s.ipaddle = 2.0;  // the elevation is measured in column 5
+  }
+  Model m;
+  test::WorkDir dir;
+};
+
+TEST_F(MovingPaddle, WithoutAbsorptionFollowsTheTargetExactly) {
+  m.p.AA1 = 0.0;
+  struct Case {
+    double t, x, u;
+  };
+  for (Case c : {Case{0.0, 0.0, 0.04}, Case{0.5, 0.02, 0.025}, Case{1.0, 0.04, 0.01},
+                 Case{1.25, 0.04 + (0.02 - 0.04) * 0.25 / 1.0, 0.01 + (-0.03) * 0.25 / 1.0},
+                 Case{2.0, 0.02, 0.0}, Case{7.0, 0.02, 0.0}, Case{0.5, 0.02, 0.025}}) {
+    SCOPED_TRACE(c.t);
+    m.s.t = c.t;
+    PADDLE_MOVE(m);
+    // After the last record the paddle rests at its last position.
+    EXPECT_EQ(m.s.xpaddle, m.p.PADDLE_BEGIN + c.x);
+    EXPECT_EQ(m.s.upaddle, c.u);
+    EXPECT_EQ(m.s.vpaddle, 0.0);
+  }
+}
+
+TEST_F(MovingPaddle, OneEntryPerTimeAndARepeatedCycleRecordsAgain) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  m.s.t = 0.0;
+  PADDLE_MOVE(m);
+  PADDLE_MOVE(m);
+  EXPECT_EQ(m.pad.nhist, 1);
+  EXPECT_TRUE(std::filesystem::exists("DynamicPaddle/hle.dat"));
+  m.s.t = 0.1;
+  PADDLE_MOVE(m);
+  m.f.F(5, 5) = 0.5;  // the surface moves between two calls of the same time
+  PADDLE_MOVE(m);
+  EXPECT_EQ(m.pad.nhist, 2);
+  EXPECT_EQ(m.pad.hist_eta[2], 0.0);
+  // The undone cycle comes back with an earlier time: the entry is replaced.
+  m.s.t = 0.08;
+  PADDLE_MOVE(m);
+  EXPECT_EQ(m.pad.nhist, 2);
+  EXPECT_EQ(m.pad.hist_t[2], 0.08);
+  EXPECT_DOUBLE_EQ(m.pad.hist_eta[2], -0.05);
+}
+
+TEST_F(MovingPaddle, AbsorptionLawAndRunningIntegral) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  const double g = double(9.8f), H0 = 0.4;
+  // Thousands of entries, with a repeated cycle now and then, and a varying
+  // surface in front of the paddle.
+  double t = 0.0;
+  for (int n = 0; n < 3000; ++n) {
+    m.s.t = t;
+    m.f.F(5, 5) = 0.5 + 0.4 * std::sin(0.37 * n);
+    const bool plain = m.pad.drift_on < 0;  // no drift correction in this call
+    PADDLE_MOVE(m);
+    const int k = m.pad.nhist;
+    const double ut = m.pad.hist_ut[k], eta = m.pad.hist_eta[k];
+    const double u = ut + std::sqrt(g / H0) * (std::sqrt(H0 / g) * ut - eta);
+    ASSERT_EQ(m.pad.abs_int, paddle_absorption_integral(m, k)) << n;
+    if (plain && m.pad.drift_on < 0) {
+      ASSERT_EQ(m.s.upaddle, u) << n;
+      ASSERT_EQ(m.s.xpaddle, m.pad.abs_int + m.pad.hist_xt[k] + m.p.PADDLE_BEGIN) << n;
+    }
+    t = n % 97 == 5 ? t - 0.0004 : t + 0.001;
+  }
+  EXPECT_GT(m.pad.nhist, 2900);
+}
+
+TEST_F(MovingPaddle, FirstCrossingRestartsTheFitWindow) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  const double crossing = m.g.xi[m.g.imax] / std::sqrt(double(9.81f) * 0.4);
+  for (int n = 0; n < 10; ++n) {
+    m.s.t = 0.1 * crossing * n;
+    PADDLE_MOVE(m);
+    EXPECT_EQ(m.pad.n_fit, std::max(1, m.pad.nhist - 1));
+  }
+  m.s.t = 1.5 * crossing;
+  PADDLE_MOVE(m);
+  EXPECT_EQ(m.pad.n_fit, 9);  // frozen once the wave has crossed
+}
+
+TEST(LineFit, ExactLineAndWeights) {
+  std::vector<double> x{0.0, 1.0, 2.0, 3.0, 4.0}, y, sig{1.0, 2.0, 1.0, 0.5, 1.0};
+  for (double v : x) y.push_back(1.5 - 0.25 * v);
+  for (bool w : {false, true}) {
+    const LineFit f = LINE_FIT(x.data(), y.data(), 5, sig.data(), w);
+    EXPECT_NEAR(f.a, 1.5, 1e-14);
+    EXPECT_NEAR(f.b, -0.25, 1e-14);
+    EXPECT_NEAR(f.chi2, 0.0, 1e-25);
+  }
+  // Scatter: the unweighted errors scale with the residuals.
+  y[2] += 0.1;
+  const LineFit f = LINE_FIT(x.data(), y.data(), 5, sig.data(), false);
+  EXPECT_NEAR(f.b, -0.25, 1e-14);
+  EXPECT_NEAR(f.a, 1.5 + 0.1 / 5, 1e-14);
+  EXPECT_NEAR(f.sigb, std::sqrt(1.0 / 10.0) * std::sqrt(f.chi2 / 3.0), 1e-14);
+}
+
+// The drift fit of the running sums against a pass of LINE_FIT over the
+// window, late in a long run.
+TEST_F(MovingPaddle, DriftFitMatchesTheFullFit) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  m.p.PADDLE_MAX = 100.0;  // keep the drift mode off
+  for (int n = 0; n < 4000; ++n) {
+    m.s.t = 1.0 + 0.01 * n;
+    m.f.F(5, 5) = 0.5 + 0.3 * std::sin(0.05 * n);
+    PADDLE_MOVE(m);
+  }
+  const PaddleState& d = m.pad;
+  ASSERT_EQ(d.drift_on, -1);
+  const int n = d.nhist, n0 = d.n_fit, cnt = n - n0 + 1;
+  ASSERT_GT(cnt, 3000);
+  const LineFit f = LINE_FIT(&d.hist_t[n0], &d.hist_xp[n0], cnt, nullptr, false);
+  EXPECT_NEAR(d.x_fit, f.a + f.b * d.hist_t[n], 1e-9);
+}
+
+TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  // Water piled up in front of the paddle: the integral walks it backwards.
+  m.f.F(5, 6) = 1.0;
+  int switched = -1;
+  for (int n = 0; n < 2000 && switched < 0; ++n) {
+    m.s.t = 0.01 * n;
+    PADDLE_MOVE(m);
+    if (m.pad.drift_on > 0) switched = n;
+  }
+  ASSERT_GE(switched, 0);
+  EXPECT_LE(m.pad.x_fit, double(0.3f) * m.p.PADDLE_BEGIN);
+  EXPECT_LT(m.pad.drift_slope, 0.0);
+  // While the mode is on, the paddle position and face velocity get four
+  // times the fitted drift rate on top of the absorbing motion.
+  m.s.t = m.s.t + 0.01;
+  PADDLE_MOVE(m);
+  const int n = m.pad.nhist;
+  EXPECT_EQ(m.pad.drift_on, 1);
+  EXPECT_NEAR(m.s.xpaddle, m.pad.hist_xp[n] + 4.0 * m.pad.drift_slope * 0.01, 1e-15);
+  m.pad.hle.flush();
+  EXPECT_FALSE(dir.read("DynamicPaddle/hle.dat").empty());
+}
+
+// Paddle geometry on a 12 x 8 mesh with faces at x = 0.1 (i - 1).
+TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
+  // Front exactly on x(4): column 4 is behind the paddle, 5 in front.
+  m.s.xpaddle = m.g.x[4];
+  PADDLE_GEOMETRY(m);
+  EXPECT_EQ(m.g.AC(4, 3), 0.0);
+  EXPECT_EQ(m.g.AR(4, 3), 0.0);
+  EXPECT_EQ(m.g.AC(5, 3), 1.0);
+  EXPECT_EQ(m.g.AC(7, 3), 1.0);
+  // Behind the paddle the fluid is cleared only where the column to the left
+  // was closed already: column 2 (next to the ring) now, 3 and 4 a cycle later.
+  EXPECT_EQ(m.f.F(2, 3), 0.0);
+  EXPECT_EQ(m.f.nfn(2, 3), 6);
+  EXPECT_EQ(m.f.nf(2, 3), 0);  // the flags count every closed cell as full
+  EXPECT_EQ(m.f.F(4, 3), 1.0);
+  // Front inside column 5, 40 % of it in front of the face.
+  m.s.xpaddle = 0.36;
+  PADDLE_GEOMETRY(m);
+  EXPECT_EQ(m.s.ipaddle, 5.0);
+  EXPECT_NEAR(m.g.AT(5, 3), 0.4, 1e-12);
+  EXPECT_EQ(m.g.AT(5, 2), m.g.AT(5, 3));
+  EXPECT_EQ(m.g.AR(5, 3), 1.0);
+  EXPECT_EQ(m.g.AR(4, 3), 0.0);
+  EXPECT_NEAR(m.g.AC(5, 3), 0.4, 1e-12);
+  EXPECT_EQ(m.f.F(4, 3), 0.0);
+  EXPECT_EQ(m.f.nfn(4, 3), 6);
+  // The history copies hold the previous geometry.
+  EXPECT_EQ(m.f.ACn(5, 3), 1.0);
+  EXPECT_EQ(m.f.ACnn(4, 3), 1.0);
+  EXPECT_EQ(m.f.ACn(4, 3), 0.0);
+  // Columns beyond PADDLE_MAX keep their geometry.
+  m.g.AC(9, 3) = 0.5;
+  PADDLE_GEOMETRY(m);
+  EXPECT_EQ(m.g.AC(9, 3), 0.5);
+}
+
+TEST_F(MovingPaddle, ShrinkingCellKeepsItsWaterAndUncoveredCellIsFilled) {
+  m.s.xpaddle = 0.35;  // column 5 half open
+  PADDLE_GEOMETRY(m);
+  m.f.F(6, 5) = 0.3;   // surface row in front
+  m.s.xpaddle = 0.38;  // 20 % open: the same volume needs a larger fraction
+  PADDLE_GEOMETRY(m);
+  EXPECT_NEAR(m.f.F(5, 5), std::min(1.0, 0.3 * 0.5 / 0.2), 1e-12);
+  EXPECT_EQ(m.f.F(5, 4), 1.0);
+  // Back the other way into the closed column 4: it is uncovered and takes
+  // water up to its new open fraction.
+  m.s.xpaddle = 0.28;
+  PADDLE_GEOMETRY(m);
+  EXPECT_EQ(m.s.ipaddle, 4.0);
+  EXPECT_NEAR(m.g.AC(4, 3), 0.2, 1e-12);
+  EXPECT_NEAR(m.f.F(4, 3), 0.2, 1e-12);
+  EXPECT_EQ(m.f.nf(4, 3), m.f.nf(5, 3));
+  EXPECT_EQ(m.g.AC(5, 3), 1.0);
+}
+
+TEST_F(MovingPaddle, FaceForceAndPower) {
+  m.s.xpaddle = 0.35;
+  PADDLE_GEOMETRY(m);
+  m.s.upaddle = 0.2;
+  m.s.vpaddle = 0.0;
+  double force = 0.0;
+  for (int j = 2; j <= m.g.jm1; ++j) {
+    m.f.p(5, j) = 1000.0 * (8 - j);
+    force += m.f.p(5, j) * (m.g.yj[j + 1] - m.g.yj[j]);
+  }
+  PADDLE_FORCE(m);
+  EXPECT_DOUBLE_EQ(m.s.paddle_force, force);
+  EXPECT_DOUBLE_EQ(m.s.paddle_power, force * 0.2);
+  EXPECT_EQ(m.f.U(4, 3), 0.2);
+  EXPECT_EQ(m.f.V(4, 3), 0.0);
+}
+
+}  // namespace
+}  // namespace tessola
