@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-
 namespace tessola {
 
 void PADDLE_GEOMETRY(Model& m) {

@@ -10,8 +10,8 @@
 
 #include "common/binio.hpp"
 #include "common/errors.hpp"
-#include "model/run_messages.hpp"
 #include "mesh/read_mesh.hpp"
+#include "model/run_messages.hpp"
 
 namespace tessola {
 
