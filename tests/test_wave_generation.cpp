@@ -12,6 +12,7 @@
 #include "boundary/wave_generation.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
 
 namespace tessola {
 namespace {
@@ -327,6 +328,7 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   // was closed already: column 2 (next to the ring) now, 3 and 4 a cycle later.
   EXPECT_EQ(m.f.F(2, 3), 0.0);
   EXPECT_EQ(m.f.nfn(2, 3), 6);
+  SURFACE_FLAGS(m);            // as the cycle does after the paddle geometry
   EXPECT_EQ(m.f.nf(2, 3), 0);  // the flags count every closed cell as full
   EXPECT_EQ(m.f.F(4, 3), 1.0);
   // Front inside column 5, 40 % of it in front of the face.
