@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "waves/paddle.hpp"
+#include "waves/sea_state.hpp"
 #include "waves/series.hpp"
-#include "waves/spectrum.hpp"
 #include "waves/theory.hpp"
 
 namespace w = tessola::waves;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "waves/sea_state.hpp"
 #include "waves/series.hpp"
-#include "waves/spectrum.hpp"
 
 int main() {
   namespace w = tessola::waves;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "waves/spectrum.hpp"
+#include "waves/sea_state.hpp"
 #include "waves/theory.hpp"
 
 namespace tessola::waves {

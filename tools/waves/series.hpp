@@ -8,7 +8,7 @@
 
 #include "waves/input.hpp"
 #include "waves/paddle.hpp"
-#include "waves/spectrum.hpp"
+#include "waves/sea_state.hpp"
 #include "waves/theory.hpp"
 
 namespace tessola::waves {

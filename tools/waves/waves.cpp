@@ -12,8 +12,8 @@
 #include "waves/input.hpp"
 #include "waves/paddle.hpp"
 #include "waves/report.hpp"
+#include "waves/sea_state.hpp"
 #include "waves/series.hpp"
-#include "waves/spectrum.hpp"
 #include "waves/svg.hpp"
 #include "waves/theory.hpp"
 

@@ -1,4 +1,4 @@
-#include "waves/spectrum.hpp"
+#include "waves/sea_state.hpp"
 
 #include <algorithm>
 #include <cmath>
