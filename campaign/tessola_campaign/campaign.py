@@ -11,6 +11,9 @@
     &VARY
       KEY = 'case.NUMERIC_PARAMETER.CON', VALUES = 0.2, 0.3
     /
+    &SET
+      KEY = 'case.NUMERIC_PARAMETER.TWFIN', VALUE = 2.0
+    /
     &RESULT
       NAME = 'hmax1', QUANTITY = 'gauge_max', GAUGE = 1
     /
@@ -19,7 +22,8 @@ A key to vary is FILE.GROUP.KEY with FILE one of case, mesh, waves; GROUP[n] pic
 group of that name (for repeated groups such as &SOLID), KEY(i) one entry of a list. The
 &VARY groups make the full product of their value lists (the first group varies slowest);
 TABLE = 'cases.csv' instead gives an explicit table whose headings are such keys, with an
-optional first column "case" naming the cases.
+optional first column "case" naming the cases. &SET groups change a key of the base case in
+every case alike (a coarser mesh, a shorter run) without making it a column of the tables.
 """
 
 import csv
@@ -112,6 +116,7 @@ class Campaign:
         self.directory = None
         self.params = []
         self.cases = []  # list of (name, [value texts in the order of params])
+        self.fixed = []  # list of (Param, value text): the &SET changes, the same in every case
         self.results = []
         self.slurm = {"THROTTLE": 20}
 
@@ -159,7 +164,7 @@ def read(path):
     c.title = text.split("\n", 1)[0].strip()
     here = os.path.dirname(c.source)
 
-    known = {"CAMPAIGN", "VARY", "RESULT", "SLURM"}
+    known = {"CAMPAIGN", "VARY", "SET", "RESULT", "SLURM"}
     for g in groups:
         if g.name not in known:
             raise CampaignError(f"{where}: unknown group &{g.name} (groups: "
@@ -207,6 +212,8 @@ def read(path):
         _read_product(c, varies, where)
     else:
         raise CampaignError(f"{where}: nothing varies: give &VARY groups or TABLE")
+    for g in namelist.find_groups(groups, "SET"):
+        c.fixed.append(_read_set(g, where))
     _check_params(c)
 
     names = set()
@@ -314,29 +321,56 @@ def _read_table(c, path):
         seen.add(name.lower())
 
 
+def _read_set(g, where):
+    _check_keys(g, {"KEY", "VALUE"}, where)
+    key = _one_text(g, "KEY")
+    if key is None:
+        raise CampaignError(f"{where}: &SET (line {g.line}) needs KEY")
+    a = g.find("VALUE")
+    try:
+        texts = a.expanded() if a is not None else []
+    except NamelistError as e:
+        raise CampaignError(f"{where}: &SET {key}: {e}")
+    if len(texts) != 1:
+        raise CampaignError(f"{where}: &SET {key}: give one VALUE")
+    return Param(key), value_text(texts[0], f"&SET {key}")
+
+
+def _ident(p):
+    return (p.file, p.group, p.occurrence, p.key, p.index)
+
+
 def _check_params(c):
-    """Every key to vary must be given in its base file: an unknown key is refused here,
-    before a single case is written."""
+    """Every key to vary or set must be given in its base file: an unknown key is refused
+    here, before a single case is written."""
     seen = set()
     names = set()
     for p in c.params:
-        ident = (p.file, p.group, p.occurrence, p.key, p.index)
+        ident = _ident(p)
         if ident in seen:
             raise CampaignError(f"key {p.path} is varied twice")
         seen.add(ident)
         if p.name in names or p.name.lower() == "case":
             raise CampaignError(f"name {p.name} used for two columns")
         names.add(p.name)
+    fixed = set()
+    for p, _ in c.fixed:
+        if _ident(p) in seen:
+            raise CampaignError(f"key {p.path} is both varied and set")
+        if _ident(p) in fixed:
+            raise CampaignError(f"key {p.path} is set twice")
+        fixed.add(_ident(p))
+    for p, kind in [(p, "to vary") for p in c.params] + [(p, "to set") for p, _ in c.fixed]:
         fname = c.files.get(p.file)
         if fname is None:
-            raise CampaignError(f"unknown key to vary {p.path}: the base case has no wave "
+            raise CampaignError(f"unknown key {kind} {p.path}: the base case has no wave "
                                 f"description")
         with open(os.path.join(c.base, fname), encoding="utf-8", errors="replace") as f:
             text = f.read()
         try:
             namelist.set_value(text, p.group, p.occurrence, p.key, p.index, "0", fname)
         except NamelistError as e:
-            raise CampaignError(f"unknown key to vary {p.path}: {e}")
+            raise CampaignError(f"unknown key {kind} {p.path}: {e}")
 
 
 def _read_result(g, where):

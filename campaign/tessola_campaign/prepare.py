@@ -98,13 +98,13 @@ def _stamp(d, n):
 
 
 def _write_inputs(c, gen, dest, values, what):
-    """Copies the base case into dest, writes the case's values into its files, and makes its
-    wave series and mesh."""
+    """Copies the base case into dest, writes the campaign's fixed settings and the case's
+    values into its files, and makes its wave series and mesh."""
     os.makedirs(dest)
     for n in _base_files(c.base):
         shutil.copyfile(os.path.join(c.base, n), os.path.join(dest, n))
     edits = {}
-    for p, v in zip(c.params, values):
+    for p, v in list(c.fixed) + list(zip(c.params, values)):
         edits.setdefault(p.file, []).append((p, v))
     for which, changes in edits.items():
         path = os.path.join(dest, c.files[which])
@@ -190,7 +190,9 @@ def prepare(c, out=sys.stdout):
         check_base(c, tools, gen, os.path.join(d, ".base-check"))
         old_values = dict(old.cases) if old else {}
         param_names = [p.name for p in c.params]
-        same_params = old is not None and old.params == param_names
+        # A changed &SET changes every case: none of the finished ones is kept then.
+        same_params = (old is not None and old.params == param_names
+                       and old.settings.get("fixed", []) == _fixed_json(c))
         kept = written = 0
         for name, values in c.cases:
             if (same_params and old_values.get(name) == values
@@ -208,6 +210,7 @@ def prepare(c, out=sys.stdout):
                      "tessola-" + uuid.uuid4().hex[:10]),
         "case_file": c.files["case"],
         "params": [p.to_json() for p in c.params],
+        "fixed": _fixed_json(c),
         "results": c.results,
         "slurm": c.slurm,
         "tools": tools,
@@ -220,6 +223,10 @@ def prepare(c, out=sys.stdout):
     if dropped:
         print(f"no longer in the campaign (left on disk): {', '.join(dropped)}", file=out)
     return d
+
+
+def _fixed_json(c):
+    return [[p.path, v] for p, v in c.fixed]
 
 
 def _write_case(c, gen, d, name, values):

@@ -91,6 +91,9 @@ class LocalSlurm:
         host = socket.gethostname().split(".")[0]
         self.host = host
         cpus = os.cpu_count() or 1
+        # The node offers the machine's memory, so that a campaign's --mem request (a real
+        # cluster's habit) can be met; memory is not a consumable resource here (CR_Core).
+        mem_mb = max(1, os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") // 2**20)
         user = "root"
         conf = f"""\
 ClusterName=tessolatest
@@ -123,7 +126,7 @@ MailProg=/bin/true
 ReturnToService=2
 SlurmdParameters=config_overrides
 MinJobAge=600
-NodeName={host} NodeAddr=127.0.0.1 CPUs={cpus} State=UNKNOWN
+NodeName={host} NodeAddr=127.0.0.1 CPUs={cpus} RealMemory={mem_mb} State=UNKNOWN
 PartitionName=debug Nodes={host} Default=YES MaxTime=INFINITE State=UP
 """
         self.conf = self._path("etc", "slurm.conf")

@@ -68,6 +68,16 @@ class Refusals(unittest.TestCase):
             ("unknown group in the campaign", "&VARIES\n/\n", ["unknown group &VARIES"]),
             ("unknown key of a group", "&VARY\n  KEY = 'case.NUMERIC_PARAMETER.CON', "
              "VALUE = 1\n/\n", ["&VARY has no key VALUE"]),
+            ("unknown key to set", GOOD_VARY + "&SET\n  KEY = 'mesh.GRID.DZ', VALUE = 1\n/\n",
+             ["unknown key to set mesh.GRID.DZ"]),
+            ("key varied and set", GOOD_VARY + "&SET\n  KEY = 'case.NUMERIC_PARAMETER.CON', "
+             "VALUE = 0.2\n/\n", ["is both varied and set"]),
+            ("key set twice", GOOD_VARY + "&SET\n  KEY = 'mesh.GRID.DX', VALUE = 0.02\n/\n"
+             "&SET\n  KEY = 'mesh.GRID.DX', VALUE = 0.01\n/\n", ["is set twice"]),
+            ("set without a value", GOOD_VARY + "&SET\n  KEY = 'mesh.GRID.DX'\n/\n",
+             ["&SET mesh.GRID.DX: give one VALUE"]),
+            ("set to a list", GOOD_VARY + "&SET\n  KEY = 'mesh.GRID.DX', VALUE = 1, 2\n/\n",
+             ["&SET mesh.GRID.DX: give one VALUE"]),
         ]
         for what, body, messages in cases:
             with self.subTest(what):
@@ -160,6 +170,29 @@ class Refusals(unittest.TestCase):
         self.assertEqual(status, 1, out)
         self.assertIn("cannot find the program tessola-waves (the base case has a wave "
                       "description, which needs it)", out)
+
+    def test_set_changes_every_case_and_a_new_setting_redoes_finished_cases(self):
+        # The base case's 1 cm columns become 5 mm columns in every case; CON still varies.
+        text = campaign(body=GOOD_VARY + "&SET\n  KEY = 'mesh.GRID.DX', VALUE = 0.005\n/\n")
+        path = os.path.join(self.root, "c.nml")
+        write(path, text)
+        cli("prepare", path, check=0)
+        d = os.path.join(self.root, "c")
+        for case in ("case-001", "case-002"):
+            mesh = support.read(os.path.join(d, "cases", case, "mesh.nml"))
+            self.assertIn("DX = 0.005, DY = 0.01", mesh)
+        self.assertEqual(support.read(os.path.join(d, "manifest.csv")).splitlines()[0],
+                         "case,case.NUMERIC_PARAMETER.CON")
+        # Pretend case-001 finished: preparing again with the same file keeps it, with a
+        # changed &SET it is written again (its inputs are no longer what ran).
+        write(os.path.join(d, "state", "case-001.exit"), "0\n")
+        status, out = cli("prepare", path, check=0)
+        self.assertIn("1 written, 1 finished case(s) kept", out)
+        write(path, text.replace("VALUE = 0.005", "VALUE = 0.01"))
+        status, out = cli("prepare", path, check=0)
+        self.assertIn("2 written, 0 finished case(s) kept", out)
+        self.assertIn("DX = 0.01, DY = 0.01",
+                      support.read(os.path.join(d, "cases", "case-001", "mesh.nml")))
 
     @unittest.skipUnless(os.access(os.path.join(support.bin_dir(), "tessola-waves"), os.X_OK),
                          "tessola-waves is not built")
