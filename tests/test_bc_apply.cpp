@@ -230,6 +230,7 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   still_water(m);
   set_sides(m, 6, 1, 1, 1);
   m.p.KEMODEL = "k-epsilon";
+  parse_options(m.p);
   m.c.uturb = 0.02;
   m.p.XNU = 1.0e-6;
   m.p.TICF = 0.5;
@@ -267,6 +268,7 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
   still_water(m);
   set_sides(m, 6, 1, 1, 1);
   m.p.WAVE_TYPE = "constant-mass";
+  parse_options(m.p);
   m.c.qconst = 0.03;
   fill_distinct(m.f.V, 0.01);
   BC_APPLY(m, kBcPlain);
@@ -312,6 +314,7 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   make_tiny_model(m, 6, 6);
   set_sides(m, 3, 1, 1, 1);
   m.p.SOMMERFIELD = "varesko";
+  parse_options(m.p);
   m.p.H0 = 0.3;
   m.s.ncyc = 4;
   m.s.t = 0.2;

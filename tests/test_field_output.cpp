@@ -82,6 +82,7 @@ TEST_F(FieldOutput, InformationRecordsBeforeTheFirstPressureSolution) {
   p.TINIT_OUTPUT = 0.0, p.TEND_OUTPUT = 1.0;
   p.KEMODEL = "k-epsilon";
   p.FREESURFACE_METHOD = "vof-eta";
+  parse_options(p);
   m.g.porous_model = 1;
   m.out.obs_info.open("obs_info.out");
   m.out.porous_info.open("porous_info.out");

@@ -225,6 +225,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     Model m;
     setup(m, 7);
     m.p.KEMODEL = c.kemodel;
+    parse_options(m.p);
     m.c.uturb = 0.02;
     m.p.XNU = 1.0e-6;
     m.p.TICF = 0.5;
@@ -309,6 +310,7 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
     Model m;
     setup(m, 7);
     m.p.KEMODEL = "k-epsilon";
+    parse_options(m.p);
     m.c.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, c.nf, 6);
@@ -337,6 +339,7 @@ TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
     setup(m, 7);
     m.p.KL = kl;
     m.p.KEMODEL = "k-epsilon";
+    parse_options(m.p);
     m.c.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 2, 4, 3, 6);

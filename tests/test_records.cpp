@@ -247,6 +247,7 @@ TEST_F(Records, SensorWithoutColumnIsSkippedWithOneWarning) {
 TEST_F(Records, PaddleRecordEveryCycleFromTheFirst) {
   m.p.SENSOR_DYNAMICPADDLEON = true;
   m.p.WAVE_TYPE = "dynamic-paddle";
+  parse_options(m.p);
   m.p.WRITEBIN_DP = true;
   m.s.ipaddle = 1;  // the column in front of the paddle is 3
   m.f.F(3, 2) = 1.0;
@@ -261,6 +262,7 @@ TEST_F(Records, PaddleRecordEveryCycleFromTheFirst) {
   EXPECT_EQ(file("DynamicPaddle/heig_at_wave_paddle.dat"), as_text(b));
 
   m.p.WAVE_TYPE = "none";  // a fixed generation side: no paddle record
+  parse_options(m.p);
   at(0.1);
   paddle_record(m);
   EXPECT_EQ(file("DynamicPaddle/heig_at_wave_paddle.dat").size(), b.size());

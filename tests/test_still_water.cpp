@@ -39,6 +39,7 @@ struct Tank {
     m.p.DTMAX = 0.01;
     m.p.TWFIN = twfin;
     m.p.FREESURFACE_METHOD = "young";
+    parse_options(m.p);
     test::make_tiny_model(m, kCols + 2, kRows + 2, kDx, kDy);
     youngs_allocate(m);
     youngs_setup(m);

@@ -107,6 +107,7 @@ class StaticPaddle : public ::testing::Test {
  protected:
   void SetUp() override {
     m.p.WAVE_TYPE = "static-paddle";
+    parse_options(m.p);
     m.p.KL = 6, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
     make_tiny_model(m, 8, 8);
     fill_rows(m, 5);
@@ -157,6 +158,7 @@ class MovingPaddle : public ::testing::Test {
  protected:
   void SetUp() override {
     m.p.WAVE_TYPE = "dynamic-paddle";
+    parse_options(m.p);
     m.p.KL = 1, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
     m.p.H0 = 0.4;
     m.p.PADDLE_BEGIN = 0.25;

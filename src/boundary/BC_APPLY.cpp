@@ -27,7 +27,7 @@ double row_bottom(const Geometry& g, int j) {
 }
 
 bool gen_side_right(const Model& m) {
-  return m.p.WAVE_GENERATION_SIDE == "right";
+  return m.p.generation_side == GenerationSide::Right;
 }
 
 // Water heights of the first and last interior columns, and at t = 0 the
@@ -55,12 +55,12 @@ void column_states(Model& m) {
   b.vl0 = vl0;
   b.vr0 = vr0;
   // A side generating on the right measures against its own still water.
-  const bool right_reference = gen_side_right(m) && m.p.KL != 6;
+  const bool right_reference = gen_side_right(m) && m.p.KL != kSideInflow;
   b.hl0 = b.hgen0 = right_reference ? b.hr : b.hl;
   b.hr0 = b.hr;
   // The generating column's measured volume replaces the nominal still-water
   // depth, so that the generated level matches the water actually in place.
-  if (m.p.KL == 6) m.p.H0 = b.vl0;
+  if (m.p.KL == kSideInflow) m.p.H0 = b.vl0;
 }
 
 // Surface elevation of column i at the start of the cycle: the first row
@@ -93,7 +93,7 @@ void boundary_cell_state(Model& m, int ij_bc, int ij_in, bool emptied) {
   if (emptied) {
     f.F[ij_bc] = 0.0;
     f.p[ij_bc] = 0.0;
-    f.nf[ij_bc] = 6;
+    f.nf[ij_bc] = kNfEmpty;
   } else {
     f.F[ij_bc] = f.F[ij_in];
     f.p[ij_bc] = f.p[ij_in];
@@ -111,20 +111,20 @@ void left_side(Model& m, int j, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   switch (m.p.KL) {
-    case 1:
+    case kSideFreeSlip:
       f.U(1, j) = 0.0;
       f.V(1, j) = f.V(2, j);
       break;
-    case 2:
+    case kSideNoSlip:
       f.U(1, j) = 0.0;
       f.V(1, j) = -f.V(2, j) * g.delx[1] / g.delx[2];
       break;
-    case 3: {
+    case kSideOutflow: {
       if (!open_side_update(m, mode)) break;
       const double cyl = m.c.cyl;
       f.U(1, j) = f.U(2, j) * (cyl * g.x[2] * g.xcyl[1] + 1.0 - cyl);
       f.V(1, j) = f.V(2, j);
-      if (m.p.SOMMERFIELD == "varesko" && m.s.ncyc > 0) {
+      if (m.p.sommerfield == Radiation::Varesko && m.s.ncyc > 0) {
         const BoundaryState& b = m.b;
         const double delt = m.s.delt;
         f.U(1, j) = f.Un(1, j) + b.c_rad2 * delt / g.delx[2] * (f.Un(2, j) - f.Un(1, j));
@@ -139,15 +139,15 @@ void left_side(Model& m, int j, BcMode mode) {
       }
       break;
     }
-    case 4:
+    case kSidePeriodic:
       f.F(1, j) = f.F(g.im2, j);
       f.U(1, j) = f.U(g.im2, j);
       f.V(1, j) = f.V(g.im2, j);
       f.p(1, j) = f.p(g.im2, j);
       break;
-    case 6:
+    case kSideInflow:
       break;  // generation, after the right side of the row
-    case 7:
+    case kSideSpecial:
       f.U(1, j) = 1.0;
       f.k(1, j) = kInflowK;
       f.Ep(1, j) = kInflowEp;
@@ -165,15 +165,15 @@ void right_side(Model& m, int j, BcMode mode) {
   const BoundaryState& b = m.b;
   const int imax = g.imax, im1 = g.im1;
   switch (m.p.KR) {
-    case 1:
+    case kSideFreeSlip:
       f.U(im1, j) = 0.0;
       f.V(imax, j) = f.V(im1, j);
       break;
-    case 2:
+    case kSideNoSlip:
       f.U(im1, j) = 0.0;
       f.V(imax, j) = -f.V(im1, j) * g.delx[imax] / g.delx[im1];
       break;
-    case 3:
+    case kSideOutflow:
       // Linear long-wave absorption: the outflow velocity follows the rise of
       // the last column above its still-water height.
       if (!open_side_update(m, mode)) break;
@@ -181,7 +181,7 @@ void right_side(Model& m, int j, BcMode mode) {
       f.U(im1, j) = (b.hr - b.hr0) / b.vr0 * std::sqrt(kG98 * b.vr0);
       f.F(imax, j) = level_fraction(g, j, b.hr);
       break;
-    case 4:
+    case kSidePeriodic:
       f.F(im1, j) = f.F(2, j);
       f.F(imax, j) = f.F(3, j);
       f.U(im1, j) = f.U(2, j);
@@ -191,7 +191,7 @@ void right_side(Model& m, int j, BcMode mode) {
       f.V(imax, j) = f.V(3, j);
       f.p(imax, j) = f.p(3, j);
       break;
-    case 6:
+    case kSideInflow:
       if (!gen_side_right(m)) {
         f.U(im1, j) = m.p.UINF[4];
         f.V(imax, j) = f.V(im1, j);
@@ -215,8 +215,8 @@ void left_generation(Model& m, int j) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const BoundaryState& b = m.b;
-  if (m.p.WAVE_TYPE == "static-paddle") PADDLE_ROW(m, j);
-  if (m.p.WAVE_TYPE == "constant-mass") {
+  if (m.p.wave_type == WaveType::StaticPaddle) PADDLE_ROW(m, j);
+  if (m.p.wave_type == WaveType::ConstantMass) {
     const double qconst = m.c.qconst;
     f.U(1, j) = qconst / b.hl;
     f.V(1, j) = 0.0;
@@ -245,20 +245,20 @@ void top_side(Model& m, int i, BcMode mode) {
   Fields& f = m.f;
   const int jmax = g.jmax, jm1 = g.jm1;
   switch (m.p.KT) {
-    case 1:
+    case kSideFreeSlip:
       f.V(i, jm1) = 0.0;
       f.U(i, jmax) = f.U(i, jm1);
       break;
-    case 2:
+    case kSideNoSlip:
       f.V(i, jm1) = 0.0;
       f.U(i, jmax) = -f.U(i, jm1) * g.dely[jmax] / g.dely[jm1];
       break;
-    case 3:
+    case kSideOutflow:
       if (!open_side_update(m, mode)) break;
       f.V(i, jm1) = f.V(i, g.jm2);
       f.U(i, jmax) = f.U(i, jm1);
       break;
-    case 4:
+    case kSidePeriodic:
       f.F(i, jm1) = f.F(i, 2);
       f.F(i, jmax) = f.F(i, 3);
       if (!open_side_update(m, mode)) break;
@@ -267,7 +267,7 @@ void top_side(Model& m, int i, BcMode mode) {
       f.p(i, jm1) = f.p(i, 2);
       f.U(i, jmax) = f.U(i, 3);
       break;
-    case 6:
+    case kSideInflow:
       f.V(i, jm1) = m.p.VINF[2];
       f.U(i, jmax) = f.U(i, jm1);
       break;
@@ -281,31 +281,31 @@ void bottom_side(Model& m, int i, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   switch (m.p.KB) {
-    case 1:
+    case kSideFreeSlip:
       f.V(i, 1) = 0.0;
       f.U(i, 1) = f.U(i, 2);
       break;
-    case 2:
+    case kSideNoSlip:
       f.V(i, 1) = 0.0;
       f.U(i, 1) = -f.U(i, 2) * g.dely[1] / g.dely[2];
       break;
-    case 3:
+    case kSideOutflow:
       if (!open_side_update(m, mode)) break;
       f.V(i, 1) = f.V(i, 2);
       f.U(i, 1) = f.U(i, 2);
       break;
-    case 4:
+    case kSidePeriodic:
       f.F(i, 1) = f.F(i, g.jm2);
       if (!open_side_update(m, mode)) break;
       f.V(i, 1) = f.V(i, g.jm2);
       f.U(i, 1) = f.U(i, g.jm2);
       break;
-    case 6:
+    case kSideInflow:
       // Suction under one half of the bed, blowing under the other.
       f.V(i, 1) = g.x[i] <= 16.5 ? -m.p.VINF[1] : m.p.VINF[1];
       f.U(i, 1) = f.U(i, 2);
       break;
-    case 7:
+    case kSideSpecial:
       // A wall row: the first interior row carries no horizontal flow.
       f.U(i, 2) = 0.0;
       f.V(i, 1) = 0.0;
@@ -347,7 +347,7 @@ void BC_APPLY(Model& m, BcMode mode) {
 
   // eta_t counts in the radiated level only when this call has set it.
   double eta_t = 0.0;
-  if (m.p.WAVE_TYPE == "static-paddle" || gen_side_right(m)) {
+  if (m.p.wave_type == WaveType::StaticPaddle || gen_side_right(m)) {
     ETA_TARGET(m);
     eta_t = m.b.eta_t;
   }
@@ -356,22 +356,23 @@ void BC_APPLY(Model& m, BcMode mode) {
   // The radiated level is renewed from the start-of-cycle fluid only before
   // the pressure solution; later calls of the cycle reuse it.
   if (m.s.ncyc > 0 && m.s.iter == 0 &&
-      ((m.p.SOMMERFIELD == "varesko" && m.p.KL == 3) || m.p.WEAK_REFLEXION == "reflexion"))
+      ((m.p.sommerfield == Radiation::Varesko && m.p.KL == kSideOutflow) ||
+       m.p.weak_reflexion == Reflexion::Reflexion))
     left_radiation(m, eta_t);
 
   for (int j = 1; j <= g.jmax; ++j) {
     // A surface cell whose fluid lies away from the side leaves the boundary
     // cell dry.
-    boundary_cell_state(m, g.ij(1, j), g.ij(2, j), f.nf(2, j) == 2);
-    boundary_cell_state(m, g.ij(g.imax, j), g.ij(g.im1, j), f.nf(g.im1, j) == 1);
+    boundary_cell_state(m, g.ij(1, j), g.ij(2, j), f.nf(2, j) == kNfEmptyLeft);
+    boundary_cell_state(m, g.ij(g.imax, j), g.ij(g.im1, j), f.nf(g.im1, j) == kNfEmptyRight);
     left_side(m, j, mode);
     right_side(m, j, mode);
-    if (m.p.KL == 6) left_generation(m, j);
+    if (m.p.KL == kSideInflow) left_generation(m, j);
   }
 
   for (int i = 1; i <= g.imax; ++i) {
-    boundary_cell_state(m, g.ij(i, 1), g.ij(i, 2), f.nf(i, 2) == 4);
-    boundary_cell_state(m, g.ij(i, g.jmax), g.ij(i, g.jm1), f.nf(i, g.jm1) == 3);
+    boundary_cell_state(m, g.ij(i, 1), g.ij(i, 2), f.nf(i, 2) == kNfEmptyBelow);
+    boundary_cell_state(m, g.ij(i, g.jmax), g.ij(i, g.jm1), f.nf(i, g.jm1) == kNfEmptyAbove);
     top_side(m, i, mode);
     bottom_side(m, i, mode);
   }

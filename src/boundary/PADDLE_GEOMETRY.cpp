@@ -62,8 +62,8 @@ void PADDLE_GEOMETRY(Model& m) {
         g.AT[c] = 0.0;
         if (g.AC(i - 1, j) == f.ACn(i - 1, j)) {
           f.F[c] = 0.0;
-          f.nf[c] = 6;
-          f.nfn[c] = 6;
+          f.nf[c] = kNfEmpty;
+          f.nfn[c] = kNfEmpty;
         }
       }
     }

@@ -50,8 +50,8 @@ struct Sweep {
   double net_y(int c) const { return g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax]; }
 
   bool ke_family() const {
-    const std::string& km = m.p.KEMODEL;
-    return km == "k-epsilon" || km == "k-epsilon-anisotropic" || km == "none";
+    const KeModel km = m.p.kemodel;
+    return km == KeModel::KEpsilon || km == KeModel::KEpsilonAnisotropic || km == KeModel::None;
   }
 
   void copy_turbulence(int to, int from) {
@@ -78,7 +78,7 @@ struct Sweep {
     f.k[c] = std::max(k_min, max4(f.k, c, imax));
     f.NuT[c] = std::max(nu_min, max4(f.NuT, c, imax));
     f.Ep[c] = eps_from_nut(c);
-    if (m.p.FREESURFACE_METHOD == "young" || f.k[c] == 0.0) {
+    if (m.p.freesurface_method == SurfaceMethod::Young || f.k[c] == 0.0) {
       f.k[c] = max8(f.k, c, imax);
       f.Ep[c] = max8(f.Ep, c, imax);
       if (ke_family()) f.NuT[c] = nut_from_eps(c);
@@ -115,22 +115,22 @@ struct Sweep {
 void Sweep::just_emptied(int i, int j, int c) {
   const IField& nf = f.nf;
   const int jmax = g.jmax, im1 = g.im1, jm1 = g.jm1;
-  if (nf[c + 1] > 5) {
+  if (nf[c + 1] >= kNfEmpty) {
     f.U[c] = 0.0;
     if (j == 2) f.U(i, 1) = 0.0;
     if (j == jm1) f.U(i, jmax) = 0.0;
   }
-  if (nf[c - 1] > 5) {
+  if (nf[c - 1] >= kNfEmpty) {
     f.U[c - 1] = 0.0;
     if (j == 2) f.U(i - 1, 1) = 0.0;
     if (j == jm1) f.U(i - 1, jmax) = 0.0;
   }
-  if (nf[c + imax] > 5) {
+  if (nf[c + imax] >= kNfEmpty) {
     f.V[c] = 0.0;
     if (i == 2) f.V(1, j) = 0.0;
     if (i == im1) f.V(imax, j) = 0.0;
   }
-  if (nf[c - imax] > 5) {
+  if (nf[c - imax] >= kNfEmpty) {
     f.V[c - imax] = 0.0;
     if (i == 2) f.V(1, j - 1) = 0.0;
     if (i == im1) f.V(imax, j - 1) = 0.0;
@@ -147,7 +147,7 @@ void Sweep::was_empty(int c) {
   const IField& nfn = f.nfn;
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
   const int nf_c = nf[c];
-  if (nf_c == 5 || f.nfside[c] == 5) {
+  if (nf_c == kNfIsolated || f.nfside[c] == kNfIsolated) {
     // An isolated drop keeps moving with the cell it came from.
     int d;
     if (f.V[c] != 0.0 || f.V[s] != 0.0) {
@@ -159,7 +159,7 @@ void Sweep::was_empty(int c) {
     }
     copy_turbulence(c, d);
     if (ke_on && f.k[c] <= 0.0) turbulence_fill(c);
-  } else if (nf_c == 0) {
+  } else if (nf_c == kNfFull) {
     if (g.AR[c] > emf) u_from_parallel(c, n, s);
     if (g.AR[w] > emf) u_from_parallel(w, w + imax, w - imax);
     if (g.AT[c] > emf) v_from_parallel(c, e, w);
@@ -171,16 +171,16 @@ void Sweep::was_empty(int c) {
     } else {
       turbulence_fill(c);
     }
-  } else if (nf_c >= 1 && nf_c <= 4) {
-    if (nfn[n] > 5 && g.AT[c] > emf) v_from_parallel(c, e, w);
-    if (nfn[s] > 5 && g.AT[s] > emf) v_from_parallel(s, s + 1, s - 1);
-    if (nfn[e] > 5 && g.AR[c] > emf) u_from_parallel(c, n, s);
-    if (nfn[w] > 5 && g.AR[w] > emf) u_from_parallel(w, w + imax, w - imax);
+  } else if (nf_c >= kNfEmptyRight && nf_c <= kNfEmptyBelow) {
+    if (nfn[n] >= kNfEmpty && g.AT[c] > emf) v_from_parallel(c, e, w);
+    if (nfn[s] >= kNfEmpty && g.AT[s] > emf) v_from_parallel(s, s + 1, s - 1);
+    if (nfn[e] >= kNfEmpty && g.AR[c] > emf) u_from_parallel(c, n, s);
+    if (nfn[w] >= kNfEmpty && g.AR[w] > emf) u_from_parallel(w, w + imax, w - imax);
     if (ke_on) {
       // Turbulence from the fluid side first, then the remaining neighbours.
       const int order[4] = {w, e, s, n};
       int donor = -1;
-      for (int q = nf_c - 1; q < 4; ++q)
+      for (int q = nf_c - kNfEmptyRight; q < 4; ++q)
         if (f.k[order[q]] != 0.0) {
           donor = order[q];
           break;
@@ -194,8 +194,8 @@ void Sweep::was_empty(int c) {
     turbulence_fill(c);
   }
 
-  const std::string& km = m.p.KEMODEL;
-  if (g.porous_model != 0 && km != "none" &&
+  const bool km_on = m.p.kemodel != KeModel::None;
+  if (g.porous_model != 0 && km_on &&
       (g.AC[n] <= emf || g.AC[s] <= emf || g.AC[e] <= emf || g.AC[w] <= emf)) {
     // Next to a solid, the fresh cell's turbulence follows its whole
     // neighbourhood, wall cells included.
@@ -203,7 +203,7 @@ void Sweep::was_empty(int c) {
     f.NuT[c] = std::max(nu_min, max8(f.NuT, c, imax));
     if (ke_family()) f.Ep[c] = eps_from_nut(c);
   }
-  if (km != "none" && (f.k[c] <= kTurbFloor || f.Ep[c] <= kTurbFloor)) {
+  if (km_on && (f.k[c] <= kTurbFloor || f.Ep[c] <= kTurbFloor)) {
     f.k[c] = k_min;
     f.NuT[c] = nu_min;
     if (ke_family()) f.Ep[c] = eps_from_nut(c);
@@ -233,16 +233,16 @@ void Sweep::beside_empty(int i, int j, int c) {
   const double dx = g.delx[i], dy = g.dely[j];
 
   // Left empty.
-  if (nf[w] > 5 && AR[w] >= emf) {
+  if (nf[w] >= kNfEmpty && AR[w] >= emf) {
     bool skip = false;
-    if (nf[e] == 0 && nf[n] != 0 && AT[c] > emf && AT[e] > emf) {
-      if (after_vof && nfn[n] == 0)
+    if (nf[e] == kNfFull && nf[n] != kNfFull && AT[c] > emf && AT[e] > emf) {
+      if (after_vof && nfn[n] == kNfFull)
         skip = true;
       else
         f.V[c] = f.V[e] * AT[e] / AT[c];
     }
-    if (!skip && nf[se] == 0 && nf[s] != 0 && AT[s] > emf && AT[se] > emf) {
-      if (after_vof && nfn[s] == 0)
+    if (!skip && nf[se] == kNfFull && nf[s] != kNfFull && AT[s] > emf && AT[se] > emf) {
+      if (after_vof && nfn[s] == kNfFull)
         skip = true;
       else
         f.V[s] = f.V[se] * AT[se] / AT[s];
@@ -253,16 +253,16 @@ void Sweep::beside_empty(int i, int j, int c) {
   }
 
   // Bottom empty.
-  if (nf[s] > 5 && AT[s] >= emf) {
+  if (nf[s] >= kNfEmpty && AT[s] >= emf) {
     bool skip = false;
-    if (nf[n] == 0 && nf[e] != 0 && AR[c] > emf && AR[n] > emf) {
-      if (after_vof && nfn[e] == 0)
+    if (nf[n] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[n] > emf) {
+      if (after_vof && nfn[e] == kNfFull)
         skip = true;
       else
         f.U[c] = f.U[n] * AR[n] / AR[c];
     }
-    if (!skip && nf[nw] == 0 && nf[w] != 0 && AR[w] > emf && AR[nw] > emf) {
-      if (after_vof && nfn[w] == 0)
+    if (!skip && nf[nw] == kNfFull && nf[w] != kNfFull && AR[w] > emf && AR[nw] > emf) {
+      if (after_vof && nfn[w] == kNfFull)
         skip = true;
       else
         f.U[w] = f.U[nw] * AR[nw] / AR[w];
@@ -271,16 +271,16 @@ void Sweep::beside_empty(int i, int j, int c) {
   }
 
   // Right empty.
-  if (nf[e] > 5 && AR[c] >= emf) {
+  if (nf[e] >= kNfEmpty && AR[c] >= emf) {
     bool skip = false;
-    if (nf[w] == 0 && nf[n] != 0 && AT[c] > emf && AT[w] > emf) {
-      if (after_vof && nfn[n] == 0)
+    if (nf[w] == kNfFull && nf[n] != kNfFull && AT[c] > emf && AT[w] > emf) {
+      if (after_vof && nfn[n] == kNfFull)
         skip = true;
       else
         f.V[c] = f.V[w] * AT[w] / AT[c];
     }
-    if (!skip && nf[sw] == 0 && nf[s] != 0 && AT[s] > emf && AT[sw] > emf) {
-      if (after_vof && nfn[s] == 0)
+    if (!skip && nf[sw] == kNfFull && nf[s] != kNfFull && AT[s] > emf && AT[sw] > emf) {
+      if (after_vof && nfn[s] == kNfFull)
         skip = true;
       else
         f.V[s] = f.V[sw] * AT[sw] / AT[s];
@@ -291,13 +291,13 @@ void Sweep::beside_empty(int i, int j, int c) {
   }
 
   // Top empty.
-  if (nf[n] > 5 && AT[c] >= emf) {
-    if (nf[s] == 0 && nf[e] != 0 && AR[c] > emf && AR[s] > emf) {
-      if (after_vof && nfn[e] == 0) return;
+  if (nf[n] >= kNfEmpty && AT[c] >= emf) {
+    if (nf[s] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[s] > emf) {
+      if (after_vof && nfn[e] == kNfFull) return;
       f.U[c] = f.U[s] * AR[s] / AR[c];
     }
-    if (nf[sw] == 0 && nf[w] != 0 && AR[w] > emf && AR[sw] > emf) {
-      if (after_vof && nfn[w] == 0) return;
+    if (nf[sw] == kNfFull && nf[w] != kNfFull && AR[w] > emf && AR[sw] > emf) {
+      if (after_vof && nfn[w] == kNfFull) return;
       f.U[w] = f.U[sw] * AR[sw] / AR[w];
     }
     f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) - net_x(c) * dy / (dx * guard(AT[c]));
@@ -330,29 +330,30 @@ void Sweep::cell(int i, int j) {
   const int c = g.ij(i, j);
   const int nf_c = f.nf[c], nfn_c = f.nfn[c];
   const int im1 = g.im1, jm1 = g.jm1;
-  if (nf_c == 0 && nfn_c != 6) return;
-  if (nf_c >= 6 && nfn_c >= 6) return;
+  if (nf_c == kNfFull && nfn_c != kNfEmpty) return;
+  if (nf_c >= kNfEmpty && nfn_c >= kNfEmpty) return;
   // After the donor-acceptor step a surface cell whose fluid faces away from
   // the side it touches is left as the advection made it.
-  if (donor && nfn_c != 6 &&
-      ((i == 2 && nf_c == 2) || (i == im1 && nf_c == 1) || (j == 2 && nf_c == 4) ||
-       (j == jm1 && nf_c == 3)))
+  if (donor && nfn_c != kNfEmpty &&
+      ((i == 2 && nf_c == kNfEmptyLeft) || (i == im1 && nf_c == kNfEmptyRight) ||
+       (j == 2 && nf_c == kNfEmptyBelow) || (j == jm1 && nf_c == kNfEmptyAbove)))
     return;
 
   const Params& p = m.p;
-  const bool pressure_side = (i == 2 && p.KL == 5) || (i == im1 && p.KR == 5) ||
-                             (j == 2 && p.KB == 5) || (j == jm1 && p.KT == 5);
+  const bool pressure_side =
+      (i == 2 && p.KL == kSidePressure) || (i == im1 && p.KR == kSidePressure) ||
+      (j == 2 && p.KB == kSidePressure) || (j == jm1 && p.KT == kSidePressure);
   if (!pressure_side) {
     if (after_vof) {
-      if (nfn_c < 6 && nf_c > 5) {
+      if (nfn_c < kNfEmpty && nf_c >= kNfEmpty) {
         just_emptied(i, j, c);
         return;
       }
-      if (nfn_c >= 6) was_empty(c);
+      if (nfn_c >= kNfEmpty) was_empty(c);
     }
-    if (!(after_vof && nfn_c == 0)) beside_empty(i, j, c);
+    if (!(after_vof && nfn_c == kNfFull)) beside_empty(i, j, c);
   }
-  if (nfn_c == 6) copy_to_ring(i, j, c);
+  if (nfn_c == kNfEmpty) copy_to_ring(i, j, c);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void refuse_unbuilt_options(Model& m) {
   };
   if (m.kepsilon_on())
     refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
-  if (p.FREESURFACE_METHOD == "vof" || p.FREESURFACE_METHOD == "vof-eta")
+  if (p.freesurface_method == SurfaceMethod::Vof || p.freesurface_method == SurfaceMethod::VofEta)
     refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
            "FREESURFACE_TRACKING Namelist");
 }
@@ -74,16 +74,16 @@ void check_generating_depth(Model& m) {
     say(m, " FATAL ERROR in WAVE_PARAMETER namelist: " + what);
     error_stop(m, "WAVE_PARAMETER Namelist");
   };
-  if (p.KL == 6 && p.WAVE_TYPE == "static-paddle" && !(m.b.vl0 > 0.0))
+  if (p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle && !(m.b.vl0 > 0.0))
     refuse("the generating column 2 holds no water; waves cannot be made on a dry side!");
-  if (p.KR == 6 && p.WAVE_GENERATION_SIDE == "right" && !(m.b.vr0 > 0.0))
+  if (p.KR == kSideInflow && p.generation_side == GenerationSide::Right && !(m.b.vr0 > 0.0))
     refuse("the generating column im1 holds no water; waves cannot be made on a dry side!");
 }
 
 // The absorbing paddle measures elevations against the still-water depth H0.
 void check_paddle_depth(Model& m) {
   const Params& p = m.p;
-  if (!(m.moving_paddle() && p.AA1 == 1.0 && p.KL != 6) || p.H0 > 0.0) return;
+  if (!(m.moving_paddle() && p.AA1 == 1.0 && p.KL != kSideInflow) || p.H0 > 0.0) return;
   say(m, list_line({" FATAL ERROR in WAVE_PARAMETER namelist: h0= ", p.H0,
                     " is invalid; the absorbing paddle (aa1= 1) needs the still-water depth!"}));
   error_stop(m, "WAVE_PARAMETER Namelist");
@@ -92,7 +92,8 @@ void check_paddle_depth(Model& m) {
 // The generating side takes one velocity row per mesh row.
 void check_series_rows(Model& m) {
   const Params& p = m.p;
-  if (!(p.WAVE_TYPE == "static-paddle" || p.WAVE_GENERATION_SIDE == "right")) return;
+  if (!(p.wave_type == WaveType::StaticPaddle || p.generation_side == GenerationSide::Right))
+    return;
   if (m.b.nlev < m.g.jmax)
     throw IoError("info_ext.in", "the series has " + std::to_string(m.b.nlev) +
                                      " velocity rows but the mesh has jmax = " +
@@ -104,8 +105,8 @@ void check_series_rows(Model& m) {
 // boundary conditions copy the far column into it.
 void check_periodic_pair(Model& m) {
   const Params& p = m.p;
-  if ((p.KL == 4) == (p.KR == 4)) return;
-  const bool left = p.KL == 4;
+  if ((p.KL == kSidePeriodic) == (p.KR == kSidePeriodic)) return;
+  const bool left = p.KL == kSidePeriodic;
   say(m, list_line({left ? " FATAL ERROR in NUMERIC_PARAMETER namelist: kl= "
                          : " FATAL ERROR in NUMERIC_PARAMETER namelist: kr= ",
                     4,
@@ -289,7 +290,7 @@ void initialize(Model& m, const std::string& case_file) {
   check_generating_depth(m);
   SURFACE_FLAGS(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
-  if (m.p.FREESURFACE_METHOD == "young") youngs_setup(m);
+  if (m.p.freesurface_method == SurfaceMethod::Young) youngs_setup(m);
 }
 
 }  // namespace tessola

@@ -52,11 +52,11 @@ void NEWCYC(Model& m) {
     }
     // A top side of type 7 switches the viscosity off after AA and becomes a
     // free-slip wall after H0 (both read as times here).
-    if (p.KT == 7 && s.t > p.AA) {
+    if (p.KT == kSideSpecial && s.t > p.AA) {
       p.XNU = 0.0;
       m.c.xmu = 0.0;
     }
-    if (p.KT == 7 && s.t > p.H0) p.KT = 1;
+    if (p.KT == kSideSpecial && s.t > p.H0) p.KT = kSideFreeSlip;
     start_of_cycle_copies(m);
   }
   TIME_STEP(m);

@@ -47,8 +47,10 @@ void start_up(Model& m, const std::string& case_file) {
   initialize(m, case_file);
   RunState& s = m.s;
   const Params& p = m.p;
-  s.kemodel_code = p.KEMODEL == "k-epsilon" ? 1 : p.KEMODEL == "k-epsilon-anisotropic" ? 4 : 0;
-  s.rough_code = p.ROUGH_SOLID_BOUNDARY ? 1 : 0;
+  s.kemodel_code = p.kemodel == KeModel::KEpsilon              ? kKeCodeStandard
+                   : p.kemodel == KeModel::KEpsilonAnisotropic ? kKeCodeAnisotropic
+                                                               : kKeCodeNone;
+  s.rough_code = p.ROUGH_SOLID_BOUNDARY ? kRoughCodeRough : kRoughCodeSmooth;
   FIELD_OUTPUT(m, 1);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
   BC_APPLY(m, kBcPlain);

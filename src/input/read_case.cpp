@@ -145,15 +145,17 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
   GroupChecks checks(m, group.label);
   check_keys(group, m.p, checks);
   if (checks.failed()) error_stop(m, group.check_stage);
+  parse_options(m.p);
 }
 
 // What is done right after a group has been read.
 void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
   if (name == "WAVE_PARAMETER") {
-    if (p.WAVE_TYPE == "static-paddle" || p.WAVE_GENERATION_SIDE == "right") WAVE_SERIES_READ(m);
-    if (p.WAVE_TYPE == "dynamic-paddle" || p.WAVE_GENERATION_SIDE == "right") PADDLE_SERIES_READ(m);
-    if (p.WAVE_TYPE == "constant-mass") m.c.qconst = p.H0 * p.AA;
+    const bool right = p.generation_side == GenerationSide::Right;
+    if (p.wave_type == WaveType::StaticPaddle || right) WAVE_SERIES_READ(m);
+    if (p.wave_type == WaveType::DynamicPaddle || right) PADDLE_SERIES_READ(m);
+    if (p.wave_type == WaveType::ConstantMass) m.c.qconst = p.H0 * p.AA;
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
     m.out.tnext_output = 0;
@@ -194,7 +196,7 @@ void after_group(Model& m, const std::string& name) {
     p.H0R = p.H0;
     say(m, " Boundary type finished!");
   } else if (name == "FREESURFACE_TRACKING") {
-    if (p.FREESURFACE_METHOD == "vof-eta") {
+    if (p.freesurface_method == SurfaceMethod::VofEta) {
       m.out.eta_file.open("eta", std::ios::trunc);
       if (!m.out.eta_file) throw IoError("eta", "cannot be opened for writing");
     }
@@ -237,11 +239,13 @@ void derive_constants(Model& m) {
   c.rhomin = p.FRCTN * p.RHOF;
   c.blend_far = 1.0 - p.ALPHA;
   c.blend_near = 1.0 + p.ALPHA;
-  if (p.KL == 5) c.fixed_p_left = 1;
-  if (p.KR == 5) c.fixed_p_right = 1;
-  if (p.KT == 5) c.fixed_p_top = 1;
-  if (p.KB == 5) c.fixed_p_bottom = 1;
-  if (p.KL == 5 || p.KR == 5 || p.KT == 5 || p.KB == 5) p.SYM = false;
+  if (p.KL == kSidePressure) c.fixed_p_left = 1;
+  if (p.KR == kSidePressure) c.fixed_p_right = 1;
+  if (p.KT == kSidePressure) c.fixed_p_top = 1;
+  if (p.KB == kSidePressure) c.fixed_p_bottom = 1;
+  if (p.KL == kSidePressure || p.KR == kSidePressure || p.KT == kSidePressure ||
+      p.KB == kSidePressure)
+    p.SYM = false;
   c.xmu = p.XNU * p.RHOF;
 }
 

@@ -548,9 +548,9 @@ void read_mesh(Model& m) {
     fail(in, "matrix AC",
          "dimensions " + ac_dims + ": a mesh needs at least 3 x 3 cells with its boundary ring");
   // A periodic side takes the width of the third column (row) for its ring.
-  if (m.p.KR == 4 && imax < 4)
+  if (m.p.KR == kSidePeriodic && imax < 4)
     fail(in, "matrix AC", "dimensions " + ac_dims + ": a periodic right side needs imax >= 4");
-  if (m.p.KT == 4 && jmax < 4)
+  if (m.p.KT == kSidePeriodic && jmax < 4)
     fail(in, "matrix AC", "dimensions " + ac_dims + ": a periodic top side needs jmax >= 4");
   if (nxfaces < imax)
     fail(in, "nxfaces",

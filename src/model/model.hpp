@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "model/codes.hpp"
 #include "model/field.hpp"
 #include "model/kernel_state.hpp"
 #include "model/momentum_work.hpp"
@@ -230,10 +231,10 @@ struct Model {
 
   std::ostream& con() { return *console; }
   bool moving_paddle() const {
-    return p.WAVE_TYPE == "dynamic-paddle" || p.WAVE_GENERATION_SIDE == "right";
+    return p.wave_type == WaveType::DynamicPaddle || p.generation_side == GenerationSide::Right;
   }
   bool kepsilon_on() const {
-    return p.KEMODEL == "k-epsilon" || p.KEMODEL == "k-epsilon-anisotropic";
+    return p.kemodel == KeModel::KEpsilon || p.kemodel == KeModel::KEpsilonAnisotropic;
   }
 };
 

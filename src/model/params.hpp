@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "model/options.hpp"
+
 namespace tessola {
 
 struct NumericParameter {
@@ -54,6 +56,8 @@ struct WaveParameter {
   double H0 = 0.0;
   std::string WAVE_TYPE = "none";
   std::string WAVE_GENERATION_SIDE = "left";
+  WaveType wave_type = WaveType::None;
+  GenerationSide generation_side = GenerationSide::Left;
   double AA1 = 0.0;
   double PADDLE_BEGIN = 0.0;
   double PADDLE_MAX = 0.0;
@@ -62,6 +66,7 @@ struct WaveParameter {
 
 struct TurbulenceParameter {
   std::string KEMODEL = "none";
+  KeModel kemodel = KeModel::None;
   double TICF = 0.5;
   double EDDYCOEF = 50.0;
   int KOPEN = 1;
@@ -73,6 +78,9 @@ struct BoundaryParameter {
   std::string WEAK_REFLEXION = "none";
   std::string SOMMERFIELD = "none";
   std::string SLIP_SOLID_BOUNDARY = "none";
+  Reflexion weak_reflexion = Reflexion::None;
+  Radiation sommerfield = Radiation::None;
+  WallLaw slip_solid_boundary = WallLaw::None;
   bool ROUGH_SOLID_BOUNDARY = false;
   double SD = 0.0;
   int NKS = 0;
@@ -81,12 +89,14 @@ struct BoundaryParameter {
 
 struct SpongeParameter {
   std::string SPONGE_LAYER = "none";
+  SpongeLayer sponge_layer = SpongeLayer::None;
   int ISP = 0;
   int ISP2 = 0;
 };
 
 struct FreeSurfaceParameter {
   std::string FREESURFACE_METHOD = "none";
+  SurfaceMethod freesurface_method = SurfaceMethod::None;
   bool KEEP_PARTIAL_CELLS = false;  // start partly filled cells with their fluid
 };
 

@@ -113,9 +113,9 @@ void information_records(Model& m) {
   m.out.log << '\n';
   if (!within_output_times(m)) return;
   const SampleWindow w = sample_window(m.p);
-  if (m.p.KEMODEL != "none" && m.out.info_k.is_open())
+  if (m.p.kemodel != KeModel::None && m.out.info_k.is_open())
     m.out.info_k << list_line({"ncyc=", m.s.ncyc, "t=", m.s.t, "iter=", m.s.iter}) << '\n';
-  if (m.p.FREESURFACE_METHOD == "vof-eta") eta_record(m, w);
+  if (m.p.freesurface_method == SurfaceMethod::VofEta) eta_record(m, w);
   if (m.s.iter == 0) matrix_records(m, w);
 }
 
@@ -134,8 +134,9 @@ void compute_vortex(Model& m) {
                      (g.delx[i] + g.delx[i + 1]) -
                  2.0 * (f.U(i, j + 1) * g.AR(i, j + 1) - f.U(i, j) * g.AR(i, j)) /
                      (g.dely[j] + g.dely[j + 1]);
-      if (f.nf(i, j) > 5 || (f.nf(i + 1, j) > 5 && f.nf(i + 1, j + 1) > 5) ||
-          (f.nf(i, j + 1) > 5 && f.nf(i + 1, j + 1) > 5))
+      if (f.nf(i, j) >= kNfEmpty ||
+          (f.nf(i + 1, j) >= kNfEmpty && f.nf(i + 1, j + 1) >= kNfEmpty) ||
+          (f.nf(i, j + 1) >= kNfEmpty && f.nf(i + 1, j + 1) >= kNfEmpty))
         w = 0.0;
       if (g.AC(i, j) == 0.0 || (g.AC(i + 1, j) == 0.0 && g.AC(i + 1, j + 1) == 0.0) ||
           (g.AC(i, j + 1) == 0.0 && g.AC(i + 1, j + 1) == 0.0))

@@ -14,7 +14,7 @@ namespace tessola {
 double fluid_volume(const Model& m) {
   const Geometry& g = m.g;
   // With a periodic right side the last interior column repeats the first.
-  const int ilast = m.p.KR == 4 ? g.imax - 2 : g.imax - 1;
+  const int ilast = m.p.KR == kSidePeriodic ? g.imax - 2 : g.imax - 1;
   double volume = 0.0;
   for (int i = 2; i <= ilast; ++i)
     for (int j = 2; j <= g.jmax - 1; ++j) {

@@ -179,23 +179,23 @@ void MOM_WORK_BC(Model& m, RField& uw, RField& vw) {
 
   for (int j = 1; j <= jmax; ++j) {
     switch (p.KL) {
-      case 1:
+      case kSideFreeSlip:
         uw(1, j) = 0.0;
         vw(1, j) = vw(2, j);
         break;
-      case 2:
+      case kSideNoSlip:
         uw(1, j) = 0.0;
         vw(1, j) = -vw(2, j) * g.delx[1] / g.delx[2];
         break;
-      case 3:
-      case 5:
+      case kSideOutflow:
+      case kSidePressure:
         if (outflow_copy) {
           // On an axisymmetric mesh r*U, not U, is continuous through the side.
           uw(1, j) = uw(2, j) * (cyl * g.x[2] * g.xcyl[1] + 1.0 - cyl);
           vw(1, j) = vw(2, j);
         }
         break;
-      case 4:
+      case kSidePeriodic:
         uw(1, j) = uw(im2, j);
         vw(1, j) = vw(im2, j);
         break;
@@ -205,22 +205,22 @@ void MOM_WORK_BC(Model& m, RField& uw, RField& vw) {
         break;
     }
     switch (p.KR) {
-      case 1:
+      case kSideFreeSlip:
         uw(im1, j) = 0.0;
         vw(imax, j) = vw(im1, j);
         break;
-      case 2:
+      case kSideNoSlip:
         uw(im1, j) = 0.0;
         vw(imax, j) = -vw(im1, j) * g.delx[imax] / g.delx[im1];
         break;
-      case 3:
-      case 5:
+      case kSideOutflow:
+      case kSidePressure:
         if (outflow_copy) {
           uw(im1, j) = uw(im2, j) * (cyl * g.x[im2] * g.xcyl[im1] + 1.0 - cyl);
           vw(imax, j) = vw(im1, j);
         }
         break;
-      case 4:
+      case kSidePeriodic:
         uw(im1, j) = uw(2, j);
         vw(im1, j) = vw(2, j);
         vw(imax, j) = vw(3, j);
@@ -234,22 +234,22 @@ void MOM_WORK_BC(Model& m, RField& uw, RField& vw) {
 
   for (int i = 1; i <= imax; ++i) {
     switch (p.KT) {
-      case 1:
+      case kSideFreeSlip:
         vw(i, jm1) = 0.0;
         uw(i, jmax) = uw(i, jm1);
         break;
-      case 2:
+      case kSideNoSlip:
         vw(i, jm1) = 0.0;
         uw(i, jmax) = -uw(i, jm1) * g.dely[jmax] / g.dely[jm1];
         break;
-      case 3:
-      case 5:
+      case kSideOutflow:
+      case kSidePressure:
         if (outflow_copy) {
           vw(i, jm1) = vw(i, jm2);
           uw(i, jmax) = uw(i, jm1);
         }
         break;
-      case 4:
+      case kSidePeriodic:
         vw(i, jm1) = vw(i, 2);
         uw(i, jm1) = uw(i, 2);
         uw(i, jmax) = uw(i, 3);
@@ -260,22 +260,22 @@ void MOM_WORK_BC(Model& m, RField& uw, RField& vw) {
         break;
     }
     switch (p.KB) {
-      case 1:
+      case kSideFreeSlip:
         vw(i, 1) = 0.0;
         uw(i, 1) = uw(i, 2);
         break;
-      case 2:
+      case kSideNoSlip:
         vw(i, 1) = 0.0;
         uw(i, 1) = -uw(i, 2) * g.dely[1] / g.dely[2];
         break;
-      case 3:
-      case 5:
+      case kSideOutflow:
+      case kSidePressure:
         if (outflow_copy) {
           vw(i, 1) = vw(i, 2);
           uw(i, 1) = uw(i, 2);
         }
         break;
-      case 4:
+      case kSidePeriodic:
         vw(i, 1) = vw(i, jm2);
         uw(i, 1) = uw(i, jm2);
         break;

@@ -56,7 +56,7 @@ NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int
 // rho is that face density, RHOF*(F of both cells weighted by the other cell's width).
 inline bool face_carries_no_velocity(double aperture, double rho, int nf_a, int nf_b,
                                      const Constants& c) {
-  return aperture < c.emf || (rho < c.rhomin && nf_a >= 6 && nf_b >= 6);
+  return aperture < c.emf || (rho < c.rhomin && nf_a >= kNfEmpty && nf_b >= kNfEmpty);
 }
 
 inline double x_face_density(const Model& m, int i, int j) {

@@ -104,7 +104,7 @@ void extrapolate_pressure_guess(RunState& s, PressureSystem& ps, int n) {
 RowWrap fold_periodic_columns(const Model& m, PressureSystem& ps) {
   const Geometry& g = m.g;
   const int nx = g.im2;
-  const bool left = m.p.KL == 4, right = m.p.KR == 4;
+  const bool left = m.p.KL == kSidePeriodic, right = m.p.KR == kSidePeriodic;
   RowWrap wrap;
   if (!left && !right) return wrap;
 
@@ -154,11 +154,11 @@ PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps) {
   PRESSURE_GHOSTS(g.im1, g.jm1, c.fixed_p_left, c.fixed_p_right, c.fixed_p_top, c.fixed_p_bottom,
                   p.PBC, m.f.p);
 
-  s.wave_code = 0;
-  if (p.WAVE_TYPE == "dynamic-paddle")
-    s.wave_code = 8;
-  else if (p.WAVE_TYPE == "static-paddle")
-    s.wave_code = 6;
+  s.wave_code = kWaveCodeNone;
+  if (p.wave_type == WaveType::DynamicPaddle)
+    s.wave_code = kWaveCodeDynamicPaddle;
+  else if (p.wave_type == WaveType::StaticPaddle)
+    s.wave_code = kWaveCodeStaticPaddle;
 
   if (m.moving_paddle())
     CPressurePaddle(m, ps);

@@ -80,14 +80,14 @@ void C1stStep(const double* AC, const double* AR, const double* AT, const double
   const FlagView<const int> flag(loop, nf), mat(loop, matid), pidx(loop, poridx);
 
   const RigidWalls walls = rigid_walls(KL, KR, KB, KT);
-  const bool rough = rough_code == 1;
+  const bool rough = rough_code == kRoughCodeRough;
   const double ks = NKS * SD;
   const double xxt = std::max(1.0, XXT);
 
   loop.first2();
   do {
     if (!loop.inRange()) continue;
-    const NeighbourMask m = flag.maskNe(6);  // cells holding fluid
+    const NeighbourMask m = flag.maskNe(kNfEmpty);  // cells holding fluid
     const NeighbourMask mp = porous_model != 0 ? mat.maskNe(1) : 0;
 
     // Stress divergence; tauxy lives on the upper-right corner of the cell.

@@ -46,7 +46,7 @@ void C2ndStep(const double* AR, const double* AT, const double* xstencil, const 
     }
 
     // The generating boundary sets its own vertical velocities.
-    if (loop.i() == 1 && KL == 6) continue;
+    if (loop.i() == 1 && KL == kSideInflow) continue;
     const double rhot = RHOF * f.faceT();
     if (rhot >= rhomin && at.C() >= 1e-6) {
       const double gy = pv.gradYTop(nb::ALL);

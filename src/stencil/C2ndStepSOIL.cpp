@@ -50,7 +50,7 @@ void C2ndStepSOIL(const double* AR, const double* AT, const double* xstencil,
       u.C() = 0.0;
     }
 
-    if (loop.i() == 1 && KL == 6) continue;
+    if (loop.i() == 1 && KL == kSideInflow) continue;
     const double rhot = RHOF * f.faceT();
     if (rhot >= rhomin && at.C() >= 1e-6) {
       const double gy = pv.gradYTop(nb::ALL);

@@ -139,29 +139,29 @@ void assemble_pressure(double t, double delt, double RHOF, double PSAT, double r
     } else {
       // Sides: a prescribed pressure moves its coupling to the right-hand side, a wall leaves
       // the row; a periodic left or right side keeps its coupling for the pressure step.
-      if (i == 2 && KL != 4) {
-        if (KL == 5)
+      if (i == 2 && KL != kSidePeriodic) {
+        if (KL == kSidePressure)
           rhs -= west * pv.W();
         else
           diag += west;
         west = 0.0;
       }
       if (j == jm1) {
-        if (KT == 5)
+        if (KT == kSidePressure)
           rhs -= north * pv.C();
         else
           diag += north;
         north = 0.0;
       }
-      if (i == im1 && KR != 4) {
-        if (KR == 5)
+      if (i == im1 && KR != kSidePeriodic) {
+        if (KR == kSidePressure)
           rhs -= east * pv.C();
         else
           diag += east;
         east = 0.0;
       }
       if (j == 2) {
-        if (KB == 5) {
+        if (KB == kSidePressure) {
           rhs -= south * pv.S();
         } else {
           diag += south;

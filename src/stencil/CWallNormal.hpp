@@ -8,17 +8,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/codes.hpp"
 #include "stencil/StencilLoop.hpp"
 
 namespace tessola {
 
-// Sides of the mesh that are rigid walls (boundary type 1 free slip or 2 no slip).
+// Sides of the mesh that are rigid walls (free-slip or no-slip).
 struct RigidWalls {
   bool left = false, right = false, bottom = false, top = false;
 };
 
 inline bool is_rigid_side(int K) {
-  return K == 1 || K == 2;
+  return K == kSideFreeSlip || K == kSideNoSlip;
 }
 
 inline RigidWalls rigid_walls(int KL, int KR, int KB, int KT) {

@@ -191,7 +191,8 @@ void face_fluxes(Model& m, bool xdir) {
   VofState& v = m.vof;
   const double cyl = m.c.cyl;
   const int step = xdir ? 1 : g.imax;  // neighbour offset along the sweep
-  const int thin_flag = xdir ? 1 : 3;  // fluid towards the upstream neighbour
+  const int thin_flag =
+      xdir ? kNfEmptyRight : kNfEmptyAbove;  // fluid towards the upstream neighbour
   v.vflux.fill(0.0);
   for (int j = 1; j <= g.jm1; ++j) {
     for (int i = 1; i <= g.im1; ++i) {
@@ -223,8 +224,8 @@ void face_fluxes(Model& m, bool xdir) {
       // the cut alone: it passes its own share of the strip (the Darcy strip
       // is the water of a full pore strip, so F times it is the water that
       // leaves).
-      if (flag_at(m, ij - step) == 6 && flag_at(m, ij + step) == 6 && f.nf[ij] == thin_flag &&
-          v.vflux[ij] <= kThinFlux)
+      if (flag_at(m, ij - step) == kNfEmpty && flag_at(m, ij + step) == kNfEmpty &&
+          f.nf[ij] == thin_flag && v.vflux[ij] <= kThinFlux)
         v.vflux[ij] = f.F[ij] * A * w;
     }
   }
@@ -239,13 +240,15 @@ void boundary_fluxes(Model& m) {
   VofState& v = m.vof;
   const int KL = m.p.KL, KR = m.p.KR;
   const double delt = m.s.delt, top = 1.0 - v.vof_tol;
-  auto open_side = [](int k) { return k == 3 || k == 5 || k == 6; };
+  auto open_side = [](int k) {
+    return k == kSideOutflow || k == kSidePressure || k == kSideInflow;
+  };
   for (int j = 1; j <= g.jm1; ++j) {
     const int f1 = g.ij(1, j), fn = g.ij(g.im1, j);
-    if (KL == 4) v.vflux[f1] = v.vflux[g.ij(g.im1 - 1, j)];
+    if (KL == kSidePeriodic) v.vflux[f1] = v.vflux[g.ij(g.im1 - 1, j)];
     if (f.U[f1] > 0.0 && f.F[f1] < top && open_side(KL))
       v.vflux[f1] = f.U[f1] * delt * f.F[f1] * g.dely[j];
-    if (KR == 4) v.vflux[fn] = v.vflux[g.ij(2, j)];
+    if (KR == kSidePeriodic) v.vflux[fn] = v.vflux[g.ij(2, j)];
     if (f.U[fn] < 0.0 && f.F[fn] < top && open_side(KR))
       v.vflux[fn] = f.U[fn] * delt * f.F(g.imax, j) * g.dely[j];
   }
@@ -346,7 +349,7 @@ double cleaning_pass(Model& m, int k) {
   double total = 0.0;
   // A neighbour that is full and open anchors a small remnant to the body of
   // fluid; one outside the mesh does not.
-  auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == 0 && g.AC[c] > emf; };
+  auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
   // The pass cleans the boundary ring too, but the total counts the interior
   // cells only, as the initial volume does, so that the two can be compared.
   for (int j = 1; j <= g.jm1; ++j) {
@@ -360,16 +363,16 @@ double cleaning_pass(Model& m, int k) {
       const double excess = F > 1.0 ? F - 1.0 : F < 0.0 ? -F : 0.0;
       bool settled = false;
       if (g.AC[ij] >= emf) {
-        const bool keep = F > kRemnant || k < v.nsweep || f.nf[ij] == 0 || f.nf[ij] == 6 ||
-                          full_open(ij + 1) || full_open(ij - 1) || full_open(ij + g.imax) ||
-                          full_open(ij - g.imax);
+        const bool keep = F > kRemnant || k < v.nsweep || f.nf[ij] == kNfFull ||
+                          f.nf[ij] == kNfEmpty || full_open(ij + 1) || full_open(ij - 1) ||
+                          full_open(ij + g.imax) || full_open(ij - g.imax);
         settled = true;
         if (!keep) {
           F = 0.0;
-          f.nf[ij] = 6;
+          f.nf[ij] = kNfEmpty;
         } else if (F <= kEmptied) {
           F = 0.0;
-          if (last) f.nf[ij] = 6;
+          if (last) f.nf[ij] = kNfEmpty;
         } else if (F >= kFilled) {
           F = 1.0;
           if (interior) total = total + held;
@@ -396,7 +399,7 @@ double cleaning_pass(Model& m, int k) {
         F = std::min(std::max(F, 0.0), 1.0);
         if (interior) total = total + F * held;
       }
-      if (!last && f.nf[ij] == 6 && F > kEmptied) fill_velocities(m, ij);
+      if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
     }
   }
   return total;

@@ -73,8 +73,8 @@ void orient(Model& m, int i, int j) {
   IField& nfside = m.f.nfside;
   const double n4 = F(i + 1, j) + F(i, j + 1) + F(i - 1, j) + F(i, j - 1);
   if (n4 < m.c.em10) {
-    nf[ij] = 5;
-    nfside[ij] = 5;
+    nf[ij] = kNfIsolated;
+    nfside[ij] = kNfIsolated;
     return;
   }
 
@@ -96,11 +96,11 @@ void orient(Model& m, int i, int j) {
   }
 
   if (std::fabs(gx) <= std::fabs(gy)) {
-    nf[ij] = gy > 0.0 ? 4 : 3;
-    nfside[ij] = gx > 0.0 ? 2 : 1;
+    nf[ij] = gy > 0.0 ? kNfEmptyBelow : kNfEmptyAbove;
+    nfside[ij] = gx > 0.0 ? kNfEmptyLeft : kNfEmptyRight;
   } else {
-    nf[ij] = gx > 0.0 ? 2 : 1;
-    nfside[ij] = gy > 0.0 ? 4 : 3;
+    nf[ij] = gx > 0.0 ? kNfEmptyLeft : kNfEmptyRight;
+    nfside[ij] = gy > 0.0 ? kNfEmptyBelow : kNfEmptyAbove;
   }
 }
 
@@ -114,8 +114,8 @@ void SURFACE_FLAGS(Model& m) {
   const double emf = m.c.emf, emf1 = m.c.emf1;
   const double psat = m.p.PSAT;
   const int imax = g.imax;
-  nf.fill(0);
-  nfside.fill(0);
+  nf.fill(kNfFull);
+  nfside.fill(kNfFull);
 
   for (int i = 2; i <= g.im1; ++i)
     for (int j = 2; j <= g.jm1; ++j) {
@@ -123,8 +123,8 @@ void SURFACE_FLAGS(Model& m) {
       if (g.AC[ij] < emf) continue;
       if (F[ij] < kTrace) {
         F[ij] = 0.0;
-        nf[ij] = 6;
-        nfside[ij] = 6;
+        nf[ij] = kNfEmpty;
+        nfside[ij] = kNfEmpty;
         continue;
       }
       if (F[ij] > 1.0 - emf1 && psat == 0.0) continue;
@@ -134,7 +134,7 @@ void SURFACE_FLAGS(Model& m) {
                             (F[ij - imax] >= emf1 || g.AT[ij - imax] <= emf);
       if (enclosed) {
         // Fluid at or below the saturation pressure is treated like a void.
-        if (psat > 0.0 && m.f.p[ij] <= psat * m.c.emf1p) nf[ij] = 5;
+        if (psat > 0.0 && m.f.p[ij] <= psat * m.c.emf1p) nf[ij] = kNfIsolated;
         continue;
       }
       orient(m, i, j);
@@ -145,18 +145,19 @@ void SURFACE_FLAGS(Model& m) {
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
-      if (nf[ij] >= 5) continue;
-      if (nf[ij + 1] != 6 && nf[ij - 1] != 6 && nf[ij + imax] != 6 && nf[ij - imax] != 6)
-        nf[ij] = 0;
-      if (nf[ij] != 0) continue;
-      if (nf[ij + 1] == 6)
-        nf[ij] = 1;
-      else if (nf[ij - 1] == 6)
-        nf[ij] = 2;
-      else if (nf[ij + imax] == 6)
-        nf[ij] = 3;
-      else if (nf[ij - imax] == 6)
-        nf[ij] = 4;
+      if (nf[ij] >= kNfIsolated) continue;
+      if (nf[ij + 1] != kNfEmpty && nf[ij - 1] != kNfEmpty && nf[ij + imax] != kNfEmpty &&
+          nf[ij - imax] != kNfEmpty)
+        nf[ij] = kNfFull;
+      if (nf[ij] != kNfFull) continue;
+      if (nf[ij + 1] == kNfEmpty)
+        nf[ij] = kNfEmptyRight;
+      else if (nf[ij - 1] == kNfEmpty)
+        nf[ij] = kNfEmptyLeft;
+      else if (nf[ij + imax] == kNfEmpty)
+        nf[ij] = kNfEmptyAbove;
+      else if (nf[ij - imax] == kNfEmpty)
+        nf[ij] = kNfEmptyBelow;
     }
 }
 
