@@ -17,6 +17,7 @@ void fill_distinct(RField& q, double scale) {
 
 void set_sides(Model& m, int kl, int kr, int kb, int kt) {
   m.p.KL = kl, m.p.KR = kr, m.p.KB = kb, m.p.KT = kt;
+  start_run_values(m);
 }
 
 class BcApply : public ::testing::Test {
@@ -234,6 +235,7 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   m.c.uturb = 0.02;
   m.p.XNU = 1.0e-6;
   m.p.TICF = 0.5;
+  start_run_values(m);
   fill_distinct(m.f.U, 0.01);
   fill_distinct(m.f.V, 0.01);
   fill_distinct(m.f.p, 1.0);
@@ -244,7 +246,8 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   EXPECT_EQ(m.b.hl, hl);
   EXPECT_EQ(m.b.hgen0, hl);
   EXPECT_EQ(m.b.hl0, hl);
-  EXPECT_EQ(m.p.H0, hl);  // the measured depth replaces the nominal one
+  EXPECT_EQ(m.b.H0, hl);   // the measured depth replaces the nominal one
+  EXPECT_EQ(m.p.H0, 0.0);  // the case key keeps its value
   EXPECT_EQ(m.f.F(1, 2), 1.0);
   EXPECT_EQ(m.f.F(1, 3), (hl - 0.1) / 0.1);
   for (int j = 4; j <= 5; ++j) {
@@ -316,6 +319,7 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   m.p.SOMMERFIELD = "varesko";
   parse_options(m.p);
   m.p.H0 = 0.3;
+  start_run_values(m);
   m.s.ncyc = 4;
   m.s.t = 0.2;
   m.s.delt = 0.01;

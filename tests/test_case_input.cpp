@@ -424,7 +424,8 @@ TEST(CaseInput, WaveSeriesAreRead) {
   const BoundaryState& b = r.m.b;
   EXPECT_EQ(b.nlev, 3);
   EXPECT_EQ(b.nser, 2);
-  EXPECT_EQ(r.m.p.XXT, 1.25);
+  EXPECT_EQ(b.XXT, 1.25);     // the period of the series
+  EXPECT_EQ(r.m.p.XXT, 0.0);  // the case key keeps its value
   EXPECT_EQ(b.ser_eta[2], 0.1);
   EXPECT_EQ(b.ser_u_at(3, 1), 5.0);  // a read may continue over lines
   EXPECT_EQ(b.ser_u_at(3, 2), 6.0);

@@ -229,6 +229,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     m.c.uturb = 0.02;
     m.p.XNU = 1.0e-6;
     m.p.TICF = 0.5;
+    start_run_values(m);
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, 0, 6);
     m.f.U(4, 5) = 0.4, m.f.U(4, 3) = 0.1;

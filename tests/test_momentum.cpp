@@ -25,6 +25,7 @@ void set_alpha(Model& m, double alpha) {
 
 void set_sides(Model& m, int kl, int kr, int kb, int kt) {
   m.p.KL = kl, m.p.KR = kr, m.p.KB = kb, m.p.KT = kt;
+  start_run_values(m);
 }
 
 // Water everywhere, the boundary ring included: no free surface anywhere.

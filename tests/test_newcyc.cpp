@@ -31,14 +31,14 @@ struct NewcycModel : ::testing::Test {
 };
 
 TEST_F(NewcycModel, ZeroFinalTimeEndsInTheFirstStep) {
-  m.p.TWFIN = 0.0;
+  m.s.TWFIN = 0.0;
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(m.s.ncyc, 0);
   EXPECT_EQ(m.s.t, 0.25);  // the final time is advanced by one step
 }
 
 TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
-  m.p.TWFIN = 1.0;
+  m.s.TWFIN = 1.0;
   m.s.iter = 7;
   EXPECT_EQ(run(), 4);
   EXPECT_EQ(m.s.t, 1.0);
@@ -47,7 +47,7 @@ TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
 }
 
 TEST_F(NewcycModel, StartOfCycleCopiesThenVelocitiesCleared) {
-  m.p.TWFIN = 10.0;
+  m.s.TWFIN = 10.0;
   m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = 3, m.f.k[7] = 0.1;
   NEWCYC(m);
   EXPECT_EQ(m.f.Un[7], 1.5);
@@ -62,7 +62,7 @@ TEST_F(NewcycModel, StartOfCycleCopiesThenVelocitiesCleared) {
 }
 
 TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
-  m.p.TWFIN = 10.0;
+  m.s.TWFIN = 10.0;
   m.p.AUTOT = 1.0;
   m.s.t = 1.0;
   m.s.ncyc = 4;
@@ -82,11 +82,13 @@ TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
 
 TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {
   m.p.TWFIN = 10.0;
+  start_run_values(m);
   m.s.delt = m.c.dtmin;
   NEWCYC(m);
   EXPECT_FALSE(m.s.stop_run);
   const double t = m.s.t;
-  EXPECT_EQ(m.p.TWFIN, double(0.999f) * t);
+  EXPECT_EQ(m.s.TWFIN, double(0.999f) * t);
+  EXPECT_EQ(m.p.TWFIN, 10.0);  // the case key is not rewritten
   NEWCYC(m);
   EXPECT_TRUE(m.s.stop_run);
   EXPECT_EQ(m.s.t, t);
@@ -94,7 +96,7 @@ TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {
 }
 
 TEST_F(NewcycModel, RepeatedNonConvergenceKillsTheRun) {
-  m.p.TWFIN = 10.0;
+  m.s.TWFIN = 10.0;
   m.s.nonconv_count = 5;
   NEWCYC(m);
   EXPECT_TRUE(m.s.stop_run);
@@ -107,13 +109,17 @@ TEST_F(NewcycModel, TopOfTypeSevenSwitchesViscosityAndWall) {
   m.p.KT = 7;
   m.p.AA = 0.1;
   m.p.H0 = 0.3;
+  start_run_values(m);
   m.s.t = 0.2;
   NEWCYC(m);
-  EXPECT_EQ(m.p.XNU, 0.0);
+  EXPECT_EQ(m.s.XNU, 0.0);
   EXPECT_EQ(m.c.xmu, 0.0);
-  EXPECT_EQ(m.p.KT, 7);
+  EXPECT_EQ(m.s.KT, 7);
   NEWCYC(m);  // t = 0.45 > H0
-  EXPECT_EQ(m.p.KT, 1);
+  EXPECT_EQ(m.s.KT, 1);
+  // The case keys keep the values read from the case.
+  EXPECT_EQ(m.p.KT, 7);
+  EXPECT_EQ(m.p.XNU, double(1.0e-6f));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ void add_rubble(Model& m, int porous_model = 2) {
 
 void open_sides(Model& m) {
   m.p.KL = m.p.KR = m.p.KB = m.p.KT = 3;
+  start_run_values(m);
 }
 
 // ---------------------------------------------------------------- face materials

@@ -150,6 +150,7 @@ TEST(CPressure, RowsOfTheSystem) {
       {"top pressure",
        [](Model& m) {
          m.p.KT = 5;
+         start_run_values(m);
          m.f.pn(3, 4) = 100.0;
        },
        3,

@@ -134,7 +134,7 @@ TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
 
 TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
   m.p.AA = 1.0;
-  EXPECT_DOUBLE_EQ(m.p.H0, 0.4);  // the generating column's water replaces H0
+  EXPECT_DOUBLE_EQ(m.b.H0, 0.4);  // the generating column's water replaces H0
   m.s.t = 0.5;
   m.f.F(2, 6) = 0.5;  // 0.05 m above still water
   m.b.hl0 = m.b.eta_b + m.b.hgen0;

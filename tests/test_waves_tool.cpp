@@ -56,7 +56,7 @@ TEST(WavesTool, SeriesAndPaddleReadBackBySolver) {
   PADDLE_SERIES_READ(m);
   EXPECT_EQ(m.b.nlev, 14);  // every mesh row, ring rows included
   EXPECT_EQ(m.b.nser, 601);
-  EXPECT_DOUBLE_EQ(m.p.XXT, 1.5);
+  EXPECT_DOUBLE_EQ(m.b.XXT, 1.5);
   EXPECT_EQ(m.b.npad, 601);
   // The elevation after the ramp follows the theory (to the 1e-8 of the text).
   const w::RegularWave st = w::stream_wave(0.4, 0.05, 1.5, w::Current::mass);
@@ -128,7 +128,7 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
   tessola::Model m;
   WAVE_SERIES_READ(m);
   EXPECT_EQ(m.b.nser, 501);
-  EXPECT_DOUBLE_EQ(m.p.XXT, 2.0);  // the peak period of the record
+  EXPECT_DOUBLE_EQ(m.b.XXT, 2.0);  // the peak period of the record
   const double z = 0.125 - h;      // row 4
   for (int k : {1, 77, 250, 501}) {
     const double t = m.b.ser_t[k];

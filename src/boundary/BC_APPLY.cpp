@@ -60,7 +60,7 @@ void column_states(Model& m) {
   b.hr0 = b.hr;
   // The generating column's measured volume replaces the nominal still-water
   // depth, so that the generated level matches the water actually in place.
-  if (m.p.KL == kSideInflow) m.p.H0 = b.vl0;
+  if (m.p.KL == kSideInflow) b.H0 = b.vl0;
 }
 
 // Surface elevation of column i at the start of the cycle: the first row
@@ -70,10 +70,10 @@ double start_elevation(const Model& m, int i) {
   const Geometry& g = m.g;
   const RField& Fn = m.f.Fn;
   for (int j = 2; j <= g.jm1; ++j)
-    if (Fn(i, j) > 0.0 && Fn(i, j + 1) == 0.0) return g.y[j - 1] + Fn(i, j) * g.dely[j] - m.p.H0;
+    if (Fn(i, j) > 0.0 && Fn(i, j + 1) == 0.0) return g.y[j - 1] + Fn(i, j) * g.dely[j] - m.b.H0;
   double h = 0.0;
   for (int j = 2; j <= g.jm1; ++j) h = h + Fn(i, j) * g.dely[j];
-  return h - m.p.H0;
+  return h - m.b.H0;
 }
 
 // Long-wave radiation through the left side: the level of the boundary column
@@ -83,8 +83,8 @@ void left_radiation(Model& m, double eta_t) {
   BoundaryState& b = m.b;
   const double eta1 = start_elevation(m, 1);
   const double eta2 = start_elevation(m, 2);
-  b.c_rad1 = std::sqrt(-m.p.GY * (m.p.H0 + (eta1 + eta2) / 2.0));
-  b.c_rad2 = std::sqrt(-m.p.GY * (m.p.H0 + eta2));
+  b.c_rad1 = std::sqrt(-m.p.GY * (b.H0 + (eta1 + eta2) / 2.0));
+  b.c_rad2 = std::sqrt(-m.p.GY * (b.H0 + eta2));
   b.eta_b = eta1 + b.c_rad1 * m.s.delt / ((g.delx[1] + g.delx[2]) / 2.0) * (eta2 - eta1) + eta_t;
 }
 
@@ -135,7 +135,7 @@ void left_side(Model& m, int j, BcMode mode) {
           f.Ep(1, j) = f.Epn(1, j) + b.c_rad1 * delt / dxm * (f.Epn(2, j) - f.Epn(1, j));
           f.NuT(1, j) = f.NuTn(1, j) + b.c_rad1 * delt / dxm * (f.NuTn(2, j) - f.NuTn(1, j));
         }
-        f.F(1, j) = level_fraction(g, j, b.eta_b + m.p.H0);
+        f.F(1, j) = level_fraction(g, j, b.eta_b + b.H0);
       }
       break;
     }
@@ -235,7 +235,7 @@ void left_generation(Model& m, int j) {
   if (m.kepsilon_on()) {
     const double uturb = m.c.uturb;
     f.k(1, j) = uturb * uturb / 2.0;
-    f.NuT(1, j) = 5.0 * m.p.XNU * (m.p.TICF * m.p.TICF);
+    f.NuT(1, j) = 5.0 * m.s.XNU * (m.p.TICF * m.p.TICF);
     f.Ep(1, j) = kCmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
   }
 }
@@ -244,7 +244,7 @@ void top_side(Model& m, int i, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const int jmax = g.jmax, jm1 = g.jm1;
-  switch (m.p.KT) {
+  switch (m.s.KT) {
     case kSideFreeSlip:
       f.V(i, jm1) = 0.0;
       f.U(i, jmax) = f.U(i, jm1);

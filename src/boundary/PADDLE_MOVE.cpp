@@ -91,7 +91,7 @@ void absorbing_move(Model& m, double xt, double ut) {
   RunState& s = m.s;
   PaddleState& d = m.pad;
   const double t = s.t;
-  const double H0 = p.H0;
+  const double H0 = m.b.H0;
   if (t == 0.0) {
     d.nhist = 0;
     d.t_last = -1.0;
@@ -186,7 +186,7 @@ void PADDLE_MOVE(Model& m) {
 double paddle_absorption_integral(const Model& m, int n) {
   const PaddleState& d = m.pad;
   double sum = 0.0;
-  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, m.p.H0, i);
+  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, m.b.H0, i);
   return sum;
 }
 

@@ -34,7 +34,7 @@ struct Sweep {
         f(model.f),
         emf(model.c.emf),
         k_min(model.c.uturb * model.c.uturb / 2.0),
-        nu_min(5.0 * model.p.XNU * (model.p.TICF * model.p.TICF)),
+        nu_min(5.0 * model.s.XNU * (model.p.TICF * model.p.TICF)),
         ke_on(model.kepsilon_on()),
         after_vof(mode.after_vof),
         donor(mode.donor),
@@ -342,7 +342,7 @@ void Sweep::cell(int i, int j) {
   const Params& p = m.p;
   const bool pressure_side =
       (i == 2 && p.KL == kSidePressure) || (i == im1 && p.KR == kSidePressure) ||
-      (j == 2 && p.KB == kSidePressure) || (j == jm1 && p.KT == kSidePressure);
+      (j == 2 && p.KB == kSidePressure) || (j == jm1 && m.s.KT == kSidePressure);
   if (!pressure_side) {
     if (after_vof) {
       if (nfn_c < kNfEmpty && nf_c >= kNfEmpty) {

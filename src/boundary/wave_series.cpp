@@ -29,7 +29,7 @@ void WAVE_SERIES_READ(Model& m) {
     (void)info.integer();
     b.nlev = info.integer();
     b.nser = info.integer();
-    m.p.XXT = info.real();
+    m.b.XXT = info.real();
   }
   if (b.nlev < 1) throw IoError("info_ext.in", "the number of velocity rows must be at least 1");
   if (b.nser < 1) throw IoError("info_ext.in", "the number of time records must be at least 1");

@@ -242,6 +242,7 @@ void initialize(Model& m, const std::string& case_file) {
   say(m, "");
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);
+  start_run_values(m);
   // A run that does not resume starts its record files afresh; a resumed run
   // appends to those of the run it continues.
   if (!(m.p.RESTARTON && m.p.ACTIVATERESTARTREAD)) start_sensor_files(m);

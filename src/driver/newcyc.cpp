@@ -32,12 +32,12 @@ void start_of_cycle_copies(Model& m) {
 
 void NEWCYC(Model& m) {
   RunState& s = m.s;
-  Params& p = m.p;
+  const Params& p = m.p;
   // A step that has fallen to dtmin pulls the final time just below t, so
   // the next new-cycle step ends the run.
   auto finish = [&] {
     if (s.delt <= m.c.dtmin) {
-      p.TWFIN = double(0.999f) * s.t;
+      s.TWFIN = double(0.999f) * s.t;
       s.stopped_early = true;
     }
     s.iter = 0;
@@ -45,23 +45,23 @@ void NEWCYC(Model& m) {
   const bool repeating = s.repeat_cycle && p.AUTOT != 0.0;
   if (!repeating) {
     NEWCYC_RECORDS(m);
-    if (s.t > p.TWFIN) {
+    if (s.t > s.TWFIN) {
       s.stop_run = true;
       finish();
       return;
     }
     // A top side of type 7 switches the viscosity off after AA and becomes a
     // free-slip wall after H0 (both read as times here).
-    if (p.KT == kSideSpecial && s.t > p.AA) {
-      p.XNU = 0.0;
+    if (s.KT == kSideSpecial && s.t > p.AA) {
+      s.XNU = 0.0;
       m.c.xmu = 0.0;
     }
-    if (p.KT == kSideSpecial && s.t > p.H0) p.KT = kSideFreeSlip;
+    if (s.KT == kSideSpecial && s.t > m.b.H0) s.KT = kSideFreeSlip;
     start_of_cycle_copies(m);
   }
   TIME_STEP(m);
   s.t = s.t + s.delt;
-  if (s.t >= p.TWFIN) {
+  if (s.t >= s.TWFIN) {
     s.stop_run = true;
     return;
   }

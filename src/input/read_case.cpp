@@ -152,6 +152,7 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
 void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
   if (name == "WAVE_PARAMETER") {
+    m.b.XXT = p.XXT;  // the series, when read, brings its own period
     const bool right = p.generation_side == GenerationSide::Right;
     if (p.wave_type == WaveType::StaticPaddle || right) WAVE_SERIES_READ(m);
     if (p.wave_type == WaveType::DynamicPaddle || right) PADDLE_SERIES_READ(m);

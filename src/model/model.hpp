@@ -132,6 +132,11 @@ struct RunState {
   std::string start_stamp = std::string(32, ' ');
   std::string end_stamp = std::string(32, ' ');
   int kemodel_code = 0, wave_code = 0, rough_code = 0;
+  // Case keys the run changes, under their own names (the case's values stay
+  // in Params; start_run_values copies them here at start-up).
+  double TWFIN = 0.0;  // final time (s); pulled below t when the step collapses
+  double XNU = 0.0;    // kinematic viscosity (m²/s); a timed top side drops it to 0 after AA
+  int KT = 0;          // top side type; a timed top side becomes a free-slip wall after H0
   int nonconv_count = 0;
   double vchgt = 0.0;
   // Time-step control: the rule that set the step and the cell it came from.
@@ -150,6 +155,12 @@ struct BoundaryState {
   double hl = 0, hr = 0, vl0 = 0, vr0 = 0, hgen0 = 0, hl0 = 0, hr0 = 0;
   double eta_t = 0, eta_b = 0, c_rad1 = 0, c_rad2 = 0;
   RLine eta;  // surface elevation per column
+  // Still-water depth (m): the case's H0 until a generating left side
+  // measures the water of its column (start_run_values copies it).
+  double H0 = 0.0;
+  // Wave period (s): the case's XXT, or the one of "info_ext.in" when a
+  // series is read.
+  double XXT = 0.0;
   // Surface series ("eta_ext.in", "u_ext.in", "v_ext.in", "info_ext.in").
   int nser = 0, nlev = 0, kser = 0;
   std::vector<double> ser_t, ser_eta;  // 1-based: element 0 unused
@@ -237,5 +248,13 @@ struct Model {
     return p.kemodel == KeModel::KEpsilon || p.kemodel == KeModel::KEpsilonAnisotropic;
   }
 };
+
+// The run starts from the case's values of the keys it may change.
+inline void start_run_values(Model& m) {
+  m.s.TWFIN = m.p.TWFIN;
+  m.s.XNU = m.p.XNU;
+  m.s.KT = m.p.KT;
+  m.b.H0 = m.p.H0;
+}
 
 }  // namespace tessola

@@ -233,7 +233,7 @@ void MOM_WORK_BC(Model& m, RField& uw, RField& vw) {
   }
 
   for (int i = 1; i <= imax; ++i) {
-    switch (p.KT) {
+    switch (m.s.KT) {
       case kSideFreeSlip:
         vw(i, jm1) = 0.0;
         uw(i, jmax) = uw(i, jm1);

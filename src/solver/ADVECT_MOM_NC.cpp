@@ -109,7 +109,7 @@ void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw) {
   // An outflow face of a prescribed-pressure side keeps its start-of-cycle velocity: the
   // pressure there, not the upstream momentum, decides the flow through it.
   const bool right_pressure = m.p.KR == kSidePressure;
-  const bool top_pressure = m.p.KT == kSidePressure;
+  const bool top_pressure = m.s.KT == kSidePressure;
   for (int j = 2; j <= g.jm1; ++j) {
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);

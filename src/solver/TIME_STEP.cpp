@@ -90,13 +90,13 @@ void TIME_STEP(Model& m) {
         if (vr >= vmax) vmax = vr, vi = i, vj = j;
         if (f.NuT[ij] >= numax) numax = f.NuT[ij], ni = i, nj = j;
         const double dx2 = g.delx[i] * g.delx[i], dy2 = g.dely[j] * g.dely[j];
-        const double dtv = (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (p.XNU + numax) + 1e-60);
+        const double dtv = (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (s.XNU + numax) + 1e-60);
         dtvis = std::min(dtvis, dtv);
         if (dtvis == 0.0) m.con() << list_line({i, j, f.NuT[ij], numax}) << '\n';
         const int mat = g.matid[ij];
         if (g.porous_model != 0 && mat != 1) {
           smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
-          const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, p.XXT) /
+          const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.b.XXT) /
                             g.Porosity[ij] / g.por_d50[mat];
           const double bk = g.por_b[mat] * (1.0 + 7.5 / kc);
           double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);

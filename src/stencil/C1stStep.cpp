@@ -158,10 +158,10 @@ void C1stStep(Model& m, KernelState& state) {
            g.xi.data() + 1, g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, f.U.cells(),
            f.V.cells(), f.F.cells(), f.tauxx.cells(), f.tauxy.cells(), f.tauyy.cells(),
            f.nf.cells(), g.matid.cells(), f.poridx.cells(), g.porous_model, g.por_n.data() + 1,
-           g.por_d50.data() + 1, g.por_c.data() + 1, g.por_a.data() + 1, g.por_b.data() + 1, p.XXT,
-           p.GX, p.GY, m.s.delt, p.MAXVELUCOMP, p.MAXVELVCOMP, p.SETVELTOZERO, m.c.rhomin, p.RHOF,
-           p.XNU, p.SD, p.NKS, m.s.rough_code, p.KB, p.KT, p.KL, p.KR, g.imax, g.jmax, p.ISP,
-           p.ISP2, state, m.con());
+           g.por_d50.data() + 1, g.por_c.data() + 1, g.por_a.data() + 1, g.por_b.data() + 1,
+           m.b.XXT, p.GX, p.GY, m.s.delt, p.MAXVELUCOMP, p.MAXVELVCOMP, p.SETVELTOZERO, m.c.rhomin,
+           p.RHOF, m.s.XNU, p.SD, p.NKS, m.s.rough_code, p.KB, m.s.KT, p.KL, p.KR, g.imax, g.jmax,
+           p.ISP, p.ISP2, state, m.con());
 }
 
 }  // namespace tessola

@@ -69,7 +69,7 @@ void C2ndStepSOIL(Model& m) {
   C2ndStepSOIL(g.AR.cells(), g.AT.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
                g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(),
                f.F.cells(), f.p.cells(), f.nf.cells(), f.poridx.cells(), g.porous_model,
-               g.por_n.data() + 1, g.por_c.data() + 1, m.s.delt, m.c.rhomin, p.RHOF, p.KB, p.KT,
+               g.por_n.data() + 1, g.por_c.data() + 1, m.s.delt, m.c.rhomin, p.RHOF, p.KB, m.s.KT,
                p.KL, p.KR, g.imax, g.jmax, p.PERMEABILITY, p.Z_SOIL, m.s.t, m.con());
 }
 

@@ -203,11 +203,11 @@ void CPressure(Model& m, PressureSystem& ps) {
   Geometry& g = m.g;
   Fields& f = m.f;
   const Params& p = m.p;
-  CPressure(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, p.KT, p.KR, p.KB,
-            0, 0, 0, 0, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1, g.yj.data() + 1,
-            g.delx.data() + 1, g.dely.data() + 1, g.AC.cells(), g.AR.cells(), g.AT.cells(),
-            g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(), g.im1, g.jm1,
-            g.Porosity.cells(), f.F.cells(), f.p.cells(), f.pn.cells(), g.cellvol.cells(),
+  CPressure(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, m.s.KT, p.KR,
+            p.KB, 0, 0, 0, 0, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
+            g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, g.AC.cells(), g.AR.cells(),
+            g.AT.cells(), g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(), g.im1,
+            g.jm1, g.Porosity.cells(), f.F.cells(), f.p.cells(), f.pn.cells(), g.cellvol.cells(),
             g.por_c.data() + 1, f.poridx.cells(), ps.pdiag.cells(), ps.peast.cells(),
             ps.pwest.cells(), ps.pnorth.cells(), ps.psouth.cells(), ps.prhs.cells());
 }

@@ -33,8 +33,8 @@ void CPressurePaddle(Model& m, PressureSystem& ps) {
   Geometry& g = m.g;
   Fields& f = m.f;
   const Params& p = m.p;
-  CPressurePaddle(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, p.KT, p.KR,
-                  p.KB, 0, 0, 0, 0, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
+  CPressurePaddle(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, m.s.KT,
+                  p.KR, p.KB, 0, 0, 0, 0, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
                   g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, g.AC.cells(), g.AR.cells(),
                   g.AT.cells(), g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(),
                   g.im1, g.jm1, g.Porosity.cells(), f.F.cells(), f.p.cells(), f.pn.cells(),

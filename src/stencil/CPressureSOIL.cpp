@@ -35,7 +35,7 @@ void CPressureSOIL(Model& m, PressureSystem& ps) {
   Geometry& g = m.g;
   Fields& f = m.f;
   const Params& p = m.p;
-  CPressureSOIL(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, p.KT, p.KR,
+  CPressureSOIL(m.s.wave_code, m.s.t, m.s.delt, p.RHOF, p.PSAT, m.c.rhomin, 0.0, p.KL, m.s.KT, p.KR,
                 p.KB, 0, 0, 0, 0, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
                 g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, g.AC.cells(), g.AR.cells(),
                 g.AT.cells(), g.delx.data() + 1, g.dely.data() + 1, f.U.cells(), f.V.cells(), g.im1,

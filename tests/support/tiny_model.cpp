@@ -55,6 +55,7 @@ void make_tiny_model(Model& m, int imax, int jmax, double dx, double dy) {
   m.c.rhomin = m.p.FRCTN * m.p.RHOF;
   m.c.xmu = m.p.XNU * m.p.RHOF;
   m.c.twopi = 1.0;
+  start_run_values(m);
 }
 
 void fill_rows(Model& m, int jfull) {
