@@ -223,7 +223,7 @@ TEST(Volume, PolygonAreaAndVolumeOfRevolution) {
     }
     cut.px[1] = cut.xint[start];
     cut.py[1] = cut.yint[start];
-    const double V = VOLUME(m, 3, 2, 2, nx, ny, m.g.x, m.g.y, cut, start, c.cyl);
+    const double V = VOLUME(m, 3, 2, 2, nx, ny, cell_box(m.g.x, m.g.y, 3, 2), cut, start, c.cyl);
     EXPECT_NEAR(V, c.expected, 1e-15);
     if (c.full) {
       // The cell volume of the advection: the mean radius times the area.
@@ -238,7 +238,8 @@ TEST(Volume, StartSideOutsideOneToThreeStopsTheRun) {
   Model& m = t.m;
   CellCut cut;
   cut.found[4] = 1;
-  EXPECT_THROW(VOLUME(m, 3, 3, 2, 1.0, 0.0, m.g.x, m.g.y, cut, 0, 0.0), StopExecution);
+  EXPECT_THROW(VOLUME(m, 3, 3, 2, 1.0, 0.0, cell_box(m.g.x, m.g.y, 3, 3), cut, 0, 0.0),
+               StopExecution);
   EXPECT_NE(t.console.str().find(" Invalid value of ISTRT in routine VOLUME\n"), std::string::npos);
   // The record names the cell and the start side; the log is closed.
   EXPECT_NE(t.dir.read("Youngs.err").find("\n 5 3 3 0 0 0 0 1 2 "), std::string::npos);

@@ -3,6 +3,7 @@
 // repeated cycle is restored from, then the step and the clock.
 #include "driver/newcyc.hpp"
 
+#include "model/field_table.hpp"
 #include "model/run_messages.hpp"
 #include "output/NEWCYC_RECORDS.hpp"
 #include "solver/TIME_STEP.hpp"
@@ -10,24 +11,7 @@
 namespace tessola {
 
 void start_of_cycle_copies(Model& m) {
-  Fields& f = m.f;
-  const int n = m.g.ncells;
-  for (int ij = 1; ij <= n; ++ij) {
-    f.Un[ij] = f.U[ij];
-    f.Vn[ij] = f.V[ij];
-    f.NuTn[ij] = f.NuT[ij];
-    f.kn[ij] = f.k[ij];
-    f.Epn[ij] = f.Ep[ij];
-    f.uun[ij] = f.uu[ij];
-    f.vvn[ij] = f.vv[ij];
-    f.wwn[ij] = f.ww[ij];
-    f.uvn[ij] = f.uv[ij];
-    f.U[ij] = 0.0;
-    f.V[ij] = 0.0;
-    f.pn[ij] = f.p[ij];
-    f.Fn[ij] = f.F[ij];
-    f.nfn[ij] = f.nf[ij];
-  }
+  take_start_of_cycle_copies(m.f, m.g.ncells);
 }
 
 void NEWCYC(Model& m) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "common/format.hpp"
+#include "model/field_table.hpp"
 
 namespace tessola {
 
@@ -22,20 +23,7 @@ void undo_cycle(Model& m) {
   s.t = s.t - s.delt;
   s.ncyc = s.ncyc - 1;
   s.delt = s.delt * double(0.8f);
-  for (int ij = 1; ij <= g.ncells; ++ij) {
-    f.p[ij] = f.pn[ij];
-    f.F[ij] = f.Fn[ij];
-    f.nf[ij] = f.nfn[ij];
-    f.U[ij] = 0.0;
-    f.V[ij] = 0.0;
-    f.k[ij] = f.kn[ij];
-    f.Ep[ij] = f.Epn[ij];
-    f.NuT[ij] = f.NuTn[ij];
-    f.uu[ij] = f.uun[ij];
-    f.vv[ij] = f.vvn[ij];
-    f.ww[ij] = f.wwn[ij];
-    f.uv[ij] = f.uvn[ij];
-  }
+  restore_start_of_cycle(f, g.ncells);
   if (m.moving_paddle())
     for (int ij = 1; ij <= g.ncells; ++ij) {
       f.Fn[ij] = f.Fnn[ij];

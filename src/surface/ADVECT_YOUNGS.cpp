@@ -76,26 +76,29 @@ void departure(Model& m) {
 
 // Volume of the donor's fluid inside the strip: the donor face opposite the
 // flux face moves to the departure line, and the polygon is walked from the
-// intersection list already in the work record. `lines` is the face array
-// of the sweep direction, `k` the entry replaced by `dep`.
-double strip_volume(Model& m, int iD, int jD, RLine& lines, int k, double dep) {
+// intersection list already in the work record. `k` is the face of the sweep
+// direction (x faces when xdir) that the departure line `dep` replaces; the
+// first column's fictitious left face follows a moved x(1) or x(2).
+double strip_volume(Model& m, int iD, int jD, bool xdir, int k, double dep) {
   VofState& v = m.vof;
   CellCut& cut = v.cut;
+  const Geometry& g = m.g;
   const int start = cut.found[1] ? 1 : cut.found[2] ? 2 : cut.found[3] ? 3 : 0;
   cut.px[1] = start ? cut.xint[start] : 0.0;
   cut.py[1] = start ? cut.yint[start] : 0.0;
-  const int D = m.g.ij(iD, jD);
-  const double saved = lines[k];
-  lines[k] = dep;
-  double V = 0.0;
-  try {
-    V = VOLUME(m, iD, jD, 2, v.xnorm[D], v.ynorm[D], m.g.x, m.g.y, cut, start, m.c.cyl);
-  } catch (...) {
-    lines[k] = saved;
-    throw;
+  const int D = g.ij(iD, jD);
+  const RLine& lines = xdir ? g.x : g.y;
+  auto face = [&](int n) { return n == k ? dep : lines[n]; };
+  auto lower = [&](int n) { return n >= 2 ? face(n - 1) : face(1) - (face(2) - face(1)); };
+  CellBox box = cell_box(g.x, g.y, iD, jD);
+  if (xdir) {
+    box.xL = lower(iD);
+    box.xR = face(iD);
+  } else {
+    box.yB = lower(jD);
+    box.yT = face(jD);
   }
-  lines[k] = saved;
-  return V;
+  return VOLUME(m, iD, jD, 2, v.xnorm[D], v.ynorm[D], box, cut, start, m.c.cyl);
 }
 
 void clear_found(CellCut& cut) {
@@ -117,7 +120,7 @@ void put_point(CellCut& cut, int side, double px, double py) {
 // holds is w times its area.
 std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, int jD, double s,
                                      double vel, double frac, double S) {
-  Geometry& g = m.g;
+  const Geometry& g = m.g;
   VofState& v = m.vof;
   CellCut& cut = v.cut;
   const int ij = g.ij(i, j), D = g.ij(iD, jD);
@@ -178,9 +181,9 @@ std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, 
   // The donor face opposite the flux face becomes the departure line.
   double V;
   if (xdir)
-    V = strip_volume(m, iD, jD, g.x, s > 0.0 ? std::max(i - 1, 1) : i + 1, dep);
+    V = strip_volume(m, iD, jD, true, s > 0.0 ? std::max(i - 1, 1) : i + 1, dep);
   else
-    V = strip_volume(m, iD, jD, g.y, s > 0.0 ? std::max(j - 1, 1) : j + 1, dep);
+    V = strip_volume(m, iD, jD, false, s > 0.0 ? std::max(j - 1, 1) : j + 1, dep);
   return s * std::min(std::abs(S), std::max(wD * V, 0.0));
 }
 

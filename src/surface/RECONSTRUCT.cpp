@@ -162,7 +162,8 @@ void RECONSTRUCT(Model& m) {
         cut.py[1] = s.yp;
         istart = CUT_SIDES(i, j, s.xp, s.yp, g.x, g.y, a, b, cut);
         if (istart == 0) report_no_start_side(m, i, j, it, istart, s);
-        c = VOLUME(m, i, j, 2, nx, ny, g.x, g.y, cut, istart, m.c.cyl) / v.youngs_vol[ij];
+        c = VOLUME(m, i, j, 2, nx, ny, cell_box(g.x, g.y, i, j), cut, istart, m.c.cyl) /
+            v.youngs_vol[ij];
         if (c <= -100.0 || c >= 100.0) report_fraction_out_of_range(m, i, j, it, istart, s, c);
 
         const double res = f - c;

@@ -32,14 +32,14 @@ namespace {
 
 }  // namespace
 
-double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const RLine& x, const RLine& y,
+double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const CellBox& box,
               CellCut& cut, int ISTRT, double cyl) {
   if (ISTRT < 1 || ISTRT > 3) invalid_start(m, i, j, n, ISTRT, cut);
   // A walk appends at most four vertices and the closing one.
   if (n < 2 || n > 6) throw std::invalid_argument("VOLUME: first free vertex out of range");
 
-  const double xL = lower_face(x, i), xR = x[i];
-  const double yB = lower_face(y, j), yT = y[j];
+  const double xL = box.xL, xR = box.xR;
+  const double yB = box.yB, yT = box.yT;
   auto add = [&](double vx, double vy) {
     cut.px[n] = vx;
     cut.py[n] = vy;

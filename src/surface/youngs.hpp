@@ -21,6 +21,15 @@ inline double lower_face(const RLine& x, int i) {
   return i >= 2 ? x[i - 1] : x[1] - (x[2] - x[1]);
 }
 
+// The faces that bound one cell.
+struct CellBox {
+  double xL, xR, yB, yT;
+};
+
+inline CellBox cell_box(const RLine& x, const RLine& y, int i, int j) {
+  return {lower_face(x, i), x[i], lower_face(y, j), y[j]};
+}
+
 // Sizes the advection and reconstruction work fields from the mesh and zeroes
 // them; part of the set-up of the geometric advection.
 void youngs_allocate(Model& m);
@@ -44,11 +53,11 @@ int CUT_SIDES(int i, int j, double xp, double yp, const RLine& x, const RLine& y
               double b, CellCut& cut);
 
 // Fluid volume (area for cyl = 0, volume per radian about x = 0 for cyl = 1)
-// of cell (i, j) bounded by the segment: appends vertices from px(n) on,
+// of cell (i, j), whose faces are box, bounded by the segment: appends vertices from px(n) on,
 // walking from the start point on side ISTRT along the cell boundary into the
 // fluid side of the normal (nxv, nyv). An ISTRT other than 1, 2 or 3 is fatal
 // (error_stop, which throws).
-double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const RLine& x, const RLine& y,
+double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const CellBox& box,
               CellCut& cut, int ISTRT, double cyl);
 
 // Removes remnants, clips over- and undershoots and sums the fluid volume

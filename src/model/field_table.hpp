@@ -1,0 +1,93 @@
+// One list of the per-cell fields of Fields. Allocation and release walk it,
+// and so do the two ends of a cycle: the new-cycle step keeps the start-of-
+// cycle copy of every field that has one, and a cycle undone by the time-step
+// control restores the fields from those copies. A new field is added here
+// once.
+#pragma once
+
+#include <array>
+
+#include "model/model.hpp"
+
+namespace tessola {
+
+// When a field is sized.
+enum class FieldSize {
+  WithFields,    // by allocate_fields, zero-filled
+  MovingPaddle,  // by allocate_fields, only in a run with a moving paddle
+  ByMeshReader,  // with the geometry (F is read from the mesh file)
+};
+
+template <class Field>
+struct FieldEntry {
+  Field Fields::*field;
+  FieldSize size = FieldSize::WithFields;
+  // Its start-of-cycle copy, or nullptr. A velocity is not restored from
+  // its copy: the momentum step starts every cycle from U = V = 0 and adds
+  // the start-of-cycle velocities itself.
+  Field Fields::*start = nullptr;
+  bool velocity = false;
+};
+
+using RealEntry = FieldEntry<RField>;
+using IntEntry = FieldEntry<IField>;
+
+inline constexpr FieldSize kPaddle = FieldSize::MovingPaddle;
+
+inline constexpr std::array kRealFields{
+    RealEntry{&Fields::F, FieldSize::ByMeshReader, &Fields::Fn},
+    RealEntry{&Fields::Fn},
+    RealEntry{&Fields::Fnn},
+    RealEntry{&Fields::tauxx},
+    RealEntry{&Fields::tauxy},
+    RealEntry{&Fields::tauyy},
+    RealEntry{&Fields::tauxxturb},
+    RealEntry{&Fields::tauxyturb},
+    RealEntry{&Fields::tauyyturb},
+    RealEntry{&Fields::tempU},
+    RealEntry{&Fields::tempV},
+    RealEntry{&Fields::U, FieldSize::WithFields, &Fields::Un, true},
+    RealEntry{&Fields::V, FieldSize::WithFields, &Fields::Vn, true},
+    RealEntry{&Fields::Un},
+    RealEntry{&Fields::Vn},
+    RealEntry{&Fields::p, FieldSize::WithFields, &Fields::pn},
+    RealEntry{&Fields::pn},
+    RealEntry{&Fields::k, FieldSize::WithFields, &Fields::kn},
+    RealEntry{&Fields::Ep, FieldSize::WithFields, &Fields::Epn},
+    RealEntry{&Fields::NuT, FieldSize::WithFields, &Fields::NuTn},
+    RealEntry{&Fields::kn},
+    RealEntry{&Fields::Epn},
+    RealEntry{&Fields::NuTn},
+    RealEntry{&Fields::uu, FieldSize::WithFields, &Fields::uun},
+    RealEntry{&Fields::vv, FieldSize::WithFields, &Fields::vvn},
+    RealEntry{&Fields::ww, FieldSize::WithFields, &Fields::wwn},
+    RealEntry{&Fields::uv, FieldSize::WithFields, &Fields::uvn},
+    RealEntry{&Fields::uun},
+    RealEntry{&Fields::vvn},
+    RealEntry{&Fields::wwn},
+    RealEntry{&Fields::uvn},
+    RealEntry{&Fields::ACn, kPaddle},
+    RealEntry{&Fields::ARn, kPaddle},
+    RealEntry{&Fields::ATn, kPaddle},
+    RealEntry{&Fields::ACnn, kPaddle},
+    RealEntry{&Fields::ARnn, kPaddle},
+    RealEntry{&Fields::ATnn, kPaddle},
+};
+
+inline constexpr std::array kIntFields{
+    IntEntry{&Fields::poridx},
+    IntEntry{&Fields::sensorcol},
+    IntEntry{&Fields::nf, FieldSize::WithFields, &Fields::nfn},
+    IntEntry{&Fields::nfn},
+    IntEntry{&Fields::nfnn},
+    IntEntry{&Fields::nfside},
+};
+
+// Keeps the start-of-cycle copy of every field that has one; the velocities
+// are then cleared for the momentum step.
+void take_start_of_cycle_copies(Fields& f, int ncells);
+
+// Restores every field from its start-of-cycle copy (velocities to zero).
+void restore_start_of_cycle(Fields& f, int ncells);
+
+}  // namespace tessola
