@@ -49,44 +49,64 @@ struct Constants {
   double emf = 1.0e-6;      // an open fraction below it counts as closed
   double emf1 = 1.0e-6;     // a VOF fraction above it counts as holding fluid
   double emf1p = 1.000001;  // 1 + emf1, stored beside it
-  double em10 = 1.0e-10;
+  double em10 = 1.0e-10;    // floor of speeds and sums that are divided by (as summed)
   double pi = 3.141592653589793;
-  double twopi = 6.283185307;
-  double cyl = 0.0;     // ICYL as a real
-  double xmu = 0.0;     // dynamic viscosity XNU*RHOF
-  double rhomin = 0.0;  // FRCTN*RHOF: a lighter face carries no velocity
-  double dtmin = 0.0;
-  double dtcap = 1.0e16;
-  double blend_far = 0.0, blend_near = 0.0;  // 1 -/+ ALPHA
+  double twopi = 6.283185307;  // 2 pi (rad), the angle an axisymmetric volume is taken over
+  double cyl = 0.0;            // ICYL as a real: 1 axisymmetric, 0 plane
+  double xmu = 0.0;            // dynamic viscosity XNU*RHOF (kg/(m s)); 0 after a timed top side
+  double rhomin = 0.0;         // FRCTN*RHOF (kg/m³): a lighter face carries no velocity
+  double dtmin = 0.0;          // smallest time step (s): 1e-4 DELT; a step at it ends the run
+  double dtcap = 1.0e16;       // a step with no limit of its own (s); not read by the run
+  double blend_far = 0.0, blend_near = 0.0;  // 1 -/+ ALPHA, upwind weights of the advection
+  // 1 on a side of prescribed pressure (type 5), else 0: the pressure ghost cells take PBC.
   double fixed_p_left = 0, fixed_p_right = 0, fixed_p_top = 0, fixed_p_bottom = 0;
-  double qconst = 0.0;        // H0*AA, inflow discharge of "constant-mass"
+  double qconst = 0.0;        // H0*AA (m²/s), inflow discharge of "constant-mass"
   int number_lines_copy = 0;  // second copy of NUMBER_LINES for the snapshot sets
-  // Turbulence model constants (0 while KEMODEL is "none").
+  // Turbulence model constants (0 while KEMODEL is "none"): C1e, C2e of the
+  // dissipation equation, cmu of the eddy viscosity, sige, sigk the Prandtl
+  // numbers of epsilon and k (all dimensionless).
   double C1e = 0, C2e = 0, cmu = 0, sige = 0, sigk = 0;
-  double uturb = 0.0;  // velocity scale of the inflow turbulence
-  double ticf_copy = 0.0;
+  double uturb = 0.0;      // velocity scale of the inflow turbulence (m/s)
+  double ticf_copy = 0.0;  // TICF kept beside uturb (dimensionless intensity)
 };
 
 // Mesh, geometry and porous materials.
 struct Geometry {
+  // Cells per row / column including the boundary ring (imax, jmax); the last
+  // interior column / row (im1 = imax-1, jm1 = jmax-1); interior cells per row
+  // / column (im2 = imax-2, jm2 = jmax-2), the size of the pressure system.
   int imax = 0, jmax = 0, im1 = 0, jm1 = 0, im2 = 0, jm2 = 0;
-  int ncells = 0;
-  int nxfaces = 0, nyfaces = 0;
-  // Face positions as listed in the mesh file (sized max(n*faces, imax/jmax)).
+  int ncells = 0;                // imax*jmax
+  int nxfaces = 0, nyfaces = 0;  // face positions listed in the mesh file
+  // Face positions as listed in the mesh file (m): x[i] is the right face of
+  // column i, y[j] the top face of row j (sized max(n*faces, imax/jmax)).
   RLine x, y;
-  RLine xi, yj, delx, dely, rdx, rdy, r, ri, xcyl;
+  RLine xi, yj;      // cell centres (m)
+  RLine delx, dely;  // cell widths (m)
+  RLine rdx, rdy;    // their inverses (1/m)
+  RLine r, ri;       // radius at the right face / the centre (m); 1 in a plane run
+  RLine xcyl;        // 1/x at the right face (1/m), 0 on the axis
   // Six interpolation coefficients per column / row: xstencil[6*(i-1) + e - 1]
   // holds entry e (1..6) of column i.
   std::vector<double> xstencil, ystencil;
-  RField AC, AR, AT;
-  BField cellmask;
-  IField matid;
-  RField Porosity;
-  RField cellvol;
+  RField AC;        // open fraction of the cell's area (volume), 0 solid .. 1 open
+  RField AR, AT;    // open fraction of the right / top face
+  BField cellmask;  // cell mask of the mesh file, kept to write the mesh again
+  IField matid;     // material of the cell: 1 clear fluid, 2.. porous materials
+  RField Porosity;  // pore fraction of the cell's material (1 in clear fluid)
+  RField cellvol;   // volume of the cell, r dx dy (m³ per metre of width, or per radian)
   // Porous materials, indexed by matid (entry 1 is clear fluid).
+  // 0: no porous resistance; 1, 2: Forchheimer resistance, and with 2 the
+  // velocity correction of a porous face is divided by its inertia coefficient
+  // (1 is reported as not built there).
   int porous_model = 0;
-  int nmat = 0;
-  RLine por_n, por_alpha, por_beta, por_gamma, por_d50, por_a, por_b, por_c;
+  int nmat = 0;                          // porous materials listed in the mesh file
+  RLine por_n;                           // porosity n (dimensionless)
+  RLine por_alpha, por_beta, por_gamma;  // the material's empirical coefficients (dimensionless)
+  RLine por_d50;                         // median stone size D50 (m)
+  RLine por_a;                           // linear resistance a (1/s)
+  RLine por_b;                           // quadratic resistance b (1/m)
+  RLine por_c;                           // inertia coefficient c = 1 + added mass (dimensionless)
   // Checksum of the mesh as read (mesh_checksum); kept beside restart dumps.
   std::uint64_t checksum = 0;
 
@@ -102,59 +122,76 @@ struct Geometry {
 };
 
 // Per-cell flow, free-surface and turbulence fields (ncells long, 1-based).
+// A name ending in n is the start-of-cycle copy, nn the one of the cycle
+// before (kept for a moving paddle, whose geometry changes every cycle).
 struct Fields {
-  IField poridx;
-  RField F, Fn, Fnn;
-  RField tauxx, tauxy, tauyy, tauxxturb, tauxyturb, tauyyturb;
-  RField tempU, tempV;
-  RField U, V, Un, Vn;
-  RField ACn, ARn, ATn, ACnn, ARnn, ATnn;  // moving paddle history only
-  RField p, pn;
-  IField sensorcol;
-  RField k, Ep, NuT, kn, Epn, NuTn;
-  IField nf, nfn, nfnn, nfside;
-  RField uu, vv, ww, uv, uun, vvn, wwn, uvn;  // Reynolds stresses
+  IField poridx;      // the porous materials of the cell's four faces, packed (CPorosityIndex)
+  RField F, Fn, Fnn;  // fraction of the pore volume filled with water (0..1)
+  // Stresses: xx and yy at the centre, xy at the upper-right corner (Pa; the
+  // momentum step divides them by RHOF).
+  RField tauxx, tauxy, tauyy;
+  RField tauxxturb, tauxyturb, tauyyturb;  // their turbulent parts (Pa), for the turbulence step
+  RField tempU, tempV;                     // velocity scratch of the turbulence step (m/s)
+  RField U, V, Un, Vn;                     // velocity on the right / top face (m/s)
+  RField ACn, ARn, ATn, ACnn, ARnn, ATnn;  // open fractions before the paddle moved (paddle only)
+  RField p, pn;                            // pressure at the cell centre (Pa)
+  IField sensorcol;  // element c holds the free-surface sensor k whose column c is, else 0
+  RField k, Ep, NuT, kn, Epn, NuTn;  // turbulent kinetic energy (m²/s²), its dissipation
+                                     // (m²/s³) and the eddy viscosity (m²/s)
+  IField nf, nfn, nfnn;              // free-surface cell flag (kNf... in model/codes.hpp)
+  IField nfside;                     // secondary direction of a surface cell's empty side, as nf
+  RField uu, vv, ww, uv, uun, vvn, wwn, uvn;  // Reynolds stresses u'u', v'v', w'w', u'v' (m²/s²)
 };
 
 // Run scalars.
 struct RunState {
-  double t = 0.0;
-  double delt = 0.0, deltn = 0.0, deltnn = 0.0;
-  int ncyc = 0;
-  int iter = 0;
-  bool repeat_cycle = false;
-  int nrepeat = 0;
-  bool stop_run = false;
+  double t = 0.0;                                // time at the end of the current cycle (s)
+  double delt = 0.0, deltn = 0.0, deltnn = 0.0;  // step of this cycle and the two before (s)
+  int ncyc = 0;                                  // cycle number
+  int iter = 0;                                  // pressure-solver iterations of the last solve
+  bool repeat_cycle = false;  // the cycle broke the convection limit and is to be undone
+  int nrepeat = 0;            // cycles undone so far
+  bool stop_run = false;      // the run ends at the next new-cycle step
   // The run ended before its final time: kill_run, a collapsed step, or a
   // step at dtmin. The process then exits with status 3.
   bool stopped_early = false;
-  double cpu_start = 0.0, cpu_end = 0.0;
-  std::string start_stamp = std::string(32, ' ');
-  std::string end_stamp = std::string(32, ' ');
+  double cpu_start = 0.0, cpu_end = 0.0;           // processor time at start and end (s)
+  std::string start_stamp = std::string(32, ' ');  // date and time of the start, as printed
+  std::string end_stamp = std::string(32, ' ');    // and of the end
+  // Codes handed to the kernels: KEMODEL, WAVE_TYPE, ROUGH_SOLID_BOUNDARY
+  // (values in model/codes.hpp).
   int kemodel_code = 0, wave_code = 0, rough_code = 0;
   // Case keys the run changes, under their own names (the case's values stay
   // in Params; start_run_values copies them here at start-up).
-  double TWFIN = 0.0;  // final time (s); pulled below t when the step collapses
-  double XNU = 0.0;    // kinematic viscosity (m²/s); a timed top side drops it to 0 after AA
-  int KT = 0;          // top side type; a timed top side becomes a free-slip wall after H0
-  int nonconv_count = 0;
-  double vchgt = 0.0;
+  double TWFIN = 0.0;     // final time (s); pulled below t when the step collapses
+  double XNU = 0.0;       // kinematic viscosity (m²/s); a timed top side drops it to 0 after AA
+  int KT = 0;             // top side type; a timed top side becomes a free-slip wall after H0
+  int nonconv_count = 0;  // pressure solves over their limit so far; a fifth kills the run
+  double vchgt = 0.0;     // volume change of the cycle, printed in the cycle line (m³)
   // Time-step control: the rule that set the step and the cell it came from.
-  int iter_prev = 0;
-  std::string dtcode = "  ";
-  int dt_i = 0, dt_j = 0;
-  double vof_margin = 0.0;  // convection-limit margin left by the donor-acceptor step
+  int iter_prev = 0;          // pressure-solver iterations of the cycle before
+  std::string dtcode = "  ";  // rule that set the step: "g " grown, "d " decreased, "f " fixed...
+  int dt_i = 0, dt_j = 0;     // cell of the limiting rule
+  double vof_margin = 0.0;    // convection-limit margin left by the donor-acceptor step
   // Moving paddle.
-  double upaddle = 0.0, vpaddle = 0.0, xpaddle = 0.0;
-  double ipaddle = 0.0;  // column the paddle front crosses
-  double paddle_force = 0.0, paddle_power = 0.0;
+  double upaddle = 0.0, vpaddle = 0.0;  // paddle velocity (m/s)
+  double xpaddle = 0.0;                 // paddle front position (m)
+  double ipaddle = 0.0;                 // column the paddle front crosses
+  double paddle_force = 0.0;            // pressure force on the paddle face (N per metre)
+  double paddle_power = 0.0;            // its power, the force times upaddle (W per metre)
 };
 
 // Boundary-condition column states and the wave input series.
 struct BoundaryState {
-  double hl = 0, hr = 0, vl0 = 0, vr0 = 0, hgen0 = 0, hl0 = 0, hr0 = 0;
-  double eta_t = 0, eta_b = 0, c_rad1 = 0, c_rad2 = 0;
-  RLine eta;  // surface elevation per column
+  double hl = 0, hr = 0;          // water depth of the first / last interior column now (m)
+  double vl0 = 0, vr0 = 0;        // open water depth of those columns at t = 0 (m)
+  double hgen0 = 0;               // still-water depth of the generating side (m)
+  double hl0 = 0;                 // reference depth of the left absorption: eta_b + hgen0 (m)
+  double hr0 = 0;                 // reference depth of the right absorbing outflow (m)
+  double eta_t = 0;               // target surface elevation of the generation now (m)
+  double eta_b = 0;               // elevation of the left boundary column (m)
+  double c_rad1 = 0, c_rad2 = 0;  // long-wave celerities of the left radiation (m/s)
+  RLine eta;                      // surface elevation per column (m)
   // Still-water depth (m): the case's H0 until a generating left side
   // measures the water of its column (start_run_values copies it).
   double H0 = 0.0;
@@ -162,14 +199,15 @@ struct BoundaryState {
   // series is read.
   double XXT = 0.0;
   // Surface series ("eta_ext.in", "u_ext.in", "v_ext.in", "info_ext.in").
-  int nser = 0, nlev = 0, kser = 0;
-  std::vector<double> ser_t, ser_eta;  // 1-based: element 0 unused
-  std::vector<double> ser_u, ser_v;    // (j, k) at (k-1)*nlev + j
-  double ser_tend = 0.0;
-  bool ser_on = false;
+  int nser = 0, nlev = 0;              // time records and velocity rows of the series
+  int kser = 0;                        // record found by the last search
+  std::vector<double> ser_t, ser_eta;  // time (s), elevation (m); 1-based: element 0 unused
+  std::vector<double> ser_u, ser_v;    // velocities (m/s), (j, k) at (k-1)*nlev + j
+  double ser_tend = 0.0;               // last time of the series (s)
+  bool ser_on = false;                 // a series has been read
   // Paddle series ("wave_paddle.in").
-  int npad = 0;
-  std::vector<double> pad_t, pad_x, pad_u;  // 1-based
+  int npad = 0;                             // records
+  std::vector<double> pad_t, pad_x, pad_u;  // time (s), position (m), velocity (m/s); 1-based
   double ser_u_at(int j, int k) const { return ser_u[(k - 1) * nlev + j]; }
   double ser_v_at(int j, int k) const { return ser_v[(k - 1) * nlev + j]; }
 };
@@ -192,34 +230,35 @@ struct IndexRange {
 };
 
 struct Zones {
-  IndexRange zp_range;
-  ZoneList zp_right, zp_left, zp_top, zp_bottom;
-  IndexRange zr_range;
-  ZoneList zr_cells;
-  IndexRange zq_range;
-  std::vector<int> zq_cells;              // ij per cell, column by column
-  std::vector<int> zq_face_i, zq_face_j;  // faces, column by column
-  IndexRange env_range;
-  std::array<int, kMaxSensors + 1> fscol{};  // column of each free-surface sensor
+  IndexRange zp_range;                            // pressure zone
+  ZoneList zp_right, zp_left, zp_top, zp_bottom;  // its cells facing each way onto a solid
+  IndexRange zr_range;                            // run-up zone
+  ZoneList zr_cells;                              // its cells
+  IndexRange zq_range;                            // discharge zone
+  std::vector<int> zq_cells;                      // ij per cell, column by column
+  std::vector<int> zq_face_i, zq_face_j;          // faces, column by column
+  IndexRange env_range;                           // envelope rectangle
+  std::array<int, kMaxSensors + 1> fscol{};       // column of each free-surface sensor
 };
 
 // Open output files (by their channel numbers) and next output instants.
 struct Outputs {
   std::ofstream log;          // 13 "mesh_info.out": mesh listing, warnings, cycle lines
-  std::ofstream obs_info;     // 25
-  std::ofstream porous_info;  // 26
-  std::ofstream xc_info;      // 31
-  std::ofstream yc_info;      // 32
+  std::ofstream obs_info;     // 25 obstacle (open-fraction) information records
+  std::ofstream porous_info;  // 26 porous-material information records
+  std::ofstream xc_info;      // 31 column coordinates
+  std::ofstream yc_info;      // 32 row coordinates
   std::ofstream info_k;       // 27 "Turbulence/info_k.out"
   std::ofstream eta_file;     // 16 "eta"
   std::ofstream youngs_err;   // 19 "Youngs.err"
   std::array<std::ofstream, 4> zone_pressure;  // 201..204 left, right, bottom, top
   std::ofstream zone_runup;                    // 205
   std::ofstream zone_q;                        // 295
+  // Next instants of each record (s).
   double tnext_output = 0, tnext_fs_sensor = 0, tnext_v_sensor = 0, tnext_p_sensor = 0;
   double tnext_zonepressure = 0, tnext_zonerunup = 0, tnext_zoneq = 0;
   double tnext_envelope = 0, tnext_restart = 0;
-  double volume0 = 0.0;
+  double volume0 = 0.0;  // initial water volume of the interior (m³ per metre or radian)
 };
 
 struct Model {

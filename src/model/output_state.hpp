@@ -41,14 +41,14 @@ struct OutputState {
   // snapshots. `set_open` marks a set in progress (a new set begins at the
   // first snapshot of the run and after a full set was closed).
   std::array<OutFile, kSnapFields> snapshot;
-  int lines_in_file = 0;
+  int lines_in_file = 0;  // snapshots in the open set
   bool set_open = false;
   std::vector<float> column;  // one sampled column of a snapshot
 
   // Envelope of the volume fraction: running maximum, minimum and sum.
   CellField<double> env_upper, env_lower, env_sum;
-  int env_count = 0;
-  bool env_done = false;
+  int env_count = 0;      // records summed into env_sum
+  bool env_done = false;  // the envelope has been written
 
   // Moving-paddle record, opened at its first record and kept open.
   OutFile paddle;
@@ -57,8 +57,8 @@ struct OutputState {
   bool warned_sensor_column = false;
 
   // Carried unchanged from a restart dump to the next one.
-  CellField<double> turbaux;
-  Line<double> column_reserve;
+  CellField<double> turbaux;    // a per-cell field of the dump the run does not use
+  Line<double> column_reserve;  // a per-column field of the dump the run does not use
 };
 
 // Sizes the output fields from the mesh: the vorticity, the envelope fields
