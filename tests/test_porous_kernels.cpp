@@ -405,7 +405,7 @@ TEST_F(C2ndStepTest, NonLinearPorousModelIsReportedAndLeftUnscaled) {
   CPorosityIndex(m);
   C2ndStep(m);
   std::string expected;
-  for (int n = 0; n < 4; ++n) expected += "Non linear frictional porosity not implemented.";
+  for (int n = 0; n < 4; ++n) expected += "Non linear frictional porosity not implemented.\n";
   EXPECT_EQ(out.str(), expected);  // two right faces, two top faces
   EXPECT_DOUBLE_EQ(m.f.U(3, 3), 1.0 - 0.01 * 30.0);
 
@@ -414,12 +414,7 @@ TEST_F(C2ndStepTest, NonLinearPorousModelIsReportedAndLeftUnscaled) {
   m.f.U.fill(1.0);
   m.f.V.fill(1.0);
   C2ndStepSOIL(m);
-  const std::string at94 =
-      "Non linear frictional porosity not implemented.: file: 'C2ndStepSOIL' line 94\n";
-  const std::string at120 =
-      "Non linear frictional porosity not implemented.: file: 'C2ndStepSOIL' line 120\n";
-  // Walk order: top face of (3,2), right face of (2,3), right and top faces of (3,3).
-  EXPECT_EQ(out.str(), at120 + at94 + at94 + at120);
+  EXPECT_EQ(out.str(), expected);  // the soil variant reports the same faces alike
 }
 
 TEST_F(C2ndStepTest, SoilRowsFollowDarcyAfterTheFirstStep) {

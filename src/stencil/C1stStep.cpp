@@ -55,34 +55,33 @@ double limit_velocity(double u, double umax, bool set_to_zero) {
 
 }  // namespace
 
-void C1stStep(const double* AC, const double* AR, const double* AT, const double* xstencil,
-              const double* ystencil, const double* xi, const double* yj, const double* delx,
-              const double* dely, double* U, double* V, const double* F, const double* tauxx,
-              const double* tauxy, const double* tauyy, const int* nf, const int* matid,
-              const int* poridx, int porous_model, const double* por_n, const double* por_d50,
-              const double* por_c, const double* por_a, const double* por_b, double XXT, double GX,
-              double GY, double delt, double MAXVELUCOMP, double MAXVELVCOMP, bool SETVELTOZERO,
-              double rhomin, double RHOF, double XNU, double SD, int NKS, int rough_code, int KB,
-              int KT, int KL, int KR, int imax, int jmax, int ISP, int ISP2, KernelState& state,
-              std::ostream& out) {
+void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& sides, FlowView flow,
+              const FirstStepTerms& terms, KernelState& state, std::ostream& out) {
+  const int imax = mesh.imax, jmax = mesh.jmax;
   // The sponge geometry does not change during a run: the table is built by the first call
   // (again only if the mesh width changes, which happens only between test models).
   if (state.damp.size() != static_cast<std::size_t>(imax) + 1)
-    build_sponge_table(xi, imax, ISP, ISP2, state.damp);
+    build_sponge_table(mesh.xi, imax, terms.ISP, terms.ISP2, state.damp);
   const double* damp = state.damp.data();
 
-  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+  StencilLoop loop(imax, jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
+                   mesh.dely);
   loop.setOutput(out);
   loop.setRange(2, imax - 1, 2, jmax - 1);
-  const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), f(loop, F);
-  const CellView<const double> txx(loop, tauxx), txy(loop, tauxy), tyy(loop, tauyy);
-  const CellView<double> u(loop, U), v(loop, V);
-  const FlagView<const int> flag(loop, nf), mat(loop, matid), pidx(loop, poridx);
+  const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT),
+      f(loop, flow.F);
+  const CellView<const double> txx(loop, flow.tauxx), txy(loop, flow.tauxy), tyy(loop, flow.tauyy);
+  const CellView<double> u(loop, flow.U), v(loop, flow.V);
+  const FlagView<const int> flag(loop, flow.nf), mat(loop, mesh.matid), pidx(loop, por.poridx);
 
-  const RigidWalls walls = rigid_walls(KL, KR, KB, KT);
-  const bool rough = rough_code == kRoughCodeRough;
-  const double ks = NKS * SD;
-  const double xxt = std::max(1.0, XXT);
+  const int porous_model = por.porous_model;
+  const double *por_n = por.n, *por_d50 = por.d50, *por_a = por.a, *por_b = por.b, *por_c = por.c;
+  const double delt = terms.delt, GX = terms.GX, GY = terms.GY;
+  const double RHOF = terms.RHOF, rhomin = terms.rhomin, XNU = terms.XNU;
+  const RigidWalls walls = rigid_walls(sides.KL, sides.KR, sides.KB, sides.KT);
+  const bool rough = terms.rough;
+  const double ks = terms.NKS * terms.SD;
+  const double xxt = std::max(1.0, terms.XXT);
 
   loop.first2();
   do {
@@ -139,8 +138,8 @@ void C1stStep(const double* AC, const double* AR, const double* AT, const double
       vn = dmp * vC + delt * (fv + GY);
     }
 
-    un = limit_velocity(un, MAXVELUCOMP, SETVELTOZERO);
-    vn = limit_velocity(vn, MAXVELVCOMP, SETVELTOZERO);
+    un = limit_velocity(un, terms.MAXVELUCOMP, terms.SETVELTOZERO);
+    vn = limit_velocity(vn, terms.MAXVELVCOMP, terms.SETVELTOZERO);
 
     // A face too light to carry momentum, or closed, keeps no velocity.
     const bool right_open = RHOF * f.faceR() >= rhomin && ar.C() >= 1e-6;
@@ -151,17 +150,24 @@ void C1stStep(const double* AC, const double* AR, const double* AT, const double
 }
 
 void C1stStep(Model& m, KernelState& state) {
-  Geometry& g = m.g;
-  Fields& f = m.f;
   const Params& p = m.p;
-  C1stStep(g.AC.cells(), g.AR.cells(), g.AT.cells(), g.xstencil.data(), g.ystencil.data(),
-           g.xi.data() + 1, g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, f.U.cells(),
-           f.V.cells(), f.F.cells(), f.tauxx.cells(), f.tauxy.cells(), f.tauyy.cells(),
-           f.nf.cells(), g.matid.cells(), f.poridx.cells(), g.porous_model, g.por_n.data() + 1,
-           g.por_d50.data() + 1, g.por_c.data() + 1, g.por_a.data() + 1, g.por_b.data() + 1,
-           m.b.XXT, p.GX, p.GY, m.s.delt, p.MAXVELUCOMP, p.MAXVELVCOMP, p.SETVELTOZERO, m.c.rhomin,
-           p.RHOF, m.s.XNU, p.SD, p.NKS, m.s.rough_code, p.KB, m.s.KT, p.KL, p.KR, g.imax, g.jmax,
-           p.ISP, p.ISP2, state, m.con());
+  FirstStepTerms terms;
+  terms.delt = m.s.delt;
+  terms.GX = p.GX;
+  terms.GY = p.GY;
+  terms.RHOF = p.RHOF;
+  terms.rhomin = m.c.rhomin;
+  terms.XNU = m.s.XNU;
+  terms.rough = m.s.rough_code == kRoughCodeRough;
+  terms.SD = p.SD;
+  terms.NKS = p.NKS;
+  terms.XXT = m.b.XXT;
+  terms.MAXVELUCOMP = p.MAXVELUCOMP;
+  terms.MAXVELVCOMP = p.MAXVELVCOMP;
+  terms.SETVELTOZERO = p.SETVELTOZERO;
+  terms.ISP = p.ISP;
+  terms.ISP2 = p.ISP2;
+  C1stStep(mesh_view(m), porous_view(m), side_types(m), flow_view(m), terms, state, m.con());
 }
 
 }  // namespace tessola

@@ -1,10 +1,10 @@
-// The porous momentum kernels of the stencil layer. Each takes the flat arrays and scalars
-// it works on, in the order the callers pass them:
+// The porous momentum kernels of the stencil layer. They take small views of the model, built
+// from it by the functions below at every call (a view is a handful of pointers):
 //   per-cell arrays  cell (i, j) at element (j-1)*imax + i-1   (CellField::cells())
 //   xi, yj, delx, dely  column i / row j at element i-1 / j-1  (Line::data() + 1)
 //   material tables  zero-based, element k = material k+1, 0 = clear fluid (Line::data() + 1)
 // then the run's console for their messages (and, for kernels with run-long storage, the
-// KernelState). The thin overloads taking a Model pass exactly that list.
+// KernelState). The thin overloads taking a Model build the views.
 #pragma once
 
 #include <iostream>
@@ -21,18 +21,58 @@ namespace tessola {
 void CPorosityIndex(const int* matid, int* poridx, int im1, int jm1, std::ostream& out);
 void CPorosityIndex(Model& m);
 
+// The mesh as the kernels see it: its extents, the stencil geometry of the StencilLoop and
+// the open fractions.
+struct MeshView {
+  int imax = 0, jmax = 0;
+  const double *xstencil = nullptr, *ystencil = nullptr;
+  const double *xi = nullptr, *yj = nullptr, *delx = nullptr, *dely = nullptr;
+  const double *AC = nullptr, *AR = nullptr, *AT = nullptr;
+  const int* matid = nullptr;
+};
+MeshView mesh_view(const Model& m);
+
+// The porous materials: the resistance model, the packed face materials of every cell and
+// the material tables.
+struct PorousView {
+  int porous_model = 0;
+  const int* poridx = nullptr;
+  const double *n = nullptr, *d50 = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
+};
+PorousView porous_view(const Model& m);
+
+// The side types of the run (the top one as the run holds it now).
+struct SideTypes {
+  int KL = 0, KR = 0, KB = 0, KT = 0;
+};
+SideTypes side_types(const Model& m);
+
+// The flow fields a momentum kernel reads, and the face velocities it updates.
+struct FlowView {
+  double *U = nullptr, *V = nullptr;
+  const double *F = nullptr, *p = nullptr;
+  const double *tauxx = nullptr, *tauxy = nullptr, *tauyy = nullptr;
+  const int* nf = nullptr;
+};
+FlowView flow_view(Model& m);
+
 // Explicit momentum terms after advection: stress divergence with the wall shear, gravity,
 // porous resistance and inertia, sponge damping, velocity limits and the open-face masks.
-void C1stStep(const double* AC, const double* AR, const double* AT, const double* xstencil,
-              const double* ystencil, const double* xi, const double* yj, const double* delx,
-              const double* dely, double* U, double* V, const double* F, const double* tauxx,
-              const double* tauxy, const double* tauyy, const int* nf, const int* matid,
-              const int* poridx, int porous_model, const double* por_n, const double* por_d50,
-              const double* por_c, const double* por_a, const double* por_b, double XXT, double GX,
-              double GY, double delt, double MAXVELUCOMP, double MAXVELVCOMP, bool SETVELTOZERO,
-              double rhomin, double RHOF, double XNU, double SD, int NKS, int rough_code, int KB,
-              int KT, int KL, int KR, int imax, int jmax, int ISP, int ISP2, KernelState& state,
-              std::ostream& out);
+struct FirstStepTerms {
+  double delt = 0.0;                            // time step (s)
+  double GX = 0.0, GY = 0.0;                    // gravity (m/s²)
+  double RHOF = 1.0, rhomin = 0.0;              // fluid density, lightest face that moves (kg/m³)
+  double XNU = 0.0;                             // kinematic viscosity for the wall law (m²/s)
+  bool rough = false;                           // rough walls: roughness NKS*SD (m)
+  double SD = 0.0;                              // stone size of the wall roughness (m)
+  int NKS = 0;                                  // its multiple
+  double XXT = 0.0;                             // wave period of the Keulegan-Carpenter number (s)
+  double MAXVELUCOMP = 0.0, MAXVELVCOMP = 0.0;  // velocity limits (m/s)
+  bool SETVELTOZERO = true;  // a velocity over its limit stops instead of clipping
+  int ISP = 0, ISP2 = 0;     // sponge layers: columns before ISP+1, after ISP2+1
+};
+void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& sides, FlowView flow,
+              const FirstStepTerms& terms, KernelState& state, std::ostream& out);
 void C1stStep(Model& m, KernelState& state);
 // The run's own kernel state.
 inline void C1stStep(Model& m) {
@@ -44,25 +84,24 @@ inline void C1stStep(Model& m) {
 // edge beyond the mesh is a case-file error (IoError).
 void build_sponge_table(const double* xi, int imax, int ISP, int ISP2, std::vector<double>& damp);
 
-// Pressure-gradient correction of the face velocities; porous faces divide it by their
-// inertia coefficient.
-void C2ndStep(const double* AR, const double* AT, const double* xstencil, const double* ystencil,
-              const double* xi, const double* yj, const double* delx, const double* dely, double* U,
-              double* V, const double* F, const double* p, const int* nf, const int* poridx,
-              int porous_model, const double* por_n, const double* por_c, double delt,
-              double rhomin, double RHOF, int KB, int KT, int KL, int KR, int imax, int jmax,
-              std::ostream& out);
-void C2ndStep(Model& m);
+// Darcy flow in a soil layer: the rows j <= Z_SOIL, except in the very first step of a run
+// (t = delt).
+struct DarcyLayer {
+  double PERMEABILITY = 0.0;  // hydraulic conductivity K (m/s)
+  double Z_SOIL = -1.0;       // top row of the layer
+  double t = 0.0;             // time of the cycle (s)
+};
 
-// As C2ndStep, but in the soil rows (j <= Z_SOIL) the face velocities follow Darcy's law,
-// except in the very first step of a run (t = delt).
-void C2ndStepSOIL(const double* AR, const double* AT, const double* xstencil,
-                  const double* ystencil, const double* xi, const double* yj, const double* delx,
-                  const double* dely, double* U, double* V, const double* F, const double* p,
-                  const int* nf, const int* poridx, int porous_model, const double* por_n,
-                  const double* por_c, double delt, double rhomin, double RHOF, int KB, int KT,
-                  int KL, int KR, int imax, int jmax, double PERMEABILITY, double Z_SOIL, double t,
-                  std::ostream& out);
+// Pressure-gradient correction of the face velocities; porous faces divide it by their
+// inertia coefficient. With a Darcy layer, the faces in the layer follow Darcy's law.
+struct SecondStepTerms {
+  double delt = 0.0;                // time step (s)
+  double RHOF = 1.0, rhomin = 0.0;  // fluid density, lightest face that moves (kg/m³)
+};
+void C2ndStep(const MeshView& mesh, const PorousView& por, const SideTypes& sides, FlowView flow,
+              const SecondStepTerms& terms, const DarcyLayer* darcy, std::ostream& out);
+void C2ndStep(Model& m);
+// The same with the soil layer of the case (ZONESOILON).
 void C2ndStepSOIL(Model& m);
 
 }  // namespace tessola
