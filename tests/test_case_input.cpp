@@ -412,6 +412,39 @@ TEST(CaseInput, MissingCaseFileNamesIt) {
   }
 }
 
+// The option keys are decided on as enums, parsed once when their group is read.
+TEST(CaseInput, OptionKeysAreParsedIntoEnums) {
+  WorkDir dir;
+  CaseRun r;
+  read_text(r, dir,
+            "t\n&WAVE_PARAMETER\n WAVE_TYPE='constant-mass', WAVE_GENERATION_SIDE='none' /\n"
+            "&TURBULENCE\n KEMODEL='k-epsilon-anisotropic' /\n"
+            "&BOUNDARY\n WEAK_REFLEXION='mass-reflexion', SOMMERFIELD='varesko',\n"
+            " SLIP_SOLID_BOUNDARY='logartimic' /\n"
+            "&SPONGELAYER\n SPONGE_LAYER='between-both-boundaries' /\n"
+            "&FREESURFACE_TRACKING\n FREESURFACE_METHOD='mac' /\n");
+  ASSERT_FALSE(r.stopped) << r.out.str();
+  const Params& p = r.m.p;
+  EXPECT_EQ(p.wave_type, WaveType::ConstantMass);
+  EXPECT_EQ(p.generation_side, GenerationSide::None);
+  EXPECT_EQ(p.kemodel, KeModel::KEpsilonAnisotropic);
+  EXPECT_EQ(p.weak_reflexion, Reflexion::MassReflexion);
+  EXPECT_EQ(p.sommerfield, Radiation::Varesko);
+  EXPECT_EQ(p.slip_solid_boundary, WallLaw::Logarithmic);
+  EXPECT_EQ(p.sponge_layer, SpongeLayer::Between);
+  EXPECT_EQ(p.freesurface_method, SurfaceMethod::Mac);
+  EXPECT_EQ(p.WAVE_TYPE, "constant-mass");  // the strings stay for the messages
+
+  // Absent groups leave the defaults.
+  WorkDir dir2;
+  CaseRun r2;
+  read_text(r2, dir2, "t\n");
+  ASSERT_FALSE(r2.stopped) << r2.out.str();
+  EXPECT_EQ(r2.m.p.wave_type, WaveType::None);
+  EXPECT_EQ(r2.m.p.generation_side, GenerationSide::Left);
+  EXPECT_EQ(r2.m.p.freesurface_method, SurfaceMethod::None);
+}
+
 TEST(CaseInput, WaveSeriesAreRead) {
   WorkDir dir;
   dir.write("info_ext.in", "0 3 2 1.25\n");
