@@ -1,11 +1,13 @@
 // Invariants of the projection over many cycles of the main loop (the new-cycle step, then
 // the cycle's stages as the driver runs them, with the geometric surface advection): still
 // water stays still with a hydrostatic pressure and a level surface, in a closed tank and in
-// a channel periodic in x, and a uniform flow along a periodic channel stays uniform.
+// a channel periodic in x, and a uniform flow along a periodic channel stays uniform. The
+// donor-acceptor and surface-elevation methods keep still water still and level too.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "boundary/BC_APPLY.hpp"
 #include "driver/initialize.hpp"
@@ -30,7 +32,7 @@ struct Tank {
 
   // A tank of kCols x kRows cells half full of water, side types left/right and bottom/top,
   // run with a fixed step of 0.01 s up to twfin.
-  Tank(int kx, int ky, double twfin) {
+  Tank(int kx, int ky, double twfin, const std::string& method = "young") {
     m.p.RHOF = 1000.0;
     m.p.KL = m.p.KR = kx;
     m.p.KB = m.p.KT = ky;
@@ -38,11 +40,14 @@ struct Tank {
     m.p.DELT = 0.01;
     m.p.DTMAX = 0.01;
     m.p.TWFIN = twfin;
-    m.p.FREESURFACE_METHOD = "young";
+    m.p.FREESURFACE_METHOD = method;
     parse_options(m.p);
+    if (method != "young") m.p.H0 = kWaterRows * kDy;  // the level of the elevation method
     test::make_tiny_model(m, kCols + 2, kRows + 2, kDx, kDy);
-    youngs_allocate(m);
-    youngs_setup(m);
+    if (method == "young") {
+      youngs_allocate(m);
+      youngs_setup(m);
+    }
     m.console = &console;
     test::fill_rows(m, kWaterRows + 1);
     SURFACE_FLAGS(m);
@@ -107,6 +112,30 @@ TEST(StillWater, ClosedTankStaysStillAndHydrostatic) {
   EXPECT_LT(tank.dF, 1e-12);
   expect_hydrostatic(tank);
   EXPECT_EQ(tank.m.s.nonconv_count, 0);
+}
+
+// The elevation method rebuilds the surface row from an elevation that the
+// round-off of the velocities moves by a few 1e-11 m, so its F follows by
+// that over the row height.
+TEST(StillWater, DonorAcceptorMethodsKeepStillWaterStillAndLevel) {
+  struct Case {
+    const char* method;
+    double dF;
+  };
+  for (const Case& c : {Case{"vof", 1e-12}, Case{"vof-eta", 1e-8}}) {
+    SCOPED_TRACE(c.method);
+    Tank tank(1, 1, 2.0, c.method);
+    tank.run();
+    EXPECT_GE(tank.m.s.ncyc, 199);
+    EXPECT_LT(tank.du, 1e-8);
+    EXPECT_LT(tank.spread, 1e-8);
+    EXPECT_LT(tank.dv, 1e-8);
+    EXPECT_LT(tank.dF, c.dF);
+    expect_hydrostatic(tank);
+    EXPECT_LT(std::fabs(tank.m.s.vchgt), 1e-9);
+    for (int i = 2; i <= tank.m.g.im1; ++i) EXPECT_LT(std::fabs(tank.m.b.eta[i]), 1e-10) << i;
+    EXPECT_EQ(tank.m.s.nrepeat, 0);
+  }
 }
 
 TEST(StillWater, PeriodicChannelStaysStillAndHydrostatic) {

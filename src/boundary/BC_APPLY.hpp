@@ -19,6 +19,7 @@ struct BcMode {
 inline constexpr BcMode kBcPlain{};  // after momentum, velocity correction, at start-up
 inline constexpr BcMode kBcAfterAdvection{.surface = true};  // momentum advection, start-up
 inline constexpr BcMode kBcAfterVof{.surface = true, .after_vof = true};  // geometric VOF
+inline constexpr BcMode kBcAfterDonor{.surface = true, .after_vof = true, .donor = true};
 
 // Applies every boundary rule in place. What it does depends on the side types
 // KL, KR, KB, KT and on the mode of the calling stage.

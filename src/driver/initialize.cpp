@@ -50,9 +50,8 @@ void check_sponge_range(Model& m) {
   if (bad) error_stop(m, "SPONGELAYER Namelist");
 }
 
-// The k-epsilon and Reynolds-stress turbulence and the donor-acceptor free
-// surface are not built yet: a run that asks for them is refused rather than
-// run without.
+// The k-epsilon and Reynolds-stress turbulence are not built yet: a run that
+// asks for them is refused rather than run without.
 void refuse_unbuilt_options(Model& m) {
   const Params& p = m.p;
   auto refuse = [&](const std::string& what, const char* stage) {
@@ -61,9 +60,6 @@ void refuse_unbuilt_options(Model& m) {
   };
   if (m.kepsilon_on())
     refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
-  if (p.freesurface_method == SurfaceMethod::Vof || p.freesurface_method == SurfaceMethod::VofEta)
-    refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
-           "FREESURFACE_TRACKING Namelist");
 }
 
 // The absorption laws divide by the still-water depth of the generating side

@@ -15,6 +15,7 @@
 #include "solver/PRESSURE_STEP.hpp"
 #include "solver/VELOCITY_CORRECTION.hpp"
 #include "stencil/kernels.hpp"
+#include "surface/FREE_SURFACE_DA.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
@@ -132,11 +133,16 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // (The stresses and the turbulence step go here once they are built; the
   // laminar stress fields stay zero until then.)
 
-  // The free surface moves with the new velocities: the geometric advection
-  // (the donor-acceptor methods are refused at start-up). It sets the cell
-  // flags and applies the boundary conditions in their after-advection mode
-  // itself, between its last sweep and its clean-up.
-  ADVECT_YOUNGS(m);
+  // The free surface moves with the new velocities: the donor-acceptor step
+  // or the surface elevation of "vof" and "vof-eta", the geometric advection
+  // for every other method. Each sets the cell flags and applies the boundary
+  // conditions in its own after-advection mode itself (the geometric one
+  // between its last sweep and its clean-up).
+  if (m.p.freesurface_method == SurfaceMethod::Vof ||
+      m.p.freesurface_method == SurfaceMethod::VofEta)
+    FREE_SURFACE_DA(m);
+  else
+    ADVECT_YOUNGS(m);
   done(Stage::kFreeSurface);
   return true;
 }

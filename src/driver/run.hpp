@@ -15,7 +15,7 @@ enum class Stage {
   kPressure,            // PRESSURE_STEP (and the records of a solve over its limit)
   kVelocityCorrection,  // VELOCITY_CORRECTION and its closing boundary conditions
   kRestartDump,         // the dump of a run stopped by the pressure stage
-  kFreeSurface,         // the free-surface step (geometric VOF advection)
+  kFreeSurface,         // the free-surface step (geometric or donor-acceptor VOF)
   kCount
 };
 const char* stage_name(Stage s);

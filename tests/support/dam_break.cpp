@@ -58,17 +58,24 @@ double interior_volume(const Model& m) {
   const Geometry& g = m.g;
   double v = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) v += m.f.F(i, j) * m.vof.youngs_vol(i, j);
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      v += m.f.F[ij] *
+           (g.pore_weight(ij) * (g.ri[i] * (g.x[i] - g.x[i - 1]) * (g.y[j] - g.y[j - 1])));
+    }
   return v;
 }
 
 DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
-                             double sample_dt, std::ostream& console) {
+                             double sample_dt, std::ostream& console, const std::string& method) {
   {
     std::ofstream("mesh.nml") << coarsened(read_file(example_dir + "/mesh.nml"), coarsen);
     std::string c = read_file(example_dir + "/case.nml");
     c = std::regex_replace(c, std::regex(R"(TWFIN\s*=\s*[0-9.eE+-]+)"),
                            "TWFIN = " + std::to_string(twfin));
+    if (!method.empty())
+      c = std::regex_replace(c, std::regex(R"(FREESURFACE_METHOD\s*=\s*'[a-z-]+')"),
+                             "FREESURFACE_METHOD = '" + method + "'");
     std::ofstream("case.nml") << c;
   }
   std::ostringstream mesh_out, mesh_err;
@@ -107,6 +114,7 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
   r.t_end = m.s.t;
   r.volume_end = interior_volume(m);
   r.adv_error = m.vof.adv_error;
+  r.vchgt = m.s.vchgt;
   terminate_run(m);
   return r;
 }

@@ -1,0 +1,41 @@
+// The donor-acceptor free surface ("vof") and the single-valued surface
+// elevation ("vof-eta"), with the clean-up of the donor-acceptor fractions.
+//
+// F is the filled fraction of a cell's pore volume w*V (w the open fraction,
+// or the porosity in porous material); every move of fluid between cells
+// keeps the water F*w*V it carries.
+#pragma once
+
+#include "model/model.hpp"
+
+namespace tessola {
+
+// The free-surface step of "vof" and "vof-eta": moves F, then the cell flags
+// and the boundary conditions in their after-donor mode.
+void FREE_SURFACE_DA(Model& m);
+
+// "vof-eta": advances the elevation of every interior column by the
+// depth-integrated continuity equation and rebuilds F from it.
+void ADVANCE_ETA(Model& m);
+
+// "vof": one in-place sweep of the donor-acceptor fluxes through the right and
+// top faces of cells 1..im1 x 1..jm1, with the convection-limit checks that
+// set repeat_cycle and the margin the time-step control reads.
+void DONOR_ACCEPTOR(Model& m);
+
+// Stacks the water of each column i = ilo..ihi from row jlo up to row jhi
+// without gaps.
+void PACK_COLUMNS(Model& m, int ilo, int ihi, int jlo, int jhi);
+
+// Adds F times the velocity divergence of the step to the cells of
+// ilo..ihi x jlo..jhi that hold fluid, so that fluid which the flux form
+// lets pile up (or thin out) where the discrete velocity is not
+// divergence-free is put back.
+void DIV_CORRECTION(Model& m, int ilo, int ihi, int jlo, int jhi);
+
+// Repairs what the donor-acceptor sweep leaves: fast droplets against
+// obstacles, small remnants, nearly full interior cells and fractions within
+// emf1 of 0 or 1; the volume the snapping makes or removes is added to vchgt.
+void VOF_CLEANUP(Model& m);
+
+}  // namespace tessola
