@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/flume_run.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 #include "surface/FREE_SURFACE_DA.hpp"
 
@@ -309,6 +314,56 @@ TEST(DonorAcceptor, ElevationPath) {
   EXPECT_EQ(one.b.eta[5], 0.0);
   EXPECT_NEAR(one.f.F(3, 4), 0.94, 1e-13);
   EXPECT_NEAR(one.f.F(4, 5), 0.06, 1e-13);
+}
+
+// A still tank run with "vof-eta": the start-up says when the mesh's water
+// does not stand at H0 (the first cycle would move it there), and every
+// information record adds a line to "eta": t and the elevation of the output
+// columns IBG, IBG+INTERX, ... <= IEG, eight characters each.
+TEST(ElevationRun, StartWarningAndEtaRecords) {
+  const char* mesh = R"(tank
+&DOMAIN
+  XMIN = 0.0, XMAX = 0.4, YMIN = 0.0, YMAX = 0.2
+/
+&GRID
+  DX = 0.02, DY = 0.02
+/
+&WATER
+  LEVEL = 0.1
+/
+&OUTPUT
+  SVG_FILE = 'none'
+/
+)";
+  for (double H0 : {0.0, 0.1}) {
+    SCOPED_TRACE(H0);
+    test::WorkDir dir;
+    std::ostringstream console;
+    const std::string case_text =
+        "tank\n&NUMERIC_PARAMETER\n DELT = 0.01, AUTOT = 0.0, TWFIN = 0.05\n/\n"
+        "&WAVE_PARAMETER\n H0 = " +
+        std::to_string(H0) +
+        "\n/\n&FREESURFACE_TRACKING\n FREESURFACE_METHOD = 'vof-eta'\n/\n"
+        "&OUTPUT\n TINIT_OUTPUT = 0.0, TEND_OUTPUT = 0.05, IBG = 2, IEG = 8, INTERX = 3\n/\n";
+    int cycles = 0;
+    test::run_flume(mesh, case_text, console, [&](const Model&) { ++cycles; });
+    const bool warned =
+        console.str().find("WARNING: vof-eta starts every column at h0=") != std::string::npos;
+    EXPECT_EQ(warned, H0 == 0.0) << console.str();
+    if (H0 == 0.0) continue;
+    std::ifstream in("eta");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "   0.000   0.000   0.000   0.000");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k].size(), 32u) << lines[k];
+      for (int c = 1; c <= 3 && lines[k].size() >= 32; ++c)  // round-off only: (-)0.000
+        EXPECT_EQ(std::abs(std::stod(lines[k].substr(8 * c, 8))), 0.0) << lines[k];
+      EXPECT_GT(std::stod(lines[k].substr(0, 8)), std::stod(lines[k - 1].substr(0, 8)));
+    }
+    EXPECT_GE(cycles, 5);
+  }
 }
 
 }  // namespace

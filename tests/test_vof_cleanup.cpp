@@ -93,10 +93,13 @@ TEST(VofCleanup, SmallRemnantBesideFullFluidJoinsItsFluidSide) {
     double target, want_target, want_remnant;
   };
   const Case cases[] = {
-      {1, 3, 4, 0.5, 0.55, 0.0},   {2, 5, 4, 0.5, 0.55, 0.0}, {3, 4, 3, 0.5, 0.55, 0.0},
-      {4, 4, 5, 0.5, 0.55, 0.0},   {5, 3, 4, 0.5, 0.55, 0.0},  // isolated: as if its fluid lay to
-                                                               // the left
-      {1, 3, 4, 0.97, 0.97, 0.05},                             // no room
+      {1, 3, 4, 0.5, 0.55, 0.0},
+      {2, 5, 4, 0.5, 0.55, 0.0},
+      {3, 4, 3, 0.5, 0.55, 0.0},
+      {4, 4, 5, 0.5, 0.55, 0.0},
+      {5, 3, 4, 0.5, 0.55, 0.0},    // isolated: as if its fluid lay to
+                                    // the left
+      {1, 3, 4, 0.97, 0.97, 0.05},  // no room
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "nf " << c.nf << " target " << c.target);

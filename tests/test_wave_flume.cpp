@@ -1,10 +1,12 @@
 // Waves in coarse flumes, end to end: the static generating boundary with
 // absorption makes the target height and keeps the mean level, its mirror
-// image on the right side gives the same waves, the absorbing piston paddle
-// makes the waves without wandering off, and the two wave examples run.
+// image on the right side and the surface-elevation method give the same
+// waves, the absorbing piston paddle makes the waves without wandering off,
+// and the two wave examples run.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,14 +62,15 @@ std::string waves(const std::string& side, const std::string& kind, double begin
 // Gauges at 1.5, 2.5, 3.5 and 4.5 m from the generator; a sponge over the last
 // 3 m (columns beyond x = 7 m) on the far side.
 std::string flume_case(const std::string& wave_keys, int kl, int kr, const std::string& sponge,
-                       const std::string& gauges) {
+                       const std::string& gauges, const std::string& method = "young") {
   return "flume\n&NUMERIC_PARAMETER\n DELT = 1.0e-3, TWFIN = 12.0\n KL = " + std::to_string(kl) +
          ", KR = " + std::to_string(kr) +
          ", KB = 1, KT = 1\n CON = 0.3, FCVLIM = 0.45, DTMAX = 5.0e-3\n/\n"
          "&FLUID_PARAMETER\n XNU = 1.0e-6, RHOF = 1000.0\n/\n"
          "&WAVE_PARAMETER\n " +
          wave_keys + "\n/\n&SPONGELAYER\n " + sponge +
-         "\n/\n&FREESURFACE_TRACKING\n FREESURFACE_METHOD = 'young'\n/\n"
+         "\n/\n&FREESURFACE_TRACKING\n FREESURFACE_METHOD = '" + method +
+         "'\n/\n"
          "&SENSOR_FREESURFACE\n SENSOR_FREESURFACEON = T, NUM_FS_SENSOR = 4\n XOUT_FS = " +
          gauges + "\n TEND_FS_SENSOR = 12.0, FREQ_FS_SENSOR = 0.02\n/\n";
 }
@@ -80,7 +83,7 @@ std::vector<double> heights(const test::WaveCaseResult& r) {
   return H;
 }
 
-TEST(WaveFlumeValidation, StaticPaddleAndItsMirrorImageMakeTheTargetHeight) {
+TEST(WaveFlumeValidation, StaticPaddleItsMirrorImageAndTheElevationMethodMakeTheTargetHeight) {
   std::vector<double> left, right;
   double mwl = 0.0;
   {
@@ -123,6 +126,24 @@ TEST(WaveFlumeValidation, StaticPaddleAndItsMirrorImageMakeTheTargetHeight) {
     EXPECT_NEAR(right[n], left[n], 0.05 * left[n]);
   }
   EXPECT_LT(std::abs(mwl), 0.05 * 0.05);
+
+  // The single-valued surface elevation (its still level H0 given) makes the
+  // same waves as the geometric surface.
+  {
+    test::WorkDir dir;
+    const auto r = run_wave_texts(
+        kMesh, waves("left", "static", 0.0),
+        flume_case("WAVE_TYPE = 'static-paddle', AA = 1.0, H0 = 0.4", 6, 1,
+                   "SPONGE_LAYER = 'right-boundary', ISP2 = 88", "1.5, 2.5, 3.5, 4.5", "vof-eta"),
+        1.0, 12.0);
+    ASSERT_TRUE(r.finished);
+    const std::vector<double> eta = heights(r);
+    for (std::size_t n = 0; n < 4; ++n) {
+      std::printf("gauge %zu: young %.5f m, vof-eta %.5f m\n", n + 1, left[n], eta[n]);
+      EXPECT_NEAR(eta[n], left[n], 0.05 * left[n]) << "gauge " << n + 1;
+    }
+    EXPECT_TRUE(std::filesystem::exists("eta"));
+  }
 }
 
 TEST(WaveFlumeValidation, AbsorbingPistonPaddleMakesTheWavesAndStaysNearItsRest) {

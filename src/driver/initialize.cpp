@@ -1,5 +1,6 @@
 #include "driver/initialize.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -119,6 +120,30 @@ void report_emptied_cells(Model& m, const EmptiedCells& e) {
   const std::string line = list_line({"TESSOLA: start-up emptied", e.cells,
                                       "partly filled cells holding a fluid volume of", e.volume,
                                       "(KEEP_PARTIAL_CELLS = T keeps them)"});
+  m.con() << line << '\n';
+  m.out.log << line << '\n';
+}
+
+// The elevation method rebuilds every column from the still level H0 in its
+// first cycle: initial water standing elsewhere (H0 left at its default of 0,
+// or given for another datum) would appear or vanish there without a word.
+void report_eta_start(Model& m) {
+  if (m.p.freesurface_method != SurfaceMethod::VofEta) return;
+  const Geometry& g = m.g;
+  const double level = m.p.H0;
+  double held = 0.0, rebuilt = 0.0;
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      const double vol = g.pore_weight(ij) * g.cellvol[ij];
+      const double top = g.y[j], bottom = g.y[j - 1];
+      const double F = level >= top ? 1.0 : bottom < level ? (level - bottom) / g.dely[j] : 0.0;
+      held += m.f.F[ij] * vol;
+      rebuilt += F * vol;
+    }
+  if (std::fabs(rebuilt - held) <= 1.0e-3 * std::max(held, rebuilt)) return;
+  const std::string line = list_line({"TESSOLA: WARNING: vof-eta starts every column at h0=", level,
+                                      "; the mesh's initial water", held, "becomes", rebuilt});
   m.con() << line << '\n';
   m.out.log << line << '\n';
 }
@@ -288,6 +313,7 @@ void initialize(Model& m, const std::string& case_file) {
   SURFACE_FLAGS(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
   if (m.p.freesurface_method == SurfaceMethod::Young) youngs_setup(m);
+  report_eta_start(m);
 }
 
 }  // namespace tessola

@@ -71,8 +71,8 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
   {
     std::ofstream("mesh.nml") << coarsened(read_file(example_dir + "/mesh.nml"), coarsen);
     std::string c = read_file(example_dir + "/case.nml");
-    c = std::regex_replace(c, std::regex(R"(TWFIN\s*=\s*[0-9.eE+-]+)"),
-                           "TWFIN = " + std::to_string(twfin));
+    c = std::regex_replace(c, std::regex(R"((TWFIN|TEND_[A-Z_]+)\s*=\s*[0-9.eE+-]+)"),
+                           "$1 = " + std::to_string(twfin));
     if (!method.empty())
       c = std::regex_replace(c, std::regex(R"(FREESURFACE_METHOD\s*=\s*'[a-z-]+')"),
                              "FREESURFACE_METHOD = '" + method + "'");

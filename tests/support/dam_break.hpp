@@ -21,9 +21,10 @@ struct DamBreakResult {
 };
 
 // Writes the example's mesh description with its cell sizes multiplied by
-// `coarsen` and its case file with TWFIN = twfin (and, when given, another
-// FREESURFACE_METHOD) into the working directory, builds the mesh and runs
-// the case, sampling the water front on the bottom every `sample_dt`.
+// `coarsen` and its case file with TWFIN and every TEND_* set to twfin (and,
+// when given, another FREESURFACE_METHOD) into the working directory, builds
+// the mesh and runs the case, sampling the water front on the bottom every
+// `sample_dt`.
 DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
                              double sample_dt, std::ostream& console,
                              const std::string& method = "");
