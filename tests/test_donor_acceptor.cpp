@@ -316,6 +316,20 @@ TEST(DonorAcceptor, ElevationPath) {
   EXPECT_NEAR(one.f.F(4, 5), 0.06, 1e-13);
 }
 
+// A resumed run recovers each column's elevation from the F the elevation
+// path built from it, also for a surface on a face and a dry column.
+TEST(DonorAcceptor, ElevationFromFInvertsTheRebuild) {
+  Model m;
+  setup(m, 8, 9);  // faces y(1..9) = 0 ... 0.8 m
+  m.p.H0 = 0.33;
+  const double eta[] = {0.0, 0.0, 0.012, -0.047, m.g.y[6] - 0.33, 0.2, -0.33, 0.0};
+  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = eta[i];
+  ADVANCE_ETA(m);  // at rest: rebuilds F only
+  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = 99.0;
+  ETA_FROM_F(m);
+  for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.b.eta[i], eta[i], 1e-15) << i;
+}
+
 // A still tank run with "vof-eta": the start-up says when the mesh's water
 // does not stand at H0 (the first cycle would move it there), and every
 // information record adds a line to "eta": t and the elevation of the output

@@ -58,6 +58,8 @@ void start_up(Model& m, const std::string& case_file) {
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
+    // The dump keeps F but not the surface elevation it was built from.
+    if (p.freesurface_method == SurfaceMethod::VofEta) ETA_FROM_F(m);
   }
   check_output_files(m);
   s.cpu_start = cpu_seconds();

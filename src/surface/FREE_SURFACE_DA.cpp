@@ -81,6 +81,15 @@ void ADVANCE_ETA(Model& m) {
   }
 }
 
+void ETA_FROM_F(Model& m) {
+  const Geometry& g = m.g;
+  for (int i = 2; i <= g.im1; ++i) {
+    double h = g.y[1];
+    for (int j = 2; j <= g.jm1; ++j) h += m.f.F(i, j) * g.dely[j];
+    m.b.eta[i] = h - m.p.H0;
+  }
+}
+
 void PACK_COLUMNS(Model& m, int ilo, int ihi, int jlo, int jhi) {
   const Geometry& g = m.g;
   RField& F = m.f.F;

@@ -18,6 +18,12 @@ void FREE_SURFACE_DA(Model& m);
 // depth-integrated continuity equation and rebuilds F from it.
 void ADVANCE_ETA(Model& m);
 
+// The elevation of every interior column from the F of its cells, as the
+// elevation path lays it (full below the surface, one part-filled cell): the
+// inverse of the rebuild. A resumed run finds its surface again from the F of
+// the restart dump, which does not hold the elevation itself.
+void ETA_FROM_F(Model& m);
+
 // "vof": one in-place sweep of the donor-acceptor fluxes through the right and
 // top faces of cells 1..im1 x 1..jm1, with the convection-limit checks that
 // set repeat_cycle and the margin the time-step control reads.
