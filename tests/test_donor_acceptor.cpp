@@ -262,7 +262,7 @@ TEST(DonorAcceptor, ElevationPath) {
     Model m;
     setup(m, 6, 7);
     const double H0 = on_face ? m.g.y[4] : 0.25;  // y(4) = 0.3 m
-    m.p.H0 = H0;
+    m.b.H0 = H0;
     for (int k = 0; k < 3; ++k) ADVANCE_ETA(m);
     for (int i = 2; i <= m.g.im1; ++i) {
       EXPECT_EQ(m.b.eta[i], 0.0);
@@ -286,7 +286,7 @@ TEST(DonorAcceptor, ElevationPath) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Model m;
   setup(m, 8, 7);
-  m.p.H0 = 0.22;
+  m.b.H0 = 0.22;
   m.p.BETA = 0.5;
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, j) = unit(rng);
@@ -302,7 +302,7 @@ TEST(DonorAcceptor, ElevationPath) {
   // the right one rises as much.
   Model one;
   setup(one, 8, 7);
-  one.p.H0 = 0.3;
+  one.b.H0 = 0.3;
   one.p.BETA = 0.5;
   for (int j = 2; j <= 4; ++j) {
     one.f.F(3, j) = one.f.F(4, j) = 1.0;
@@ -321,7 +321,7 @@ TEST(DonorAcceptor, ElevationPath) {
 TEST(DonorAcceptor, ElevationFromFInvertsTheRebuild) {
   Model m;
   setup(m, 8, 9);  // faces y(1..9) = 0 ... 0.8 m
-  m.p.H0 = 0.33;
+  m.b.H0 = 0.33;
   const double eta[] = {0.0, 0.0, 0.012, -0.047, m.g.y[6] - 0.33, 0.2, -0.33, 0.0};
   for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = eta[i];
   ADVANCE_ETA(m);  // at rest: rebuilds F only

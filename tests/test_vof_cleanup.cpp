@@ -44,7 +44,7 @@ TEST(VofCleanup, FastDropletAgainstAnObstacleIsRemoved) {
   for (double speed : {1.01 * c3, 0.99 * c3}) {
     SCOPED_TRACE(speed);
     Fixture x;
-    x.m.p.H0 = 0.1;
+    x.m.b.H0 = 0.1;
     x.cell(4, 4, 0.5, 5);
     x.m.g.AC(3, 4) = 0.0;
     x.m.f.U(4, 4) = -speed, x.m.f.V(4, 4) = 0.3;

@@ -125,12 +125,13 @@ void report_emptied_cells(Model& m, const EmptiedCells& e) {
 }
 
 // The elevation method rebuilds every column from the still level H0 in its
-// first cycle: initial water standing elsewhere (H0 left at its default of 0,
-// or given for another datum) would appear or vanish there without a word.
+// first cycle (a generating left side has measured H0 in its column by now):
+// initial water standing elsewhere (H0 left at its default of 0, or given for
+// another datum) would appear or vanish there without a word.
 void report_eta_start(Model& m) {
   if (m.p.freesurface_method != SurfaceMethod::VofEta) return;
   const Geometry& g = m.g;
-  const double level = m.p.H0;
+  const double level = m.b.H0;
   double held = 0.0, rebuilt = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {

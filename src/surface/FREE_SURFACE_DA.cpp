@@ -68,7 +68,7 @@ void ADVANCE_ETA(Model& m) {
   // Each column full up to its surface; a cell whose top face lies exactly on
   // the surface is full.
   for (int i = 2; i <= g.im1; ++i) {
-    const double h = eta[i] + m.p.H0;
+    const double h = eta[i] + m.b.H0;
     for (int j = 2; j <= g.jm1; ++j) {
       double& F = f.F(i, j);
       if (h >= g.y[j])
@@ -86,7 +86,7 @@ void ETA_FROM_F(Model& m) {
   for (int i = 2; i <= g.im1; ++i) {
     double h = g.y[1];
     for (int j = 2; j <= g.jm1; ++j) h += m.f.F(i, j) * g.dely[j];
-    m.b.eta[i] = h - m.p.H0;
+    m.b.eta[i] = h - m.b.H0;
   }
 }
 

@@ -100,7 +100,7 @@ bool Cleanup::fast_droplet(int i, int c) {
   const bool alone = F[c + 1] < emf && F[c - 1] < emf && F[c + imax] < emf && F[c - imax] < emf;
   const double u = std::fabs(f.U[c]);
   if (!(by_obstacle && F[c] > emf && alone &&
-        (u > m.p.ALPHA * g.delx[i] / kTimeScale || u > kCelerities * std::sqrt(kGravity * m.p.H0))))
+        (u > m.p.ALPHA * g.delx[i] / kTimeScale || u > kCelerities * std::sqrt(kGravity * m.b.H0))))
     return false;
   F[c] = 0.0;
   f.U[c] = f.V[c] = 0.0;
