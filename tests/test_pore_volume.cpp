@@ -307,7 +307,7 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 // every cycle and grows; isolated drops beside the slope also fall freely
 // without leaving their cell. Stopping that circulation bounds the speed
 // (4 m/s) but still loses 0.16-0.20 % here and 0.17-0.20 % on the cut step
-// (the clean-up deletes the remnants of the spray), so it is not in yet.
+// (where that water goes is not traced yet), so it is not in yet.
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
   expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
