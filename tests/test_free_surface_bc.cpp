@@ -181,6 +181,7 @@ TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
     SCOPED_TRACE(c.u_right + 10 * c.moving);
     Model m;
     m.p.WAVE_TYPE = "dynamic-paddle";
+    m.p.wave_type = WaveType::DynamicPaddle;
     setup(m, 7);
     Geometry& g = m.g;
     g.delx[4] = dx, g.dely[4] = dy;
