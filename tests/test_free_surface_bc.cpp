@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "boundary/free_surface_bc.hpp"
@@ -163,6 +164,43 @@ struct Face {
 
 // A cell just emptied by the free-surface step: no flow towards its empty
 // neighbours, on the boundary ring faces too; its turbulence goes to the ring.
+// The cell a moving paddle crosses: its left face is closed, and the paddle
+// sweeps its open part. The top face towards the air must carry what the
+// paddle pushes in minus what leaves on the right (the source the pressure
+// step gives the cell), not the whole outflow divided by the thin top.
+TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
+  struct Case {
+    double u_right;   // velocity of the cell's right face
+    bool moving;      // the paddle crossed the cell this cycle (AC != ACn)
+    double expected;  // the top face
+  };
+  const double open = 0.02, upaddle = 0.1, v_below = 0.03, dx = 0.04, dy = 0.01;
+  for (Case c : {Case{upaddle, true, v_below},
+                 Case{0.08, true, v_below + (upaddle - 0.08) * dy / (dx * open)},
+                 Case{0.08, false, v_below - 0.08 * dy / (dx * open)}}) {
+    SCOPED_TRACE(c.u_right + 10 * c.moving);
+    Model m;
+    m.p.WAVE_TYPE = "dynamic-paddle";
+    m.p.wave_type = WaveType::DynamicPaddle;
+    setup(m, 7);
+    Geometry& g = m.g;
+    g.delx[4] = dx, g.dely[4] = dy;
+    g.AR(3, 4) = 0.0, g.AR(4, 4) = 1.0;
+    g.AC(4, 4) = g.AT(4, 4) = g.AT(4, 3) = open;
+    m.f.ACn = g.AC;
+    if (c.moving) m.f.ACn(4, 4) = 0.03;  // the paddle has advanced into the cell
+    m.s.upaddle = upaddle;
+    m.s.vpaddle = 0.0;
+    m.f.U(3, 4) = upaddle;
+    m.f.U(4, 4) = c.u_right;
+    m.f.V(4, 3) = v_below;
+    flag(m, 4, 4, 3, 3);  // fluid below
+    flag(m, 4, 5, 6, 6);
+    FREE_SURFACE_BC(m, kBcAfterAdvection);
+    EXPECT_NEAR(m.f.V(4, 4), c.expected, 1e-12);
+  }
+}
+
 TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
   struct Case {
     int ci, cj, nfn;

@@ -298,8 +298,16 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 //
 // Known failure, switched off until it is mended: since the faces of surface
 // cells towards empty cells keep the cell divergence-free, thin sheets on the
-// cut slope are driven far too fast (about 10 m/s) and the run ends 1.3 %
+// cut slope are driven far too fast (up to 24 m/s) and the run ends 1.3 %
 // short (it kept its water to 0.06 % with the plain copy of the opposite face).
+// The speed comes from surface cells of the jet thrown off the slope that face
+// empty cells on both axes (left and top, say): each rule reads the face the
+// other has just set, so only the sum of the two outflows is fixed, and a
+// circulation in through one empty face and out through the other survives
+// every cycle and grows; isolated drops beside the slope also fall freely
+// without leaving their cell. Stopping that circulation bounds the speed
+// (4 m/s) but still loses 0.16-0.20 % here and 0.17-0.20 % on the cut step
+// (where that water goes is not traced yet), so it is not in yet.
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
   expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});

@@ -26,6 +26,7 @@ struct Sweep {
   const double k_min, nu_min;
   const bool ke_on;
   const bool after_vof, donor;
+  const bool paddle;  // a paddle moves through the mesh
   const int imax;
 
   Sweep(Model& model, BcMode mode)
@@ -38,6 +39,7 @@ struct Sweep {
         ke_on(model.kepsilon_on()),
         after_vof(mode.after_vof),
         donor(mode.donor),
+        paddle(model.moving_paddle()),
         imax(model.g.imax) {}
 
   // Aperture ratios use an open face as it is and a closed one as 1, so a
@@ -45,9 +47,22 @@ struct Sweep {
   double guard(double a) const { return a > emf ? a : 1.0; }
 
   // Net outflow of cell c through its x faces and through its y faces (open
-  // area times velocity), as the pressure step measures the divergence.
-  double net_x(int c) const { return g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1]; }
-  double net_y(int c) const { return g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax]; }
+  // area times velocity), as the pressure step measures the divergence. In the
+  // cell a moving paddle crosses, the paddle face is closed but sweeps the
+  // cell's open part: the water it pushes enters as the paddle velocity over
+  // the change of open area across the cell, the same source the pressure
+  // step gives that cell. Without it the whole outflow through the cell's
+  // open faces would count as divergence, and the top face of a thin cell
+  // would take it divided by its small open area.
+  double net_x(int c) const {
+    const double net = g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1];
+    return paddle_cell(c) ? net - (g.AR[c] - g.AR[c - 1]) * m.s.upaddle : net;
+  }
+  double net_y(int c) const {
+    const double net = g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax];
+    return paddle_cell(c) ? net - (g.AT[c] - g.AT[c - imax]) * m.s.vpaddle : net;
+  }
+  bool paddle_cell(int c) const { return paddle && g.AC[c] != f.ACn[c] && g.AC[c] < 1.0; }
 
   bool ke_family() const {
     const KeModel km = m.p.kemodel;
