@@ -50,17 +50,14 @@ void check_sponge_range(Model& m) {
   if (bad) error_stop(m, "SPONGELAYER Namelist");
 }
 
-// The k-epsilon and Reynolds-stress turbulence and the donor-acceptor free
-// surface are not built yet: a run that asks for them is refused rather than
-// run without.
+// The donor-acceptor free surface is not built yet: a run that asks for it
+// is refused rather than run without.
 void refuse_unbuilt_options(Model& m) {
   const Params& p = m.p;
   auto refuse = [&](const std::string& what, const char* stage) {
     say(m, " FATAL ERROR: " + what + " is not available in this version of TESSOLA!");
     error_stop(m, stage);
   };
-  if (m.kepsilon_on())
-    refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
   if (p.freesurface_method == SurfaceMethod::Vof || p.freesurface_method == SurfaceMethod::VofEta)
     refuse("the free-surface method freesurface_method= " + p.FREESURFACE_METHOD,
            "FREESURFACE_TRACKING Namelist");

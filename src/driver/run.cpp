@@ -17,6 +17,7 @@
 #include "stencil/kernels.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/turbulence.hpp"
 
 namespace tessola {
 
@@ -79,6 +80,10 @@ const char* stage_name(Stage s) {
       return "velocity correction";
     case Stage::kRestartDump:
       return "restart dump";
+    case Stage::kStress:
+      return "stresses";
+    case Stage::kTurbulence:
+      return "turbulence";
     case Stage::kFreeSurface:
       return "free surface";
     case Stage::kCount:
@@ -129,8 +134,14 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // The paddle face moves with the paddle; the pressure on it is its load.
   if (m.moving_paddle()) PADDLE_FORCE(m);
 
-  // (The stresses and the turbulence step go here once they are built; the
-  // laminar stress fields stay zero until then.)
+  // Stresses of the corrected velocities, for the next momentum step and for
+  // the production of turbulence: viscous only without a k-epsilon model.
+  CStress(m);
+  done(Stage::kStress);
+
+  // Turbulence carried by the new flow.
+  if (m.kepsilon_on()) updateKEpsilon(m);
+  done(Stage::kTurbulence);
 
   // The free surface moves with the new velocities: the geometric advection
   // (the donor-acceptor methods are refused at start-up). It sets the cell
