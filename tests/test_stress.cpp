@@ -35,8 +35,8 @@ struct StressModel {
   }
   // A marker in the six stress fields, to see which ones the kernel wrote.
   void mark(double v) {
-    for (RField* t : {&m.f.tauxx, &m.f.tauyy, &m.f.tauxy, &m.f.tauxxturb, &m.f.tauyyturb,
-                      &m.f.tauxyturb})
+    for (RField* t :
+         {&m.f.tauxx, &m.f.tauyy, &m.f.tauxy, &m.f.tauxxturb, &m.f.tauyyturb, &m.f.tauxyturb})
       t->fill(v);
   }
 };
@@ -96,8 +96,8 @@ TEST(CStress, ZeroDissipationAndUnknownSelector) {
     s.m.f.Ep(4, 3) = 0.0;
     s.mark(7.0);
     CStress(s.m);
-    for (RField* t : {&s.m.f.tauxx, &s.m.f.tauyy, &s.m.f.tauxy, &s.m.f.tauxxturb,
-                      &s.m.f.tauyyturb, &s.m.f.tauxyturb})
+    for (RField* t : {&s.m.f.tauxx, &s.m.f.tauyy, &s.m.f.tauxy, &s.m.f.tauxxturb, &s.m.f.tauyyturb,
+                      &s.m.f.tauxyturb})
       EXPECT_EQ((*t)(4, 3), 0.0) << code;
     // Isotropic part of a uniform flow: -2/3 rho k in the normal stresses.
     EXPECT_NEAR(s.m.f.tauxxturb(3, 3), -2.0 / 3.0 * 1000.0 * 1e-4, 1e-12);
@@ -108,11 +108,10 @@ TEST(CStress, ZeroDissipationAndUnknownSelector) {
   m.f.U.fill(0.1), m.f.Ep.fill(1.0), m.f.F.fill(1.0);
   CStress(m.g.AC.cells(), m.g.AR.cells(), m.g.AT.cells(), m.f.U.cells(), m.f.V.cells(),
           m.f.NuT.cells(), m.f.tauxx.cells(), m.f.tauyy.cells(), m.f.tauxy.cells(),
-          m.f.tauxxturb.cells(), m.f.tauyyturb.cells(), m.f.tauxyturb.cells(),
-          m.g.Porosity.cells(), m.f.k.cells(), m.f.Ep.cells(), m.f.F.cells(), m.g.xstencil.data(),
-          m.g.ystencil.data(), m.g.xi.data() + 1, m.g.yj.data() + 1, m.g.delx.data() + 1,
-          m.g.dely.data() + 1, 1e-3, 1e-6, 0.0, 0, 1000.0, 1, 1, 1, 1, m.g.imax, m.g.jmax,
-          m.f.nf.cells(), 107, 0, std::cout);
+          m.f.tauxxturb.cells(), m.f.tauyyturb.cells(), m.f.tauxyturb.cells(), m.g.Porosity.cells(),
+          m.f.k.cells(), m.f.Ep.cells(), m.f.F.cells(), m.g.xstencil.data(), m.g.ystencil.data(),
+          m.g.xi.data() + 1, m.g.yj.data() + 1, m.g.delx.data() + 1, m.g.dely.data() + 1, 1e-3,
+          1e-6, 0.0, 0, 1000.0, 1, 1, 1, 1, m.g.imax, m.g.jmax, m.f.nf.cells(), 107, 0, std::cout);
   EXPECT_EQ(m.f.tauxx(3, 3), 7.0);
   EXPECT_EQ(m.f.tauxyturb(3, 3), 7.0);
 }
@@ -133,7 +132,8 @@ TEST(CStress, SimpleShearUnderBothClosures) {
     // Normal stresses: the isotropic part, plus for the anisotropic closure
     // L2 (c1 (-0) + c2 (b - s) + c3 (-s)) in xx and L2 (c2 (-s) + c3 (b - s)) in yy.
     const double xx = rho * (-2.0 / 3.0 * k + (code == 4 ? L2 * (c2 * (g * g - sq) - c3 * sq) : 0));
-    const double yy = rho * (-2.0 / 3.0 * k + (code == 4 ? L2 * (-c2 * sq + c3 * (g * g - sq)) : 0));
+    const double yy =
+        rho * (-2.0 / 3.0 * k + (code == 4 ? L2 * (-c2 * sq + c3 * (g * g - sq)) : 0));
     EXPECT_NEAR(m.f.tauxxturb(4, 3), xx, 1e-9 * std::fabs(xx)) << code;
     EXPECT_NEAR(m.f.tauyyturb(4, 3), yy, 1e-9 * std::fabs(yy)) << code;
     EXPECT_NEAR(m.f.tauxyturb(4, 3), rho * nut * g, 1e-9) << code;
@@ -141,17 +141,19 @@ TEST(CStress, SimpleShearUnderBothClosures) {
   }
 }
 
-// Next to a rigid bottom the shear across the wall is the log-law gradient u*/(0.41 d) of
-// the velocity at the corner, whatever the velocity differences say.
+// Next to a rigid bottom the shear across the wall is the log-law gradient u*/(0.41 y) of
+// the velocity at the corner, y = one cell height from the wall, whatever the velocity
+// differences say. Below a rigid top the corner lies on the wall and keeps its plain
+// gradient (the momentum step takes the wall stress there itself).
 TEST(CStress, WallCellTakesTheLogLawGradient) {
   StressModel s(1, 4, 2);
   Model& m = s.m;
   m.f.U.fill(0.1);  // no velocity differences at all
   CStress(m);
-  const double d = 0.5 * kDy;
-  const double us = CCalcFricVel(false, 9.0, 0.1, d, 1e-6, 0.41, 0.0);
-  EXPECT_NEAR(m.f.tauxyturb(4, 2), 1000.0 * 1e-3 * us / (0.41 * d), 1e-9);
+  const double us = CCalcFricVel(false, 9.0, 0.1, kDy, 1e-6, 0.41, 0.0);
+  EXPECT_NEAR(m.f.tauxyturb(4, 2), 1000.0 * 1e-3 * us / (0.41 * kDy), 1e-9);
   EXPECT_EQ(m.f.tauxyturb(4, 3), 0.0);  // away from the wall: uniform flow, no shear
+  EXPECT_EQ(m.f.tauxyturb(4, 5), 0.0);  // the corner on the top wall
 }
 
 }  // namespace

@@ -53,14 +53,13 @@ void wall_correct(Gradients& gr, double mx, double my, double a) {
 
 }  // namespace
 
-void CStress(const double* AC, const double* AR, const double* AT, const double* U,
-             const double* V, const double* NuT, double* tauxx, double* tauyy, double* tauxy,
-             double* tauxxturb, double* tauyyturb, double* tauxyturb, const double* Porosity,
-             const double* k, const double* Ep, const double* F, const double* xstencil,
-             const double* ystencil, const double* xi, const double* yj, const double* delx,
-             const double* dely, double xmu, double XNU, double SD, int NKS, double RHOF, int KB,
-             int KT, int KL, int KR, int imax, int jmax, const int* nf, int stress_model,
-             int rough_code, std::ostream& out) {
+void CStress(const double* AC, const double* AR, const double* AT, const double* U, const double* V,
+             const double* NuT, double* tauxx, double* tauyy, double* tauxy, double* tauxxturb,
+             double* tauyyturb, double* tauxyturb, const double* Porosity, const double* k,
+             const double* Ep, const double* F, const double* xstencil, const double* ystencil,
+             const double* xi, const double* yj, const double* delx, const double* dely, double xmu,
+             double XNU, double SD, int NKS, double RHOF, int KB, int KT, int KL, int KR, int imax,
+             int jmax, const int* nf, int stress_model, int rough_code, std::ostream& out) {
   if (stress_model != kStressLaminar && stress_model != kStressLinear &&
       stress_model != kStressAnisotropic)
     return;
@@ -184,8 +183,7 @@ void CStress(const double* AC, const double* AR, const double* AT, const double*
       if (has_all(turb, C)) num += loop.wC() * L2, den += loop.wC();
       if (has_all(turb, N)) num += loop.wN() * l2(kk.N(), ep.N(), por.N()), den += loop.wN();
       if (has_all(turb, E)) num += loop.wE() * l2(kk.E(), ep.E(), por.E()), den += loop.wE();
-      if (has_all(turb, NE))
-        num += loop.wNE() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.wNE();
+      if (has_all(turb, NE)) num += loop.wNE() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.wNE();
       const double L2c = den == 0.0 ? 0.0 : num / den;
       const double Sc = T * max2(std::fabs(cor.ux + cor.uy), std::fabs(cor.vx + cor.vy));
       const double c2c = -1.0 / (2.0 * Sc * Sc + 58.5);

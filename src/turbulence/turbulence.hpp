@@ -29,14 +29,13 @@ int stress_model_of(int kemodel_code);
 // Viscous (tauxx, tauyy at centres, tauxy at the upper-right corner) and turbulent stresses
 // of every cell from the intrinsic velocities U/n, V/n, with the log law in place of the
 // velocity gradient across a wall. A selector other than 0, 1 and 4 changes nothing.
-void CStress(const double* AC, const double* AR, const double* AT, const double* U,
-             const double* V, const double* NuT, double* tauxx, double* tauyy, double* tauxy,
-             double* tauxxturb, double* tauyyturb, double* tauxyturb, const double* Porosity,
-             const double* k, const double* Ep, const double* F, const double* xstencil,
-             const double* ystencil, const double* xi, const double* yj, const double* delx,
-             const double* dely, double xmu, double XNU, double SD, int NKS, double RHOF, int KB,
-             int KT, int KL, int KR, int imax, int jmax, const int* nf, int stress_model,
-             int rough_code, std::ostream& out);
+void CStress(const double* AC, const double* AR, const double* AT, const double* U, const double* V,
+             const double* NuT, double* tauxx, double* tauyy, double* tauxy, double* tauxxturb,
+             double* tauyyturb, double* tauxyturb, const double* Porosity, const double* k,
+             const double* Ep, const double* F, const double* xstencil, const double* ystencil,
+             const double* xi, const double* yj, const double* delx, const double* dely, double xmu,
+             double XNU, double SD, int NKS, double RHOF, int KB, int KT, int KL, int KR, int imax,
+             int jmax, const int* nf, int stress_model, int rough_code, std::ostream& out);
 void CStress(Model& m);
 
 // Constants of the k-epsilon closure, as the initialization sets them.
@@ -60,8 +59,8 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
                     const double* tauyyturb, const double* tauxyturb, const double* Porosity,
                     double* k, double* Ep, const double* kn, const double* Epn, const double* Fn,
                     const double* xstencil, const double* ystencil, const double* xi,
-                    const double* yj, const double* delx, const double* dely, double delt,
-                    int imax, int jmax, const int* nf, const int* matid, const double* por_d50,
+                    const double* yj, const double* delx, const double* dely, double delt, int imax,
+                    int jmax, const int* nf, const int* matid, const double* por_d50,
                     const KEpsilonConstants& kc, const KEpsilonParams& kp,
                     std::vector<double>& kstart, std::ostream& out);
 void updateKEpsilon(Model& m);

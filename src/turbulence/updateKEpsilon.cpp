@@ -28,8 +28,7 @@ const double kFloorK = double(5.0e-7f);
 
 // A face value of the eddy viscosity between a lower (left/below) and an upper cell: the
 // linear interpolation when both may be used, else the one that may.
-double face_value(double lower, double upper, bool lower_ok, bool upper_ok, double wl,
-                  double wu) {
+double face_value(double lower, double upper, bool lower_ok, bool upper_ok, double wl, double wu) {
   if (lower_ok && upper_ok) return wl * lower + wu * upper;
   return lower_ok ? lower : upper;
 }
@@ -41,8 +40,8 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
                     const double* tauyyturb, const double* tauxyturb, const double* Porosity,
                     double* k, double* Ep, const double* kn, const double* Epn, const double* Fn,
                     const double* xstencil, const double* ystencil, const double* xi,
-                    const double* yj, const double* delx, const double* dely, double delt,
-                    int imax, int jmax, const int* nf, const int* matid, const double* por_d50,
+                    const double* yj, const double* delx, const double* dely, double delt, int imax,
+                    int jmax, const int* nf, const int* matid, const double* por_d50,
                     const KEpsilonConstants& kc, const KEpsilonParams& kp,
                     std::vector<double>& kstart, std::ostream& out) {
   const std::size_t ncells = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
@@ -54,8 +53,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
   const CellView<const double> por(loop, Porosity), fn(loop, Fn), k0(loop, kstart.data());
   const CellView<const double> knv(loop, kn), epn(loop, Epn), nutn(loop, NuTn);
-  const CellView<const double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb),
-      txyt(loop, tauxyturb);
+  const CellView<const double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb), txyt(loop, tauxyturb);
   const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
   const FlagView<const int> flag(loop, nf), mat(loop, matid);
 
@@ -113,9 +111,8 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
       const double ut = wn.ny * uc - wn.nx * vc;
       // A friction velocity of 0 (no slip to speak of, or a rough wall without a roughness
       // height) is a still wall: eps = u*^3/(kappa d) would be 0 and nuT undefined.
-      const double us = std::fabs(ut) < 1e-6
-                            ? 0.0
-                            : CCalcFricVel(rough, kLogLawE, ut, wn.d, nu, kKappa, ks, out);
+      const double us =
+          std::fabs(ut) < 1e-6 ? 0.0 : CCalcFricVel(rough, kLogLawE, ut, wn.d, nu, kKappa, ks, out);
       if (us == 0.0) {
         kk.C() = kStill;
         nut.C() = 0.1 * nu;
@@ -137,8 +134,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
       c = (2.0 / 3.0) / (7.4 + (strain == 0.0 ? 0.0 : 2.0 * (knC / epnC) * strain));
     }
     auto limited = [&](double nt) {
-      return nt * nt * (1.0 - std::exp(-kp.EDDYCOEF * nu / max2(1e-20, nt))) /
-             (nu * kp.EDDYCOEF);
+      return nt * nt * (1.0 - std::exp(-kp.EDDYCOEF * nu / max2(1e-20, nt))) / (nu * kp.EDDYCOEF);
     };
     if (knC < kTiny) {
       // Nothing to transport yet: floor values rather than a division by zero.
@@ -161,12 +157,10 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
       const double qvSE = qu(v.SE(), at.SE()), qvSW = qu(v.SW(), at.SW());
       // The four corners of the cell, each stored with the cell it is the upper right of.
       double q = 0.0;
-      if (has_all(cm, C))
-        q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
+      if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
       if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
       if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
-      if (has_all(cm, NE)) q += txyt.C() * shear(u.N() * ar.N(), quC, loop.rdyp(), qvE, qvC,
-                                                 loop.rdxp());
+      if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
       const double Q = 0.25 * q;
       P = (txxt.C() * ux + tyyt.C() * vy + Q) / (kp.RHOF * n);
       if (P < 0.0 && (near_surface || k0.C() < kLowP)) P = 0.0;
@@ -177,13 +171,13 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
     const int imax1 = imax - 1, jmax1 = jmax - 1;
     const double* xsW = xstencil + 6 * (i - 2);  // column i-1
     const double* ysS = ystencil + 6 * (j - 2);  // row j-1
-    const double nuR = face_value(nutn.C(), nutn.E(), true,
-                                  !(kp.KR == 3 && i == imax1) && !has_all(empty, E), loop.bx(),
-                                  loop.ax());
+    const double nuR =
+        face_value(nutn.C(), nutn.E(), true, !(kp.KR == 3 && i == imax1) && !has_all(empty, E),
+                   loop.bx(), loop.ax());
     const double nuL = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
-    const double nuT_ = face_value(nutn.C(), nutn.N(), true,
-                                   !(kp.KT == 3 && j == jmax1) && !has_all(empty, N), loop.by(),
-                                   loop.ay());
+    const double nuT_ =
+        face_value(nutn.C(), nutn.N(), true, !(kp.KT == 3 && j == jmax1) && !has_all(empty, N),
+                   loop.by(), loop.ay());
     const double nuB = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
 
     // Diffusion (n times the divergence of the fluxes) and upwind advection of q/n.
@@ -209,8 +203,8 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
       const double A = uc * upwind(fx, bx, uc) + vc * upwind(fy, by, vc);
       return Terms{D, A};
     };
-    const Terms te = transport(epn.C() / n, epn.W() / por.W(), epn.E() / por.E(),
-                               epn.S() / por.S(), epn.N() / por.N(), kc.sige);
+    const Terms te = transport(epn.C() / n, epn.W() / por.W(), epn.E() / por.E(), epn.S() / por.S(),
+                               epn.N() / por.N(), kc.sige);
     const Terms tk = transport(k0.C() / n, k0.W() / por.W(), k0.E() / por.E(), k0.S() / por.S(),
                                k0.N() / por.N(), kc.sigk);
 
@@ -275,13 +269,13 @@ void updateKEpsilon(Model& m) {
   kp.KB = p.KB, kp.KT = p.KT, kp.KL = p.KL, kp.KR = p.KR;
   kp.porous_model = g.porous_model, kp.kemodel_code = m.s.kemodel_code;
   kp.rough_code = m.s.rough_code;
-  updateKEpsilon(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(),
-                 f.NuT.cells(), f.NuTn.cells(), f.tauxxturb.cells(), f.tauyyturb.cells(),
-                 f.tauxyturb.cells(), g.Porosity.cells(), f.k.cells(), f.Ep.cells(),
-                 f.kn.cells(), f.Epn.cells(), f.Fn.cells(), g.xstencil.data(), g.ystencil.data(),
-                 g.xi.data() + 1, g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1,
-                 m.s.delt, g.imax, g.jmax, f.nf.cells(), g.matid.cells(), g.por_d50.data() + 1,
-                 kc, kp, m.kernels.kstart, m.con());
+  updateKEpsilon(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),
+                 f.NuTn.cells(), f.tauxxturb.cells(), f.tauyyturb.cells(), f.tauxyturb.cells(),
+                 g.Porosity.cells(), f.k.cells(), f.Ep.cells(), f.kn.cells(), f.Epn.cells(),
+                 f.Fn.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
+                 g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, m.s.delt, g.imax, g.jmax,
+                 f.nf.cells(), g.matid.cells(), g.por_d50.data() + 1, kc, kp, m.kernels.kstart,
+                 m.con());
 }
 
 }  // namespace tessola
