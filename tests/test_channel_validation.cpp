@@ -28,7 +28,7 @@ namespace {
 struct ChannelSpec {
   int cols = 4, water_rows = 20, air_rows = 0;
   double dx = 0.05, dy = 0.005;
-  double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05;
+  double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05, EDDYCOEF = 50.0;
   int KB = 2, KT = 2;
   std::string kemodel = "none";
   bool rough = false;
@@ -63,6 +63,7 @@ struct Channel {
     p.SD = s.SD;
     p.NKS = s.NKS;
     p.FREESURFACE_METHOD = "young";
+    p.EDDYCOEF = s.EDDYCOEF;
     test::make_tiny_model(m, s.cols + 2, s.water_rows + s.air_rows + 2, s.dx, s.dy);
     m.c.dtmin = double(1.0e-4f) * p.DELT;
     youngs_allocate(m);
@@ -132,19 +133,23 @@ struct LogLawCase {
 
 class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 
-// Not passing yet, so switched off: the turbulence grows from the small initial k only after
-// some 25 s (the limiter holds small eddy viscosities down), and some 30 s later the whole
-// column slows to a few per cent of the law of the wall while the bottom stress stays well
-// below rho GX h, with either model and with a five times smaller step. What takes up the
-// driving force has not been found.
+// Not passing yet, so switched off. With two interior columns (one column wide once the
+// periodic seam is counted, so the profile is the fully developed one) and EDDYCOEF = 1 (the
+// default 50 nu damps the eddy viscosity of this channel, about 1e-4 m^2/s, by a quarter)
+// the run is stable and the profile has the log-law shape, but it lies above the law: by
+// 4 % at t = 120 s, still rising, and by 8-10 % (smooth) and 11-15 % (rough) at t = 300 s.
+// The eddy viscosity at mid-depth is some 25 % below kappa u* y (1 - y/h); why has not been
+// found. With four or more columns the flow develops a cross-channel circulation near the
+// surface after some 50 s and slows to a few per cent of the law.
 TEST_P(ChannelLogLawValidation, DISABLED_OpenChannelFollowsTheLawOfTheWall) {
   const LogLawCase lc = GetParam();
   ChannelSpec s;
-  s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;  // h = 0.1 m
+  s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;  // h = 0.1 m
+  s.EDDYCOEF = 1.0;
   s.KB = 2, s.KT = 1;
   s.GX = 1e-3;  // u* = 0.01 m/s
   s.UI = 0.18;
-  s.twfin = 120.0;
+  s.twfin = 300.0;
   s.kemodel = lc.kemodel;
   s.rough = lc.rough;
   if (lc.rough) s.SD = 0.005, s.NKS = 1;  // ks = 5 mm

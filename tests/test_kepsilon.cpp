@@ -141,19 +141,29 @@ TEST(KEpsilon, PorousWallCellAndFloor) {
   EXPECT_TRUE(finite_and_nonnegative(m));
 }
 
-// The ring copies its interior neighbour, except a generating left side.
+// The ring copies its interior neighbour, except a generating left side; a periodic channel
+// wraps as its velocities do (column im1 repeats column 2, the ring repeats im2 and 3).
 TEST(KEpsilon, BoundaryRingCopies) {
-  for (int kl : {4, 6}) {
+  for (int kl : {1, 6, 4}) {
     KeModel s(1, kl, 4);
     Model& m = s.m;
+    if (kl == 6) m.p.KR = 1;
     m.f.kn(2, 3) = m.f.k(2, 3) = 2e-4;
+    m.f.kn(3, 3) = m.f.k(3, 3) = 3e-4;
     m.f.k(1, 3) = 9.0;  // what the ring held
     updateKEpsilon(m);
-    if (kl == 6)
+    EXPECT_TRUE(finite_and_nonnegative(m));
+    if (kl == 6) {
       EXPECT_EQ(m.f.k(1, 3), 9.0);
-    else
+    } else if (kl == 1) {
       EXPECT_EQ(m.f.k(1, 3), m.f.k(2, 3));
-    EXPECT_EQ(m.f.k(7, 3), m.f.k(6, 3));
+      EXPECT_EQ(m.f.k(7, 3), m.f.k(6, 3));
+    } else {
+      EXPECT_EQ(m.f.k(1, 3), m.f.k(5, 3));
+      EXPECT_EQ(m.f.k(6, 3), m.f.k(2, 3));
+      EXPECT_EQ(m.f.k(7, 3), m.f.k(3, 3));
+      EXPECT_EQ(m.f.Ep(7, 3), m.f.Ep(3, 3));
+    }
     EXPECT_EQ(m.f.NuT(4, 1), m.f.NuT(4, 2));
     EXPECT_EQ(m.f.Ep(4, 6), m.f.Ep(4, 5));
   }

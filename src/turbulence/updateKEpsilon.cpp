@@ -255,6 +255,22 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
     else if (j == jmax - 1)
       copy_to(kk.N(), ep.N(), nut.N());
   }
+  // A periodic channel wraps as the boundary conditions wrap its velocities: column im1
+  // repeats column 2, and the ring columns 1 and imax repeat im2 and 3. Copies of the
+  // neighbours there would make the turbulent normal stresses differ across the seam and
+  // push the flow along the channel.
+  if (kp.KL == 4 && kp.KR == 4 && imax >= 5) {
+    auto wrap = [&](int to, int from) {
+      for (int j = 1; j <= jmax; ++j) {
+        const std::size_t t = static_cast<std::size_t>(j - 1) * imax + (to - 1);
+        const std::size_t f = static_cast<std::size_t>(j - 1) * imax + (from - 1);
+        k[t] = k[f], Ep[t] = Ep[f], NuT[t] = NuT[f];
+      }
+    };
+    wrap(imax - 1, 2);
+    wrap(1, imax - 2);
+    wrap(imax, 3);
+  }
 }
 
 void updateKEpsilon(Model& m) {
