@@ -17,6 +17,7 @@
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
 #include "driver/run.hpp"
+#include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
@@ -64,6 +65,7 @@ struct Channel {
     p.NKS = s.NKS;
     p.FREESURFACE_METHOD = "young";
     p.EDDYCOEF = s.EDDYCOEF;
+    parse_options(p);
     test::make_tiny_model(m, s.cols + 2, s.water_rows + s.air_rows + 2, s.dx, s.dy);
     m.c.dtmin = double(1.0e-4f) * p.DELT;
     youngs_allocate(m);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/options.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "support/tiny_model.hpp"
 #include "turbulence/turbulence.hpp"
@@ -30,6 +31,7 @@ struct KeModel {
     m.console = &console;
     m.s.kemodel_code = code;
     m.p.KEMODEL = code == 4 ? "k-epsilon-anisotropic" : "k-epsilon";
+    parse_options(m.p);
     Constants& c = m.c;
     c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f);
     c.sigk = 1.0;

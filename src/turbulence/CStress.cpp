@@ -10,6 +10,7 @@
 // resolve.
 #include <cmath>
 
+#include "model/codes.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/StencilLoop.hpp"
@@ -19,9 +20,9 @@ namespace tessola {
 
 int stress_model_of(int kemodel_code) {
   switch (kemodel_code) {
-    case 1:
+    case kKeCodeStandard:
       return kStressLinear;
-    case 4:
+    case kKeCodeAnisotropic:
       return kStressAnisotropic;
     default:
       return kStressLaminar;
@@ -73,14 +74,14 @@ void CStress(const double* AC, const double* AR, const double* AT, const double*
   const CellView<double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb), txyt(loop, tauxyturb);
 
   const RigidWalls walls = rigid_walls(KL, KR, KB, KT);
-  const bool rough = rough_code == 1;
+  const bool rough = rough_code == kRoughCodeRough;
   const double ks = NKS * SD;
   const double mu = xmu;
 
   for (bool more = loop.first(); more; more = loop.next()) {
     using namespace nb;
     // Cells whose velocities take part in gradients: not empty, holding fluid.
-    const NeighbourMask w = flag.maskNe(6) & f.maskGt(1e-6);
+    const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
     auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
     // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
     const double uC = u.C() / por.C(), uW = u.W() / por.W(), uN = u.N() / por.N();

@@ -11,6 +11,7 @@
 // the eps equation divides by it. The last walk copies the edge cells into the boundary ring.
 #include <cmath>
 
+#include "model/codes.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/StencilLoop.hpp"
@@ -58,7 +59,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   const FlagView<const int> flag(loop, nf), mat(loop, matid);
 
   const RigidWalls walls = rigid_walls(kp.KL, kp.KR, kp.KB, kp.KT);
-  const bool rough = kp.rough_code == 1;
+  const bool rough = kp.rough_code == kRoughCodeRough;
   const double ks = kp.NKS * kp.SD;
   const double nu = kp.XNU;
   const double cmu = kc.cmu;
@@ -68,16 +69,16 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   for (bool more = loop.first(); more; more = loop.next()) {
     using namespace nb;
     const int i = loop.i(), j = loop.j();
-    if (ac.C() <= 1e-6 || flag.C() == 6) {
+    if (ac.C() <= 1e-6 || flag.C() == kNfEmpty) {
       kk.C() = ep.C() = nut.C() = 0.0;
       continue;
     }
     const double n = por.C();
     const NeighbourMask mp = kp.porous_model != 0 ? mat.maskNe(1) : 0;
     const bool porous = has_all(mp, C);
-    const NeighbourMask nz = flag.maskNe(0);
+    const NeighbourMask nz = flag.maskNe(kNfFull);
     const bool near_surface = has_any(nz, N | W | E | S);
-    const NeighbourMask empty = flag.maskEq(6);
+    const NeighbourMask empty = flag.maskEq(kNfEmpty);
     const NeighbourMask wo = ac.maskGt(0.001) & fn.maskGt(0.001);
     const NeighbourMask clear = ALL & ~(mp | nz);
 
@@ -127,7 +128,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
 
     const double knC = knv.C(), epnC = epn.C();
     double c = cmu;
-    if (kp.kemodel_code == 4) {
+    if (kp.kemodel_code == kKeCodeAnisotropic) {
       // Strain-dependent coefficient of the anisotropic closure: 2/(3*7.4) at rest, falling
       // as the normal strain grows.
       const double strain = max2(std::fabs(ux), std::fabs(vy));
@@ -171,13 +172,13 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
     const int imax1 = imax - 1, jmax1 = jmax - 1;
     const double* xsW = xstencil + 6 * (i - 2);  // column i-1
     const double* ysS = ystencil + 6 * (j - 2);  // row j-1
-    const double nuR =
-        face_value(nutn.C(), nutn.E(), true, !(kp.KR == 3 && i == imax1) && !has_all(empty, E),
-                   loop.bx(), loop.ax());
+    const double nuR = face_value(nutn.C(), nutn.E(), true,
+                                  !(kp.KR == kSideOutflow && i == imax1) && !has_all(empty, E),
+                                  loop.bx(), loop.ax());
     const double nuL = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
-    const double nuT_ =
-        face_value(nutn.C(), nutn.N(), true, !(kp.KT == 3 && j == jmax1) && !has_all(empty, N),
-                   loop.by(), loop.ay());
+    const double nuT_ = face_value(nutn.C(), nutn.N(), true,
+                                   !(kp.KT == kSideOutflow && j == jmax1) && !has_all(empty, N),
+                                   loop.by(), loop.ay());
     const double nuB = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
 
     // Diffusion (n times the divergence of the fluxes) and upwind advection of q/n.
@@ -246,7 +247,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
     auto copy_to = [&](double& kt, double& et, double& nt) {
       kt = kk.C(), et = ep.C(), nt = nut.C();
     };
-    if (i == 2 && kp.KL != 6)
+    if (i == 2 && kp.KL != kSideInflow)
       copy_to(kk.W(), ep.W(), nut.W());
     else if (i == imax - 1)
       copy_to(kk.E(), ep.E(), nut.E());
@@ -259,7 +260,7 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   // repeats column 2, and the ring columns 1 and imax repeat im2 and 3. Copies of the
   // neighbours there would make the turbulent normal stresses differ across the seam and
   // push the flow along the channel.
-  if (kp.KL == 4 && kp.KR == 4 && imax >= 5) {
+  if (kp.KL == kSidePeriodic && kp.KR == kSidePeriodic && imax >= 5) {
     auto wrap = [&](int to, int from) {
       for (int j = 1; j <= jmax; ++j) {
         const std::size_t t = static_cast<std::size_t>(j - 1) * imax + (to - 1);
