@@ -259,10 +259,13 @@ TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
     for (int i = 1; i <= 6; ++i) m.f.tauxy(i, j) = 0.001 * i;
   step();
   const double d = 0.5 * m.g.delx[2];
-  // Tangent (n.y, -n.x) = (0, -1) for the normal (1, 0): ut = -V.
+  // Tangent (n.y, -n.x) = (0, -1) for the normal (1, 0): ut = -V of the face itself. The
+  // wall stress tauxy = -rho u*|u*| along a vertical wall holds the upward flow back.
   const double us = CCalcFricVel(false, 9.0, -0.2, d, m.p.XNU, 0.41, 0.0);
-  const double tauw = us * std::fabs(us);
-  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.s.delt * ((0.002 - tauw) / (2 * d)));
+  const double tauw = m.p.RHOF * (us * std::fabs(us)) * -1.0;
+  ASSERT_GT(tauw, 0.0);
+  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.s.delt * ((0.002 - tauw) / (2 * d)) / m.p.RHOF);
+  EXPECT_LT(m.f.V(2, 3), 0.2 + m.s.delt * (0.002 / (2 * d)) / m.p.RHOF);
   // Next column: the plain difference of tauxy, (C - W)/dx.
   EXPECT_DOUBLE_EQ(m.f.V(3, 3), 0.2 + m.s.delt * ((0.003 - 0.002) * 10.0));
 }

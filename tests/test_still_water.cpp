@@ -160,7 +160,9 @@ TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
   tank.m.p.ERRICCG = 1e-13;
   tank.run(u0);
   EXPECT_GE(tank.m.s.ncyc, 199);
-  EXPECT_LT(tank.du, 1e-8);
+  // The wall law holds the first row back, and the molecular viscosity carries a little of
+  // that into the row above (2.6e-6 m/s in 2 s): no more than that.
+  EXPECT_LT(tank.du, 2e-5 * u0);
   EXPECT_LT(tank.spread, 1e-12);
   EXPECT_LT(tank.dv, 1e-8);
   EXPECT_LT(tank.dF, 1e-12);

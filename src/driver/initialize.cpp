@@ -51,18 +51,6 @@ void check_sponge_range(Model& m) {
   if (bad) error_stop(m, "SPONGELAYER Namelist");
 }
 
-// The k-epsilon and Reynolds-stress turbulence are not built yet: a run that
-// asks for them is refused rather than run without.
-void refuse_unbuilt_options(Model& m) {
-  const Params& p = m.p;
-  auto refuse = [&](const std::string& what, const char* stage) {
-    say(m, " FATAL ERROR: " + what + " is not available in this version of TESSOLA!");
-    error_stop(m, stage);
-  };
-  if (m.kepsilon_on())
-    refuse("the turbulence model kemodel= " + p.KEMODEL, "TURBULENCE Namelist-3");
-}
-
 // The absorption laws divide by the still-water depth of the generating side
 // and take its square root: a dry side would put NaN into the first cycle.
 void check_generating_depth(Model& m) {
@@ -269,7 +257,6 @@ void initialize(Model& m, const std::string& case_file) {
   // appends to those of the run it continues.
   if (!(m.p.RESTARTON && m.p.ACTIVATERESTARTREAD)) start_sensor_files(m);
   say(m, "TESSOLA: input OK!");
-  refuse_unbuilt_options(m);
   check_periodic_pair(m);
   check_paddle_depth(m);
 

@@ -18,6 +18,7 @@
 #include "surface/FREE_SURFACE_DA.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/turbulence.hpp"
 
 namespace tessola {
 
@@ -82,6 +83,10 @@ const char* stage_name(Stage s) {
       return "velocity correction";
     case Stage::kRestartDump:
       return "restart dump";
+    case Stage::kStress:
+      return "stresses";
+    case Stage::kTurbulence:
+      return "turbulence";
     case Stage::kFreeSurface:
       return "free surface";
     case Stage::kCount:
@@ -132,8 +137,14 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // The paddle face moves with the paddle; the pressure on it is its load.
   if (m.moving_paddle()) PADDLE_FORCE(m);
 
-  // (The stresses and the turbulence step go here once they are built; the
-  // laminar stress fields stay zero until then.)
+  // Stresses of the corrected velocities, for the next momentum step and for
+  // the production of turbulence: viscous only without a k-epsilon model.
+  CStress(m);
+  done(Stage::kStress);
+
+  // Turbulence carried by the new flow.
+  if (m.kepsilon_on()) updateKEpsilon(m);
+  done(Stage::kTurbulence);
 
   // The free surface moves with the new velocities: the donor-acceptor step
   // or the surface elevation of "vof" and "vof-eta", the geometric advection

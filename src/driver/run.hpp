@@ -15,6 +15,8 @@ enum class Stage {
   kPressure,            // PRESSURE_STEP (and the records of a solve over its limit)
   kVelocityCorrection,  // VELOCITY_CORRECTION and its closing boundary conditions
   kRestartDump,         // the dump of a run stopped by the pressure stage
+  kStress,              // CStress: viscous and turbulent stresses of the new velocities
+  kTurbulence,          // the turbulence step (k-epsilon transport)
   kFreeSurface,         // the free-surface step (geometric or donor-acceptor VOF)
   kCount
 };

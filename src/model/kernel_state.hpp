@@ -48,6 +48,9 @@ struct KernelState {
   // Sponge damping factor per column, 1-based (element 0 unused); empty until the first
   // C1stStep of the run builds it.
   std::vector<double> damp;
+  // k of every cell as the k-epsilon walk found it (the walk updates k in place, and each
+  // cell's transport must see its neighbours' values from before the walk).
+  std::vector<double> kstart;
 };
 
 }  // namespace tessola

@@ -18,12 +18,15 @@ namespace tessola {
 namespace {
 
 constexpr int kHeaderBytes = 60;
-constexpr int kRowRecords = 12;
+constexpr int kRowRecords = 15;
 
 // The real fields of a row group in record order; nf, an integer field,
-// comes fifth, between F and k.
-const char* const kRealNames[11] = {"U",   "V",       "p",    "F",     "k",    "Ep",
-                                    "NuT", "turbaux", "psol", "psol1", "psol2"};
+// comes fifth, between F and k. The stresses close the group: the next
+// momentum step takes the ones of the cycle before the dump.
+constexpr int kReals = 14;
+const char* const kRealNames[kReals] = {"U",     "V",     "p",       "F",    "k",
+                                        "Ep",    "NuT",   "turbaux", "psol", "psol1",
+                                        "psol2", "tauxx", "tauyy",   "tauxy"};
 
 // A field that was never sized (a dump before the first pressure step) is
 // written as zeros.
@@ -136,8 +139,8 @@ void restart_write(Model& m, const PressureSystem& ps, const std::string& file) 
 
     const Fields& f = m.f;
     const CellField<double>* first[4] = {&f.U, &f.V, &f.p, &f.F};
-    const CellField<double>* rest[7] = {&f.k,     &f.Ep,     &f.NuT,   &o.turbaux,
-                                        &ps.psol, &ps.psol1, &ps.psol2};
+    const CellField<double>* rest[10] = {&f.k,      &f.Ep,     &f.NuT,   &o.turbaux, &ps.psol,
+                                         &ps.psol1, &ps.psol2, &f.tauxx, &f.tauyy,   &f.tauxy};
     std::vector<double> zeros(static_cast<std::size_t>(imax), 0.0);
     std::vector<std::int32_t> izeros(static_cast<std::size_t>(imax), 0);
     for (int j = 1; j <= jmax; ++j) {
@@ -180,7 +183,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
       !std::isfinite(deltnn) || ncyc < 0 || iter < 0 || nrepeat < 0 || !std::isfinite(volume0))
     throw IoError(file, "record 1: the header holds no valid run state (corrupt dump)");
 
-  std::vector<std::vector<double>> real(11, std::vector<double>(n, 0.0));
+  std::vector<std::vector<double>> real(kReals, std::vector<double>(n, 0.0));
   std::vector<std::int32_t> nf(n, 0);
   const std::size_t row_bytes8 = 8 * static_cast<std::size_t>(imax);
   for (int j = 1; j <= jmax; ++j) {
@@ -194,7 +197,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
     r.next_record();
     r.expect_length(4 * static_cast<std::size_t>(imax), "nf" + row);
     r.i4_array(nf.data() + at, imax);
-    for (int k = 4; k < 11; ++k) {
+    for (int k = 4; k < kReals; ++k) {
       r.next_record();
       r.expect_length(row_bytes8, kRealNames[k] + row);
       r.r8_array(real[k].data() + at, imax);
@@ -219,9 +222,10 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
   OutputState& o = m.os;
   if (!ps.allocated_for(imax, jmax)) ps.allocate(imax, jmax);
   Fields& f = m.f;
-  CellField<double>* targets[11] = {&f.U,   &f.V,       &f.p,     &f.F,      &f.k,     &f.Ep,
-                                    &f.NuT, &o.turbaux, &ps.psol, &ps.psol1, &ps.psol2};
-  for (int k = 0; k < 11; ++k) {
+  CellField<double>* targets[kReals] = {&f.U,      &f.V,     &f.p,       &f.F,     &f.k,
+                                        &f.Ep,     &f.NuT,   &o.turbaux, &ps.psol, &ps.psol1,
+                                        &ps.psol2, &f.tauxx, &f.tauyy,   &f.tauxy};
+  for (int k = 0; k < kReals; ++k) {
     CellField<double>& a = *targets[k];
     if (a.size() != imax * jmax || a.imax() != imax) a.allocate(imax, jmax);
     a.storage().swap(real[k]);

@@ -97,11 +97,17 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
 
     const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
     if (wn.near) {
-      const double uc = loop.by() * u.C() + loop.ay() * u.N();
-      const double vc = loop.bx() * v.C() + loop.ax() * v.E();
-      const double ut = wn.ny * uc - wn.nx * vc;
+      // The velocity along the wall where the log law is applied: the face's own velocity,
+      // U(C) for a wall below or above (it sits at the height of the cell centre, d from
+      // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
+      // cell from a wall below and on a wall above.
+      const double ut = wn.ny * u.C() - wn.nx * v.C();
       const double ustar = CCalcFricVel(rough, 9.0, ut, wn.d, XNU, 0.41, ks, out);
-      const double tauw = ustar * std::fabs(ustar) * (wn.nx + wn.ny);
+      // The shear stress tauxy at the wall, rho u*|u*| in the units of the stresses beside
+      // it. u* carries the sign of the velocity along t = (ny, -nx): along a horizontal wall
+      // tauxy = rho u*|u*|, along a vertical one -rho u*|u*| (t points down the left wall
+      // and up the right one), so that the wall always holds the flow back.
+      const double tauw = RHOF * (ustar * std::fabs(ustar)) * (wn.ny != 0.0 ? 1.0 : -1.0);
       if (wn.ny > 0.0)
         sxyu = (txy.C() - tauw) / (2.0 * wn.d);
       else if (wn.ny < 0.0)

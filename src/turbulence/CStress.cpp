@@ -1,0 +1,217 @@
+// Stresses of the mean flow, once per cycle after the pressure step:
+//   viscous     tau = 2 mu S (mu = XNU*RHOF), in every selector;
+//   turbulent   the linear eddy-viscosity closure tau_t = rho (2 nuT S - 2/3 k I), or the
+//               anisotropic closure that adds quadratic strain terms weighted by the length
+//               scale L2 = k^3/(eps n)^2 and strain-dependent coefficients.
+// Normal stresses live at cell centres, the shear stress at the upper-right corner of the
+// cell. Gradients are those of the intrinsic (pore) velocities U/n, V/n, and are 0 across a
+// cell that is empty or dry. Next to a wall the gradient across it comes from the log law
+// (u*/(kappa d)) instead of from the velocity differences, which a coarse mesh cannot
+// resolve.
+#include <cmath>
+
+#include "model/codes.hpp"
+#include "stencil/CCalcFricVel.hpp"
+#include "stencil/CWallNormal.hpp"
+#include "stencil/StencilLoop.hpp"
+#include "turbulence/turbulence.hpp"
+
+namespace tessola {
+
+int stress_model_of(int kemodel_code) {
+  switch (kemodel_code) {
+    case kKeCodeStandard:
+      return kStressLinear;
+    case kKeCodeAnisotropic:
+      return kStressAnisotropic;
+    default:
+      return kStressLaminar;
+  }
+}
+
+namespace {
+
+constexpr double kKappa = 0.41;
+constexpr double kLogLawE = 9.0;
+constexpr double kTwoThirds = 2.0 / 3.0;
+
+struct Gradients {
+  double ux = 0, uy = 0, vx = 0, vy = 0;
+};
+
+// Replaces the gradient across a wall (unit normal (mx, my) into the fluid) by the log-law
+// value a = u*/(kappa d), keeping the gradients along it: for a horizontal wall uy = a, for
+// a vertical one vx = -a. Written for any normal; every right-hand value is the old one.
+void wall_correct(Gradients& gr, double mx, double my, double a) {
+  const double h = mx * mx, c = my * my, g = -mx * my;
+  const double ux = gr.ux, uy = gr.uy, vx = gr.vx, vy = gr.vy;
+  const double l = uy + vx;
+  gr.ux = ux - h * g * l + c * h * (vy - vx) + g * (uy - a);
+  gr.uy = c * h * l + h * uy + c * g * (vx - vy) + c * a;
+  gr.vx = c * h * l - h * a + c * g * (vx - vy) + g * (vy - vx) + c * vx;
+  gr.vy = -c * g * l + g * (a + vx) + c * c * (vy - vx) + c * (vx - vy) + vy;
+}
+
+}  // namespace
+
+void CStress(const double* AC, const double* AR, const double* AT, const double* U, const double* V,
+             const double* NuT, double* tauxx, double* tauyy, double* tauxy, double* tauxxturb,
+             double* tauyyturb, double* tauxyturb, const double* Porosity, const double* k,
+             const double* Ep, const double* F, const double* xstencil, const double* ystencil,
+             const double* xi, const double* yj, const double* delx, const double* dely, double xmu,
+             double XNU, double SD, int NKS, double RHOF, int KB, int KT, int KL, int KR, int imax,
+             int jmax, const int* nf, int stress_model, int rough_code, std::ostream& out) {
+  if (stress_model != kStressLaminar && stress_model != kStressLinear &&
+      stress_model != kStressAnisotropic)
+    return;
+  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+  loop.setOutput(out);
+  const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
+  const CellView<const double> nut(loop, NuT), por(loop, Porosity), kk(loop, k), ep(loop, Ep);
+  const CellView<const double> f(loop, F);
+  const FlagView<const int> flag(loop, nf);
+  const CellView<double> txx(loop, tauxx), tyy(loop, tauyy), txy(loop, tauxy);
+  const CellView<double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb), txyt(loop, tauxyturb);
+
+  const RigidWalls walls = rigid_walls(KL, KR, KB, KT);
+  const bool rough = rough_code == kRoughCodeRough;
+  const double ks = NKS * SD;
+  const double mu = xmu;
+
+  for (bool more = loop.first(); more; more = loop.next()) {
+    using namespace nb;
+    // Cells whose velocities take part in gradients: not empty, holding fluid.
+    const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
+    auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
+    // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
+    const double uC = u.C() / por.C(), uW = u.W() / por.W(), uN = u.N() / por.N();
+    const double uS = u.S() / por.S(), uE = u.E() / por.E(), uNW = u.NW() / por.NW();
+    const double uSW = u.SW() / por.SW(), uNE = u.NE() / por.NE();
+    const double vC = v.C() / por.C(), vS = v.S() / por.S(), vE = v.E() / por.E();
+    const double vW = v.W() / por.W(), vSE = v.SE() / por.SE(), vSW = v.SW() / por.SW();
+    const double vN = v.N() / por.N(), vNE = v.NE() / por.NE();
+
+    // Centre: normal strains of the cell, shear strains as the mean of its four corners.
+    Gradients cen;
+    cen.ux = both(W | C) ? (uC - uW) * loop.rdx() : 0.0;
+    cen.vy = both(S | C) ? (vC - vS) * loop.rdy() : 0.0;
+    // Shear strains at the corners: upper right (the cell's own), upper left, lower right,
+    // lower left. The rows and columns below and left are one step back: rdym, rdxm.
+    const double uyUR = both(C | N) ? (uN - uC) * loop.rdyp() : 0.0;
+    const double uyUL = both(W | NW) ? (uNW - uW) * loop.rdyp() : 0.0;
+    const double uyLR = both(S | C) ? (uC - uS) * loop.rdym() : 0.0;
+    const double uyLL = both(SW | W) ? (uW - uSW) * loop.rdym() : 0.0;
+    const double vxUR = both(C | E) ? (vE - vC) * loop.rdxp() : 0.0;
+    const double vxUL = both(W | C) ? (vC - vW) * loop.rdxm() : 0.0;
+    const double vxLR = both(S | SE) ? (vSE - vS) * loop.rdxp() : 0.0;
+    const double vxLL = both(SW | S) ? (vS - vSW) * loop.rdxm() : 0.0;
+    cen.uy = 0.25 * (uyLL + uyLR + uyUL + uyUR);
+    cen.vx = 0.25 * (vxLL + vxLR + vxUL + vxUR);
+
+    // Corner (i+1/2, j+1/2): shear strains of the corner, normal strains interpolated from
+    // the centres of the four cells around it.
+    Gradients cor;
+    cor.uy = uyUR;
+    cor.vx = vxUR;
+    const double uxE = both(C | E) ? (uE - uC) * loop.rdxe() : 0.0;
+    const double uxN = both(NW | N) ? (uN - uNW) * loop.rdx() : 0.0;
+    const double uxNE = both(N | NE) ? (uNE - uN) * loop.rdxe() : 0.0;
+    const double vyE = both(SE | E) ? (vE - vSE) * loop.rdy() : 0.0;
+    const double vyN = both(C | N) ? (vN - vC) * loop.rdyn() : 0.0;
+    const double vyNE = both(E | NE) ? (vNE - vE) * loop.rdyn() : 0.0;
+    cor.ux = loop.wC() * cen.ux + loop.wE() * uxE + loop.wN() * uxN + loop.wNE() * uxNE;
+    cor.vy = loop.wC() * cen.vy + loop.wE() * vyE + loop.wN() * vyN + loop.wNE() * vyNE;
+
+    const bool open = ac.C() > 1e-6;
+    if (stress_model == kStressLaminar) {
+      txx.C() = open ? 2.0 * mu * cen.ux : 0.0;
+      tyy.C() = open ? 2.0 * mu * cen.vy : 0.0;
+      txy.C() = open ? mu * (cor.uy + cor.vx) : 0.0;
+      continue;
+    }
+    if (std::fabs(ep.C()) < 1e-32 || !open) {
+      txx.C() = tyy.C() = txy.C() = 0.0;
+      txxt.C() = tyyt.C() = txyt.C() = 0.0;
+      continue;
+    }
+
+    const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
+    if (wn.near) {
+      // Tangential velocity t.u with t = (my, -mx), at the centre and at the corner.
+      const double ut = wn.ny * (0.5 * (uW + uC)) - wn.nx * (0.5 * (vS + vC));
+      const double us = CCalcFricVel(rough, kLogLawE, ut, wn.d, XNU, kKappa, ks, out);
+      wall_correct(cen, wn.nx, wn.ny, us / (kKappa * wn.d));
+      // The corner lies half a cell further from a wall below or to the left, and half a
+      // cell nearer to one above or to the right: on it for a wall next to the cell, where
+      // the momentum step takes the wall stress itself and no gradient is corrected.
+      const double dc = wn.d + 0.5 * (wn.nx * loop.dx() + wn.ny * loop.dy());
+      if (dc > 0.0) {
+        const double ucor = loop.by() * uC + loop.ay() * uN;
+        const double vcor = loop.bx() * vC + loop.ax() * vE;
+        const double utc = wn.ny * ucor - wn.nx * vcor;
+        const double usc = CCalcFricVel(rough, kLogLawE, utc, dc, XNU, kKappa, ks, out);
+        wall_correct(cor, wn.nx, wn.ny, usc / (kKappa * dc));
+      }
+    }
+
+    const double n = por.C(), kC = kk.C(), eC = ep.C(), nuC = nut.C();
+    // Eddy viscosity at the corner from the cells around it that carry turbulence.
+    const NeighbourMask turb = ep.maskGt(1e-32);
+    const double nuc = nut.cornerMean(turb);
+    double tx, ty, txyv;
+    if (stress_model == kStressLinear) {
+      tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n);
+      ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n);
+      txyv = RHOF * (nuc * (cor.uy + cor.vx));
+    } else {
+      const double T = kC / eC;
+      const double L2 = (kC * kC * kC) / square(eC * n);
+      const double S = T * max2(std::fabs(cen.ux + cen.uy), std::fabs(cen.vx + cen.vy));
+      const double c1 = 1.0 / (3.0 * S * S + 185.2);
+      const double c2 = -1.0 / (2.0 * S * S + 58.5);
+      const double c3 = 1.0 / (3.0 * S * S + 370.4);
+      const double a = cen.ux * cen.ux, b = cen.uy * cen.uy, e = cen.vx * cen.vx;
+      const double ff = cen.vy * cen.vy, x = cen.uy * cen.vx;
+      const double s = (a + b + e + ff) / 3.0;
+      const double iso = kTwoThirds * (a + 2.0 * x + ff);
+      tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n +
+                   L2 * (c1 * (2.0 * (a + x) - iso) + c2 * (a + b - s) + c3 * (a + e - s)));
+      ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n +
+                   L2 * (c1 * (2.0 * (ff + x) - iso) + c2 * (e + ff - s) + c3 * (b + ff - s)));
+      // Length scale at the corner, from the cells around it that carry turbulence.
+      auto l2 = [](double kx, double ex, double nx) { return (kx * kx * kx) / square(ex * nx); };
+      double num = 0.0, den = 0.0;
+      if (has_all(turb, C)) num += loop.wC() * L2, den += loop.wC();
+      if (has_all(turb, N)) num += loop.wN() * l2(kk.N(), ep.N(), por.N()), den += loop.wN();
+      if (has_all(turb, E)) num += loop.wE() * l2(kk.E(), ep.E(), por.E()), den += loop.wE();
+      if (has_all(turb, NE)) num += loop.wNE() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.wNE();
+      const double L2c = den == 0.0 ? 0.0 : num / den;
+      const double Sc = T * max2(std::fabs(cor.ux + cor.uy), std::fabs(cor.vx + cor.vy));
+      const double c2c = -1.0 / (2.0 * Sc * Sc + 58.5);
+      const double c3c = 1.0 / (3.0 * Sc * Sc + 370.4);
+      txyv = RHOF * (nuc * (cor.uy + cor.vx) + L2c * (c2c * (cor.ux * cor.vx + cor.uy * cor.vy) +
+                                                      c3c * (cor.ux * cor.uy + cor.vx * cor.vy)));
+    }
+    txxt.C() = tx;
+    tyyt.C() = ty;
+    txyt.C() = txyv;
+    txx.C() = 2.0 * mu * cen.ux + tx;
+    tyy.C() = 2.0 * mu * cen.vy + ty;
+    txy.C() = mu * (cor.uy + cor.vx) + txyv;
+  }
+}
+
+void CStress(Model& m) {
+  Geometry& g = m.g;
+  Fields& f = m.f;
+  const Params& p = m.p;
+  CStress(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),
+          f.tauxx.cells(), f.tauyy.cells(), f.tauxy.cells(), f.tauxxturb.cells(),
+          f.tauyyturb.cells(), f.tauxyturb.cells(), g.Porosity.cells(), f.k.cells(), f.Ep.cells(),
+          f.F.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1, g.yj.data() + 1,
+          g.delx.data() + 1, g.dely.data() + 1, m.c.xmu, p.XNU, p.SD, p.NKS, p.RHOF, p.KB, p.KT,
+          p.KL, p.KR, g.imax, g.jmax, f.nf.cells(), stress_model_of(m.s.kemodel_code),
+          m.s.rough_code, m.con());
+}
+
+}  // namespace tessola

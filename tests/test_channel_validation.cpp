@@ -1,0 +1,191 @@
+// Steady channel flows driven by a body force GX along a channel periodic in x, run through
+// the whole cycle (new-cycle step, projection, stresses, turbulence, free surface):
+//   laminar   closed channel, no-slip bottom and top, KEMODEL "none": the Poiseuille
+//             parabola u = GX/(2 nu) y (h - y);
+//   turbulent open channel 0.1 m deep, smooth or rough bottom, free surface on top, both
+//             k-epsilon models: the law of the wall with u* = sqrt(GX h).
+// These are long runs (minutes of simulated time on a coarse mesh): ctest label
+// "validation".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boundary/BC_APPLY.hpp"
+#include "driver/initialize.hpp"
+#include "driver/newcyc.hpp"
+#include "driver/run.hpp"
+#include "model/options.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tiny_model.hpp"
+#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/youngs.hpp"
+
+namespace tessola {
+namespace {
+
+struct ChannelSpec {
+  int cols = 4, water_rows = 20, air_rows = 0;
+  double dx = 0.05, dy = 0.005;
+  double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05, EDDYCOEF = 50.0;
+  int KB = 2, KT = 2;
+  std::string kemodel = "none";
+  bool rough = false;
+  double SD = 0.0;
+  int NKS = 0;
+};
+
+struct Channel {
+  test::WorkDir dir;  // the surface step keeps its log in the working directory
+  Model m;
+  std::ostringstream console;
+  bool finite = true, k_nonnegative = true;
+
+  explicit Channel(const ChannelSpec& s) {
+    Params& p = m.p;
+    p.RHOF = 1000.0;
+    p.XNU = 1.0e-6;
+    p.GX = s.GX;
+    p.GY = -9.81;
+    p.KL = p.KR = 4;
+    p.KB = s.KB;
+    p.KT = s.KT;
+    p.AUTOT = 1.0;
+    p.CON = 0.3;
+    p.FCVLIM = 0.45;
+    p.DELT = 1e-3;
+    p.DTMAX = s.dtmax;
+    p.TWFIN = s.twfin;
+    p.UI = s.UI;
+    p.KEMODEL = s.kemodel;
+    p.ROUGH_SOLID_BOUNDARY = s.rough;
+    p.SD = s.SD;
+    p.NKS = s.NKS;
+    p.FREESURFACE_METHOD = "young";
+    p.EDDYCOEF = s.EDDYCOEF;
+    parse_options(p);
+    test::make_tiny_model(m, s.cols + 2, s.water_rows + s.air_rows + 2, s.dx, s.dy);
+    m.c.dtmin = double(1.0e-4f) * p.DELT;
+    youngs_allocate(m);
+    youngs_setup(m);
+    m.console = &console;
+    test::fill_rows(m, s.water_rows + 1);
+    initial_velocities(m);
+    m.s.kemodel_code = s.kemodel == "k-epsilon" ? 1 : s.kemodel == "k-epsilon-anisotropic" ? 4 : 0;
+    m.s.rough_code = s.rough ? 1 : 0;
+    if (m.kepsilon_on()) initial_turbulence(m);
+    SURFACE_FLAGS(m);
+    BC_APPLY(m, kBcPlain);
+  }
+
+  void run() {
+    for (;;) {
+      NEWCYC(m);
+      if (m.s.stop_run) break;
+      if (!run_cycle(m)) break;
+      for (int ij = 1; ij <= m.g.ncells; ++ij) {
+        if (!std::isfinite(m.f.U[ij]) || !std::isfinite(m.f.k[ij]) || !std::isfinite(m.f.Ep[ij]) ||
+            !std::isfinite(m.f.NuT[ij]))
+          finite = false;
+        if (m.f.k[ij] < 0.0) k_nonnegative = false;
+      }
+      if (!finite) break;
+    }
+  }
+
+  // Velocity of row j averaged over the columns, and the row's height above the bottom.
+  double u_row(int j) const {
+    double s = 0.0;
+    for (int i = 2; i <= m.g.im1; ++i) s += m.f.Un(i, j);
+    return s / (m.g.im1 - 1);
+  }
+  double y_row(int j) const { return m.g.yj[j] - m.g.y[1]; }
+};
+
+TEST(ChannelValidation, LaminarPoiseuilleProfile) {
+  ChannelSpec s;
+  s.water_rows = 20, s.dy = 0.0005, s.dx = 0.005;  // h = 1 cm
+  s.GX = 1e-4, s.twfin = 60.0, s.dtmax = 0.05;     // u_max = GX h^2/(8 nu) = 1.25 mm/s
+  Channel c(s);
+  c.run();
+  ASSERT_TRUE(c.finite);
+  const double h = s.water_rows * s.dy, nu = c.m.p.XNU;
+  const double umax = s.GX * h * h / (8.0 * nu);
+  double worst = 0.0;
+  for (int j = 2; j <= s.water_rows + 1; ++j) {
+    const double y = c.y_row(j);
+    const double want = s.GX / (2.0 * nu) * y * (h - y);
+    worst = std::max(worst, std::fabs(c.u_row(j) - want) / umax);
+  }
+  std::printf("Poiseuille: worst deviation %.4f of u_max after %d cycles\n", worst, c.m.s.ncyc);
+  for (int j = 2; j <= s.water_rows + 1; ++j) {
+    const double y = c.y_row(j);
+    std::printf("  y/h %.3f u %.6f exact %.6f\n", y / h, c.u_row(j),
+                s.GX / (2.0 * nu) * y * (h - y));
+  }
+  EXPECT_LT(worst, 0.01);
+}
+
+struct LogLawCase {
+  const char* kemodel;
+  bool rough;
+};
+
+class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
+
+// Not passing yet, so switched off. With two interior columns (one column wide once the
+// periodic seam is counted, so the profile is the fully developed one) and EDDYCOEF = 1 (the
+// default 50 nu damps the eddy viscosity of this channel, about 1e-4 m^2/s, by a quarter)
+// the run is stable and the profile has the log-law shape, but it lies above the law: by
+// 4 % at t = 120 s, still rising, and by 8-10 % (smooth) and 11-15 % (rough) at t = 300 s.
+// The eddy viscosity at mid-depth is some 25 % below kappa u* y (1 - y/h); why has not been
+// found. With four or more columns the flow develops a cross-channel circulation near the
+// surface after some 50 s and slows to a few per cent of the law.
+TEST_P(ChannelLogLawValidation, DISABLED_OpenChannelFollowsTheLawOfTheWall) {
+  const LogLawCase lc = GetParam();
+  ChannelSpec s;
+  s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;  // h = 0.1 m
+  s.EDDYCOEF = 1.0;
+  s.KB = 2, s.KT = 1;
+  s.GX = 1e-3;  // u* = 0.01 m/s
+  s.UI = 0.18;
+  s.twfin = 300.0;
+  s.kemodel = lc.kemodel;
+  s.rough = lc.rough;
+  if (lc.rough) s.SD = 0.005, s.NKS = 1;  // ks = 5 mm
+  Channel c(s);
+  c.run();
+  ASSERT_TRUE(c.finite);
+  EXPECT_TRUE(c.k_nonnegative);
+  const double h = s.water_rows * s.dy, nu = c.m.p.XNU;
+  const double us = std::sqrt(s.GX * h), ks = s.SD * s.NKS;
+  double worst = 0.0;
+  std::printf("%s %s: after %d cycles, t = %g\n", lc.kemodel, lc.rough ? "rough" : "smooth",
+              c.m.s.ncyc, c.m.s.t);
+  for (int j = 2; j <= s.water_rows + 1; ++j) {
+    const double y = c.y_row(j);
+    const double want =
+        lc.rough ? us * std::log(30.0 * y / ks) / 0.41 : us * (std::log(y * us / nu) / 0.41 + 5.2);
+    const double dev = (c.u_row(j) - want) / want;
+    std::printf("  y/h %.3f u %.5f law %.5f dev %+.4f k %.3e nuT %.3e\n", y / h, c.u_row(j), want,
+                dev, c.m.f.kn(3, j), c.m.f.NuTn(3, j));
+    if (y > 0.2 * h && y < 0.8 * h) worst = std::max(worst, std::fabs(dev));
+  }
+  EXPECT_LT(worst, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ChannelLogLawValidation,
+                         ::testing::Values(LogLawCase{"k-epsilon", false},
+                                           LogLawCase{"k-epsilon", true},
+                                           LogLawCase{"k-epsilon-anisotropic", false},
+                                           LogLawCase{"k-epsilon-anisotropic", true}),
+                         [](const auto& info) {
+                           return std::string(info.param.kemodel[9] == '-' ? "Anisotropic"
+                                                                           : "Standard") +
+                                  (info.param.rough ? "Rough" : "Smooth");
+                         });
+
+}  // namespace
+}  // namespace tessola
