@@ -13,6 +13,7 @@
 
 #include "common/format.hpp"
 #include "model/run_messages.hpp"
+#include "solver/MGCG_SOLVE.hpp"
 #include "stencil/pressure_kernels.hpp"
 
 namespace tessola {
@@ -176,9 +177,13 @@ PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps) {
   const FivePointMatrix A{
       ps.pdiag.cells(),        ps.peast.cells(), ps.pnorth.cells(), g.im2, g.jm2,
       wrap.c ? &wrap : nullptr};
-  const IcFactors M{ps.cg_d.cells(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()};
   const CgWork work{ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()};
-  CG_SOLVE(A, M, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
+  if (p.PRESSURE_SOLVER == "multigrid") {
+    MGCG_SOLVE(A, ps.mg, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
+  } else {
+    const IcFactors M{ps.cg_d.cells(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()};
+    CG_SOLVE(A, M, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
+  }
   ps.xratio = measures.xratio;
   ps.ratio = measures.ratio;
   ps.solnorm = measures.solnorm;
