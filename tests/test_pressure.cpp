@@ -413,9 +413,12 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
   for (int k = 0; k < n; ++k) EXPECT_NEAR(x[k], want[k], 1e-9) << k;
 }
 
-TEST(PeriodicChannel, PressureStepLeavesEveryWaterCellDivergenceFree) {
+class PeriodicChannelSolver : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   Model m;
   periodic_channel(m);
+  m.p.PRESSURE_SOLVER = GetParam();
   std::ostringstream out;
   m.console = &out;
   // A velocity field periodic in x but far from divergence-free, plus a gravity kick.
@@ -442,6 +445,9 @@ TEST(PeriodicChannel, PressureStepLeavesEveryWaterCellDivergenceFree) {
   }
   EXPECT_NE(out.str().find("Solver Iterations"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSolvers, PeriodicChannelSolver,
+                         ::testing::Values("iccg", "multigrid"));
 
 // A closed tank, water in rows 2..3, dropped by one gravity kick.
 void kicked_tank(Model& m) {

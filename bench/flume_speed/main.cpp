@@ -62,6 +62,15 @@ double front(const Model& m) {
   return x;
 }
 
+// Processor time of the process (user + system): on a shared machine it says what the run
+// cost better than the wall time, which grows with the other users' load.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + 1e-6 * u.ru_utime.tv_usec + u.ru_stime.tv_sec +
+         1e-6 * u.ru_stime.tv_usec;
+}
+
 double peak_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -100,6 +109,7 @@ int dam_break(int n, const std::string& solver) {
   double next_sample = 0.05;
   auto clock = Clock::now();
   const auto t0 = clock;
+  const double cpu0 = cpu_seconds();
   run_loop(m, [&](Stage s) {
     seconds[static_cast<int>(s)] += since(clock);
     if (s == Stage::kPressure) iterations += m.s.iter;
@@ -109,8 +119,10 @@ int dam_break(int n, const std::string& solver) {
     }
   });
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (m.s.t >= next_sample - 1e-9) fronts.push_back(front(m));
   std::printf("case dam-break\ncells %d\nsolver %s\n", m.g.im2 * m.g.jm2,
               solver.empty() ? "iccg" : solver.c_str());
+  std::printf("cpu_s %.3f\n", cpu_seconds() - cpu0);
   std::printf("wall_s %.3f\ncycles %d\nrepeats %d\niterations_per_cycle %.2f\n", wall, m.s.ncyc,
               m.s.nrepeat, double(iterations) / m.s.ncyc);
   for (int s = 0; s < static_cast<int>(Stage::kCount); ++s)
@@ -132,6 +144,7 @@ int tank(int n, int cycles, const std::string& solver) {
   double pressure = 0.0;
   auto clock = Clock::now();
   const auto t0 = clock;
+  const double cpu0 = cpu_seconds();
   bool failed = false;
   run_loop(m, [&](Stage s) {
     const double dt = since(clock);
@@ -151,6 +164,7 @@ int tank(int n, int cycles, const std::string& solver) {
   for (int k : its) sum += k, most = std::max(most, k);
   std::printf("first_cycle_iterations %d\niterations_per_cycle %.2f\nmost_iterations %d\n",
               its.empty() ? 0 : its[0], done ? double(sum) / done : 0.0, most);
+  std::printf("cpu_seconds_per_cycle %.4f\n", (cpu_seconds() - cpu0) / done);
   std::printf("seconds_per_cycle %.4f\npressure_seconds_per_cycle %.4f\n", wall / done,
               pressure / done);
   std::printf("converged %s\npeak_mib %.0f\n", failed ? "no" : "yes", peak_mib());

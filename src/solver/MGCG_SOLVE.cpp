@@ -63,10 +63,23 @@ inline double neighbours(const LevelMatrix& M, const double* v, int col, int row
   return s;
 }
 
-// One Gauss-Seidel pass over the cells of one colour ((col + row) % 2 == colour).
+// One Gauss-Seidel pass over the cells of one colour ((col + row) % 2 == colour). Cells of
+// one colour are not coupled, so their order does not matter, except across a periodic
+// closure of an odd number of columns, which couples the two ends of a row of the same
+// colour: there the pass after the coarse correction runs backwards, as the mirror image
+// of the one before it, which keeps the cycle symmetric.
 void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, double* x,
-                   int colour) {
+                   int colour, bool backwards) {
   const int nx = M.nx, ny = M.ny;
+  if (backwards && M.wrap) {
+    for (int row = ny - 1; row >= 0; --row)
+      for (int col = nx - 1; col >= 0; --col)
+        if ((col + row) % 2 == colour) {
+          const int k = row * nx + col;
+          x[k] = (b[k] - neighbours(M, x, col, row)) * inv_d[k];
+        }
+    return;
+  }
   for (int row = 0; row < ny; ++row) {
     const int k0 = row * nx;
     int col = (colour + row) % 2;
@@ -236,8 +249,8 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
   }
   std::fill(L.x.begin(), L.x.end(), 0.0);
   for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, false);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, false);
   }
   residual(M, L.b.data(), L.x.data(), M.d, L.r.data());
 
@@ -256,8 +269,8 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
     }
 
   for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, true);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, true);
   }
 }
 
