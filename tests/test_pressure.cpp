@@ -419,6 +419,7 @@ TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   Model m;
   periodic_channel(m);
   m.p.PRESSURE_SOLVER = GetParam();
+  parse_options(m.p);
   std::ostringstream out;
   m.console = &out;
   // A velocity field periodic in x but far from divergence-free, plus a gravity kick.

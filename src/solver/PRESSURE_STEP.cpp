@@ -178,7 +178,7 @@ PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps) {
       ps.pdiag.cells(),        ps.peast.cells(), ps.pnorth.cells(), g.im2, g.jm2,
       wrap.c ? &wrap : nullptr};
   const CgWork work{ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()};
-  if (p.PRESSURE_SOLVER == "multigrid") {
+  if (p.pressure_solver == PressureSolver::Multigrid) {
     MGCG_SOLVE(A, ps.mg, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
   } else {
     const IcFactors M{ps.cg_d.cells(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()};
