@@ -324,9 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"&TURBULENCE\n EDDYCOEF=0 /\n",
                   " FATAL ERROR in TURBULENCE namelist: eddycoef= 0.0 is invalid; must be > 0.0!",
                   "TURBULENCE Namelist-3"},
-        CheckCase{"&NUMERIC_PARAMETER\n PRESSURE_SOLVER='mg' /\n",
-                  " FATAL ERROR in NUMERIC_PARAMETER namelist: pressure_solver= mg",
-                  "NUMERIC_PARAMETER Namelist"},
         CheckCase{"&FREESURFACE_TRACKING\n FREESURFACE_METHOD='youngs' /\n",
                   " FATAL ERROR in FREESURFACE_TRACKING namelist: freesurface_method= youngs",
                   "FREESURFACE_TRACKING Namelist"},
@@ -341,6 +338,16 @@ TEST(CaseInput, KeywordIsPaddedTo256AndCaseSensitive) {
   ASSERT_TRUE(r.stopped);
   EXPECT_NE(r.out.str().find("  FATAL ERROR in TURBULENCE namelist: kemodel= K-EPSILON" + kPad +
                              " not implemented!\n"),
+            std::string::npos);
+}
+
+TEST(CaseInput, PressureSolverIsOneOfTheTwo) {
+  WorkDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&NUMERIC_PARAMETER\n PRESSURE_SOLVER='mg' /\n");
+  ASSERT_TRUE(r.stopped);
+  EXPECT_EQ(r.stage, "NUMERIC_PARAMETER Namelist");
+  EXPECT_NE(r.out.str().find("  FATAL ERROR in NUMERIC_PARAMETER namelist: pressure_solver= mg"),
             std::string::npos);
 }
 
