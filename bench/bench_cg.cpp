@@ -69,10 +69,10 @@ void BM_CgSolve_ColdStart(benchmark::State& state) {
     }
     state.ResumeTiming();
     nit = 1000;
-    CG_SOLVE(ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), ps.cg_d.cells(), W.data(),
-             G.data(), S.data(), nx, ny, x.data(), ps.prhs.cells(), ps.cg_r.cells(),
-             ps.cg_z.cells(), ps.cg_p.cells(), nit, m.p.ERRICCG, ps.xratio, ps.ratio, ps.solnorm,
-             ps.bnorm, null);
+    CgMeasures mz;
+    CG_SOLVE({ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, ny},
+             {ps.cg_d.cells(), W.data(), G.data(), S.data()}, x.data(), ps.prhs.cells(),
+             {ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()}, nit, m.p.ERRICCG, mz, null);
     benchmark::DoNotOptimize(x.data());
     total += nit;
   }

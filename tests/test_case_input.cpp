@@ -341,6 +341,16 @@ TEST(CaseInput, KeywordIsPaddedTo256AndCaseSensitive) {
             std::string::npos);
 }
 
+TEST(CaseInput, PressureSolverIsOneOfTheTwo) {
+  WorkDir dir;
+  CaseRun r;
+  read_text(r, dir, "t\n&NUMERIC_PARAMETER\n PRESSURE_SOLVER='mg' /\n");
+  ASSERT_TRUE(r.stopped);
+  EXPECT_EQ(r.stage, "NUMERIC_PARAMETER Namelist");
+  EXPECT_NE(r.out.str().find("  FATAL ERROR in NUMERIC_PARAMETER namelist: pressure_solver= mg"),
+            std::string::npos);
+}
+
 TEST(CaseInput, AllChecksOfAGroupRunBeforeTheStop) {
   WorkDir dir;
   CaseRun r;

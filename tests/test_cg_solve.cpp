@@ -71,9 +71,14 @@ Solution solve(const Grid5& a, const std::vector<double>& b, std::vector<double>
   s.x = std::move(guess);
   s.iterations = limit;
   std::ostringstream out;
-  CG_SOLVE(a.d.data(), a.e.data(), a.n.data(), D.data(), W.data(), G.data(), S.data(), a.nx, a.ny,
-           s.x.data(), b.data(), r.data(), z.data(), p.data(), s.iterations, tol, s.xratio, s.ratio,
-           s.solnorm, s.bnorm, out);
+  CgMeasures mz;
+  CG_SOLVE({a.d.data(), a.e.data(), a.n.data(), a.nx, a.ny},
+           {D.data(), W.data(), G.data(), S.data()}, s.x.data(), b.data(),
+           {r.data(), z.data(), p.data()}, s.iterations, tol, mz, out);
+  s.xratio = mz.xratio;
+  s.ratio = mz.ratio;
+  s.solnorm = mz.solnorm;
+  s.bnorm = mz.bnorm;
   s.message = out.str();
   return s;
 }
@@ -201,11 +206,11 @@ TEST(CgSolve, PreconditionerIsExactWhereItsPatternHoldsTheWholeFactor) {
     std::vector<double> W(n, 0.0), S(n, 0.0), G(n, 0.0), D = a.d, z(n);
     for (int k = 1; k < n; ++k) W[k] = a.e[k - 1];
     for (int k = c.nx; k < n; ++k) S[k] = a.n[k - c.nx];
-    IC_FACTOR(D.data(), W.data(), G.data(), S.data(), c.nx, c.ny);
+    IC_FACTOR({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny);
     std::vector<double> v(n);
     for (int k = 0; k < n; ++k) v[k] = 1.0 + 0.5 * k - 0.1 * k * k;
     const std::vector<double> av = a.times(v);
-    IC_APPLY(D.data(), W.data(), G.data(), S.data(), c.nx, c.ny, av.data(), z.data());
+    IC_APPLY({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny, av.data(), z.data());
     if (c.exact)
       EXPECT_LE(max_abs_diff(z, v), 1e-13);
     else
@@ -222,10 +227,10 @@ TEST(CgSolve, InRowPassesFollowTheTwoTermSeries) {
   for (int k = 0; k < nx; ++k) a.d[k] = 3.0 + 0.25 * k;
   std::vector<double> w(nx, 0.0), S(nx, 0.0), G(nx, 0.0), d = a.d, z(nx);
   for (int k = 1; k < nx; ++k) w[k] = a.e[k - 1] * (1.0 + 0.1 * k);
-  IC_FACTOR(d.data(), w.data(), G.data(), S.data(), nx, 1);
+  IC_FACTOR({d.data(), w.data(), G.data(), S.data()}, nx, 1);
   std::vector<double> r(nx);
   for (int k = 0; k < nx; ++k) r[k] = std::cos(1.3 * k) + 0.2;
-  IC_APPLY(d.data(), w.data(), G.data(), S.data(), nx, 1, r.data(), z.data());
+  IC_APPLY({d.data(), w.data(), G.data(), S.data()}, nx, 1, r.data(), z.data());
 
   auto at = [nx](const std::vector<double>& v, int k) { return k >= 0 && k < nx ? v[k] : 0.0; };
   std::vector<double> y(nx), want(nx);

@@ -401,22 +401,26 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
   for (int j = 2; j <= 4; ++j)
     for (int i = 2; i <= 8; ++i)
       want[(j - 2) * nx + (i - 2)] = std::cos(2.0 * std::numbers::pi * (i - 2) / 7.0) + 0.5 * j;
-  MATVEC5(ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, m.g.jm2, want.data(), b.data(),
-          &wrap);
+  const FivePointMatrix A{
+      ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, m.g.jm2, &wrap};
+  MATVEC5(A, want.data(), b.data());
   std::vector<double> D(n), r(n), z(n), pd(n);
   int nit = 1000;
-  double xr, ra, sn, bn;
+  CgMeasures mz;
   std::ostringstream out;
-  CG_SOLVE(ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), D.data(), ps.pwest.cells(),
-           ps.pfill.cells(), ps.psouth.cells(), nx, m.g.jm2, x.data(), b.data(), r.data(), z.data(),
-           pd.data(), nit, 1e-13, xr, ra, sn, bn, out, &wrap);
+  CG_SOLVE(A, {D.data(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()}, x.data(), b.data(),
+           {r.data(), z.data(), pd.data()}, nit, 1e-13, mz, out);
   EXPECT_LT(nit, 1000);
   for (int k = 0; k < n; ++k) EXPECT_NEAR(x[k], want[k], 1e-9) << k;
 }
 
-TEST(PeriodicChannel, PressureStepLeavesEveryWaterCellDivergenceFree) {
+class PeriodicChannelSolver : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   Model m;
   periodic_channel(m);
+  m.p.PRESSURE_SOLVER = GetParam();
+  parse_options(m.p);
   std::ostringstream out;
   m.console = &out;
   // A velocity field periodic in x but far from divergence-free, plus a gravity kick.
@@ -443,6 +447,9 @@ TEST(PeriodicChannel, PressureStepLeavesEveryWaterCellDivergenceFree) {
   }
   EXPECT_NE(out.str().find("Solver Iterations"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSolvers, PeriodicChannelSolver,
+                         ::testing::Values("iccg", "multigrid"));
 
 // A closed tank, water in rows 2..3, dropped by one gravity kick.
 void kicked_tank(Model& m) {

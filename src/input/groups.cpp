@@ -123,6 +123,7 @@ constexpr const char* kRadiations[] = {"standard", "varesko", "none"};
 constexpr const char* kWallLaws[] = {"logartimic", "free-displacement", "no-displacement", "none"};
 constexpr const char* kSponges[] = {"right-boundary", "left-boundary", "both-boundaries",
                                     "between-both-boundaries", "none"};
+constexpr const char* kPressureSolvers[] = {"iccg", "multigrid"};
 constexpr const char* kSurfaceMethods[] = {"vof", "vof-eta", "mac", "young", "none"};
 
 constexpr KeyDef kNumeric[] = {
@@ -171,6 +172,10 @@ constexpr KeyDef kNumeric[] = {
          "largest vertical velocity (m/s)"),
     logical("SETVELTOZERO", &P::SETVELTOZERO,
             "a velocity above its limit is set to 0 (T) or to the limit (F)"),
+    text("PRESSURE_SOLVER", &P::PRESSURE_SOLVER, words("pressure_solver", kPressureSolvers),
+         "pressure solver: 'iccg' conjugate gradients with incomplete Cholesky, 'multigrid' "
+         "conjugate gradients with a multigrid cycle (iterations nearly independent of the mesh "
+         "size; same tolerance `ERRICCG`, same iteration limits)"),
 };
 
 constexpr KeyDef kFluid[] = {

@@ -61,6 +61,8 @@ void parse_options(Params& p) {
       {"vof-eta", SurfaceMethod::VofEta},
       {"mac", SurfaceMethod::Mac},
       {"young", SurfaceMethod::Young}};
+  static constexpr std::pair<const char*, PressureSolver> kSolver[] = {
+      {"iccg", PressureSolver::Iccg}, {"multigrid", PressureSolver::Multigrid}};
   parse(p.WAVE_TYPE, kWave, p.wave_type);
   parse(p.WAVE_GENERATION_SIDE, kSide, p.generation_side);
   parse(p.KEMODEL, kKe, p.kemodel);
@@ -69,6 +71,7 @@ void parse_options(Params& p) {
   parse(p.SLIP_SOLID_BOUNDARY, kWall, p.slip_solid_boundary);
   parse(p.SPONGE_LAYER, kSponge, p.sponge_layer);
   parse(p.FREESURFACE_METHOD, kSurface, p.freesurface_method);
+  parse(p.PRESSURE_SOLVER, kSolver, p.pressure_solver);
 }
 
 }  // namespace tessola

@@ -15,6 +15,7 @@ enum class Radiation { None, Standard, Varesko };                            // 
 enum class WallLaw { None, Logarithmic, FreeDisplacement, NoDisplacement };  // SLIP_SOLID_BOUNDARY
 enum class SpongeLayer { None, Right, Left, Both, Between };                 // SPONGE_LAYER
 enum class SurfaceMethod { None, Vof, VofEta, Mac, Young };                  // FREESURFACE_METHOD
+enum class PressureSolver { Iccg, Multigrid };                               // PRESSURE_SOLVER
 
 // Sets every option enum of p from its key string. A string that names no
 // option (the checks refuse those) sets the enum to its default, the first

@@ -31,6 +31,8 @@ struct NumericParameter {
   double MAXVELUCOMP = 15.0;
   double MAXVELVCOMP = 15.0;
   bool SETVELTOZERO = true;
+  std::string PRESSURE_SOLVER = "iccg";
+  PressureSolver pressure_solver = PressureSolver::Iccg;
 };
 
 // Side-indexed tables: 1 bottom, 2 top, 3 left, 4 right (element 0 unused).

@@ -5,9 +5,31 @@
 // psol1, psol2, which carries the extrapolated initial guess from cycle to cycle.
 #pragma once
 
+#include <vector>
+
 #include "model/field.hpp"
 
 namespace tessola {
+
+// One grid of the multigrid hierarchy of the pressure solver: a five-point matrix on an
+// nx x ny grid (unknown k = row*nx + col at element k; level 0 uses the system's own arrays
+// and leaves d, e, n empty), its periodic closure per row, and the vectors of a cycle.
+struct MultigridLevel {
+  int nx = 0, ny = 0;
+  std::vector<double> d, e, n;        // diagonal, coupling with k+1, coupling with k+nx
+  std::vector<double> wrap;           // per row: coupling of column 1 with column wrap_col
+  int wrap_col = 0;                   // 0: no closure
+  std::vector<double> inv_d;          // 1/diagonal, for the smoother
+  std::vector<unsigned char> active;  // 0: a row without couplings, left out of the coarse grid
+  std::vector<double> x, b, r;        // correction, right-hand side, residual
+};
+
+// The hierarchy, fine (level 0) to coarsest, and the dense Cholesky factor of the coarsest.
+struct MultigridHierarchy {
+  std::vector<MultigridLevel> levels;
+  std::vector<double> coarse_factor;
+  int built_nx = 0, built_ny = 0;
+};
 
 struct PressureSystem {
   CellField<double> pdiag;   // diagonal of row k
@@ -26,6 +48,8 @@ struct PressureSystem {
   // Periodic closure of each grid row (a channel periodic in x): the coupling of the first
   // interior column with the last independent one, 1-based on the row j-1.
   Line<double> pwrap;
+  // Multigrid preconditioner of PRESSURE_SOLVER = 'multigrid' (sized on its first solve).
+  MultigridHierarchy mg;
   // Measures of the last solve.
   double xratio = 0.0, ratio = 0.0, solnorm = 0.0, bnorm = 0.0;
 

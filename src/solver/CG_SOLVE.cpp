@@ -4,6 +4,15 @@
 // term), which keeps every pass free of a sequential dependence along the row. The truncation
 // makes the preconditioner a little weaker than an exact incomplete Cholesky solve and is part
 // of the iterates.
+//
+// Speed: every sum of the iteration is a chain of additions in the order of the unknowns, so
+// the iteration is bound by the latency of those chains. The passes are therefore merged so
+// that each sweep over the arrays carries as many chains and as much other work as the order
+// of the arithmetic allows: the search direction is updated a grid row ahead of the matrix
+// product that reads it, the product carries q.pdir and |pdir|, and the update of xsol and r
+// (with their norms) runs row by row just ahead of the forward sweep of the preconditioner.
+// Every value is formed by the same operations in the same order as in the plain sequence
+// (product, dot product, updates, norms, preconditioner, dot product, new direction).
 #include "solver/CG_SOLVE.hpp"
 
 #include <cmath>
@@ -14,18 +23,106 @@
 
 namespace tessola {
 
+namespace detail {
+
+void report_no_convergence(std::ostream& out, double xratio, double ratio) {
+  out << "0cg terminates because of too many iterations. \n";
+  out << format_record("('xratio = ',E12.4,'ratio = ',E12.4)", {xratio, ratio}) << '\n';
+}
+
+}  // namespace detail
+
 namespace {
+
+// One grid row of y = A*v, columns [0, nx) of row `row`. The interior rows have every
+// neighbour; the first and last rows leave out the terms outside 1..N (not added as zeros).
+inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int row) {
+  const int nx = A.nx, n = A.size();
+  const double* Ad = A.A_d;
+  const double* Ae = A.A_e;
+  const double* An = A.A_n;
+  const int k0 = row * nx, k1 = k0 + nx;
+  if (row > 0 && row + 1 < A.ny) {
+    for (int k = k0; k < k1; ++k)
+      y[k] = Ad[k] * v[k] + Ae[k] * v[k + 1] + Ae[k - 1] * v[k - 1] + An[k] * v[k + nx] +
+             An[k - nx] * v[k - nx];
+  } else {
+    for (int k = k0; k < k1; ++k) {
+      double s = Ad[k] * v[k];
+      if (k + 1 < n) s = s + Ae[k] * v[k + 1];
+      if (k >= 1) s = s + Ae[k - 1] * v[k - 1];
+      if (k + nx < n) s = s + An[k] * v[k + nx];
+      if (k >= nx) s = s + An[k - nx] * v[k - nx];
+      y[k] = s;
+    }
+  }
+  if (A.wrap && A.wrap->c) {
+    const double c = A.wrap->c[row];
+    const int kc = k0 + A.wrap->col - 1;
+    y[k0] = y[k0] + c * v[kc];
+    y[kc] = y[kc] + c * v[k0];
+  }
+}
+
+// Forward sweep of the preconditioner for one grid row: z_row from r_row and the finished
+// previous row, which it then scales by its inverse pivots. The two in-row passes
+// (z(c) -= w(c) z(c-1) for c = nx..2, then z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on
+// values its own pass has not changed) are done in one downward sweep: below c nothing has
+// changed yet, so the first pass's value at c-2 is formed again from z(c-2) and z(c-3).
+inline void forward_row(const IcFactors& M, int nx, int row, const double* r, double* z) {
+  double* zr = z + row * nx;
+  const double* rr = r + row * nx;
+  const double* w = M.W + row * nx;
+  if (row > 0) {
+    double* zp = zr - nx;
+    const double* g = M.G + row * nx;
+    const double* s = M.S + row * nx;
+    for (int c = 0; c + 1 < nx; ++c) zr[c] = rr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
+    zr[nx - 1] = rr[nx - 1] - s[nx - 1] * zp[nx - 1];
+    const double* dp = M.D + (row - 1) * nx;
+    for (int c = 0; c < nx; ++c) zp[c] = dp[c] * zp[c];
+  } else {
+    for (int c = 0; c < nx; ++c) zr[c] = rr[c];
+  }
+  for (int c = nx - 1; c >= 3; --c)
+    zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
+  if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
+  if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
+}
+
+// The rest of z = M^-1 r once every row has had its forward sweep: the last row's pivots,
+// then the backward sweep, the mirror image of the forward one (one upward pass per row).
+void backward(const IcFactors& M, int nx, int ny, double* z) {
+  {
+    double* zl = z + (ny - 1) * nx;
+    const double* dl = M.D + (ny - 1) * nx;
+    for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
+  }
+  for (int row = ny - 1; row >= 0; --row) {
+    double* zr = z + row * nx;
+    const double* w = M.W + row * nx;
+    if (row + 1 < ny) {
+      const double* zn = zr + nx;
+      const double* g = M.G + (row + 1) * nx;
+      const double* s = M.S + (row + 1) * nx;
+      zr[0] = zr[0] - s[0] * zn[0];
+      for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
+    }
+    for (int c = 0; c + 3 < nx; ++c)
+      zr[c] =
+          (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * (zr[c + 2] - w[c + 3] * zr[c + 3]);
+    if (nx > 2) {
+      const int c = nx - 3;
+      zr[c] = (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * zr[c + 2];
+    }
+    if (nx > 1) zr[nx - 2] = zr[nx - 2] - w[nx - 1] * zr[nx - 1];
+  }
+}
 
 double dot(const double* a, const double* b, int n) {
   double s = 0.0;
   for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
   return s;
-}
-
-// Both convergence measures and their message when the limit is reached.
-void report_no_convergence(std::ostream& out, double xratio, double ratio) {
-  out << "0cg terminates because of too many iterations. \n";
-  out << format_record("('xratio = ',E12.4,'ratio = ',E12.4)", {xratio, ratio}) << '\n';
 }
 
 }  // namespace
@@ -40,50 +137,24 @@ double SUM_ABS(const double* v, int n) {
   return s;
 }
 
-void MATVEC5(const double* A_d, const double* A_e, const double* A_n, int nx, int ny,
-             const double* v, double* y, const RowWrap* wrap) {
-  const int n = nx * ny;
-  // Terms whose neighbour lies outside 1..N are left out, not added as zeros.
-  auto edge = [&](int k) {
-    double s = A_d[k] * v[k];
-    if (k + 1 < n) s = s + A_e[k] * v[k + 1];
-    if (k >= 1) s = s + A_e[k - 1] * v[k - 1];
-    if (k + nx < n) s = s + A_n[k] * v[k + nx];
-    if (k >= nx) s = s + A_n[k - nx] * v[k - nx];
-    return s;
-  };
-  const int first_end = nx < n ? nx : n;
-  const int last_begin = n - nx > first_end ? n - nx : first_end;
-  for (int k = 0; k < first_end; ++k) y[k] = edge(k);
-  for (int k = first_end; k < last_begin; ++k)
-    y[k] = A_d[k] * v[k] + A_e[k] * v[k + 1] + A_e[k - 1] * v[k - 1] + A_n[k] * v[k + nx] +
-           A_n[k - nx] * v[k - nx];
-  for (int k = last_begin; k < n; ++k) y[k] = edge(k);
-
-  if (wrap && wrap->c) {
-    const int c = wrap->col - 1;
-    for (int row = 0; row < ny; ++row) {
-      const int k = row * nx;
-      y[k] = y[k] + wrap->c[row] * v[k + c];
-      y[k + c] = y[k + c] + wrap->c[row] * v[k];
-    }
-  }
+void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
+  for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 
-void IC_FACTOR(double* D, double* W, double* G, double* S, int nx, int ny) {
+void IC_FACTOR(const IcFactors& M, int nx, int ny) {
   for (int row = 0; row < ny; ++row) {
-    double* d = D + row * nx;
-    double* w = W + row * nx;
+    double* d = M.D + row * nx;
+    double* w = M.W + row * nx;
 
     // Inverse pivots of the row.
     d[0] = 1.0 / d[0];
     for (int c = 1; c < nx; ++c) d[c] = 1.0 / (d[c] - w[c] * w[c] * d[c - 1]);
 
     if (row + 1 < ny) {
-      double* P = S + (row + 1) * nx;
-      double* Q = G + (row + 1) * nx;
-      double* wn = W + (row + 1) * nx;
-      double* dn = D + (row + 1) * nx;
+      double* P = M.S + (row + 1) * nx;
+      double* Q = M.G + (row + 1) * nx;
+      double* wn = M.W + (row + 1) * nx;
+      double* dn = M.D + (row + 1) * nx;
       // Fill-in between the next row and the column to the right in this row.
       for (int c = 0; c + 1 < nx; ++c) Q[c] = Q[c] - d[c] * P[c] * w[c + 1];
       for (int c = 1; c < nx; ++c) wn[c] = wn[c] - d[c] * P[c] * Q[c - 1];
@@ -102,143 +173,119 @@ void IC_FACTOR(double* D, double* W, double* G, double* S, int nx, int ny) {
   }
 }
 
-void IC_APPLY(const double* D, const double* W, const double* G, const double* S, int nx, int ny,
-              const double* r, double* z) {
-  const int n = nx * ny;
-  for (int k = 0; k < n; ++k) z[k] = r[k];
-
-  // Forward. The two in-row passes (z(c) -= w(c) z(c-1) for c = nx..2, then
-  // z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on values its own pass has not changed)
-  // are done in one downward sweep: below c nothing has changed yet, so the first pass's value
-  // at c-2 is formed again from z(c-2) and z(c-3). The inverse pivots scale a row once the
-  // next row has taken what it needs from it.
-  for (int row = 0; row < ny; ++row) {
-    double* zr = z + row * nx;
-    const double* w = W + row * nx;
-    if (row > 0) {
-      double* zp = zr - nx;
-      const double* g = G + row * nx;
-      const double* s = S + row * nx;
-      for (int c = 0; c + 1 < nx; ++c) zr[c] = zr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
-      zr[nx - 1] = zr[nx - 1] - s[nx - 1] * zp[nx - 1];
-      const double* dp = D + (row - 1) * nx;
-      for (int c = 0; c < nx; ++c) zp[c] = dp[c] * zp[c];
-    }
-    for (int c = nx - 1; c >= 3; --c)
-      zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
-    if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
-    if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
-  }
-  {
-    double* zl = z + (ny - 1) * nx;
-    const double* dl = D + (ny - 1) * nx;
-    for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
-  }
-
-  // Backward, the mirror image: one upward sweep per row.
-  for (int row = ny - 1; row >= 0; --row) {
-    double* zr = z + row * nx;
-    const double* w = W + row * nx;
-    if (row + 1 < ny) {
-      const double* zn = zr + nx;
-      const double* g = G + (row + 1) * nx;
-      const double* s = S + (row + 1) * nx;
-      zr[0] = zr[0] - s[0] * zn[0];
-      for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
-    }
-    for (int c = 0; c + 3 < nx; ++c)
-      zr[c] =
-          (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * (zr[c + 2] - w[c + 3] * zr[c + 3]);
-    if (nx > 2) {
-      const int c = nx - 3;
-      zr[c] = (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * zr[c + 2];
-    }
-    if (nx > 1) zr[nx - 2] = zr[nx - 2] - w[nx - 1] * zr[nx - 1];
-  }
+void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
+  for (int row = 0; row < ny; ++row) forward_row(M, nx, row, r, z);
+  backward(M, nx, ny, z);
 }
 
-void CG_SOLVE(const double* A_d, const double* A_e, const double* A_n, double* D, double* W,
-              double* G, double* S, int nx, int ny, double* xsol, const double* b, double* r,
-              double* z, double* pdir, int& maxit, double tol, double& xratio, double& ratio,
-              double& solnorm, double& bnorm, std::ostream& out, const RowWrap* wrap) {
-  const int n = nx * ny;
+void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
+              const CgWork& w, int& maxit, double tol, CgMeasures& mz, std::ostream& out) {
+  const int nx = A.nx, ny = A.ny, n = A.size();
   const int limit = maxit;
+  double* r = w.r;
+  double* z = w.z;
+  double* pdir = w.pdir;
 
-  for (int k = 0; k < n; ++k) D[k] = A_d[k];
-  IC_FACTOR(D, W, G, S, nx, ny);
+  for (int k = 0; k < n; ++k) M.D[k] = A.A_d[k];
+  IC_FACTOR(M, nx, ny);
 
-  MATVEC5(A_d, A_e, A_n, nx, ny, xsol, r, wrap);
+  MATVEC5(A, xsol, r);
   for (int k = 0; k < n; ++k) r[k] = b[k] - r[k];
-  bnorm = SUM_ABS(b, n);
+  mz.bnorm = SUM_ABS(b, n);
 
   const double rnorm = SUM_ABS(r, n);
-  xratio = 0.0;
+  mz.xratio = 0.0;
   if (rnorm == 0.0) {  // the guess solves the system already
-    ratio = 0.0;
-    solnorm = SUM_ABS(xsol, n);
+    mz.ratio = 0.0;
+    mz.solnorm = SUM_ABS(xsol, n);
     maxit = 0;
     return;
   }
-  if (bnorm == 0.0) {  // A x = 0 has the answer x = 0, whatever the guess was
+  if (mz.bnorm == 0.0) {  // A x = 0 has the answer x = 0, whatever the guess was
     for (int k = 0; k < n; ++k) xsol[k] = 0.0;
-    ratio = 0.0;
-    solnorm = 0.0;
+    mz.ratio = 0.0;
+    mz.solnorm = 0.0;
     maxit = 0;
     return;
   }
-  ratio = rnorm / bnorm;
-  solnorm = SUM_ABS(xsol, n);
+  mz.ratio = rnorm / mz.bnorm;
+  mz.solnorm = SUM_ABS(xsol, n);
 
-  IC_APPLY(D, W, G, S, nx, ny, r, z);
+  IC_APPLY(M, nx, ny, r, z);
   double rho = dot(r, z, n);
-  for (int k = 0; k < n; ++k) pdir[k] = z[k];
 
   // A zero denominator: the iteration cannot go on. What it has reached counts as converged
   // only if the residual is already within the tolerance.
   auto breakdown = [&](int done) {
-    if (ratio <= tol) {
+    if (mz.ratio <= tol) {
       maxit = done;
     } else {
-      report_no_convergence(out, xratio, ratio);
+      detail::report_no_convergence(out, mz.xratio, mz.ratio);
       maxit = limit;
     }
   };
 
+  // The new direction pdir = beta*pdir + z (pdir = z the first time), made one grid row at a
+  // time just ahead of the product that reads it.
+  bool first = true;
+  double beta = 0.0;
+  auto new_direction_row = [&](int row) {
+    const int k0 = row * nx, k1 = k0 + nx;
+    if (first)
+      for (int k = k0; k < k1; ++k) pdir[k] = z[k];
+    else
+      for (int k = k0; k < k1; ++k) pdir[k] = beta * pdir[k] + z[k];
+  };
+
   for (int m = 1; m <= limit; ++m) {
-    MATVEC5(A_d, A_e, A_n, nx, ny, pdir, z, wrap);  // z holds q = A*pdir
-    const double qp = dot(z, pdir, n);
+    // q = A*pdir into z, with q.pdir and |pdir|. Row `row` of the product reads pdir up to
+    // row row+1, whose z is not yet overwritten by q.
+    double qp = 0.0, psum = 0.0;
+    new_direction_row(0);
+    for (int row = 0; row < ny; ++row) {
+      if (row + 1 < ny) new_direction_row(row + 1);
+      matvec_row(A, pdir, z, row);
+      for (int k = row * nx, k1 = k + nx; k < k1; ++k) {
+        qp = qp + z[k] * pdir[k];
+        psum = psum + std::fabs(pdir[k]);
+      }
+    }
+    first = false;
     if (qp == 0.0) return breakdown(m - 1);
     const double alpha = rho / qp;
-    // The three 1-norms are summed in the same loop, each in the order SUM_ABS sums.
-    double rsum = 0.0, xsum = 0.0, psum = 0.0;
-    for (int k = 0; k < n; ++k) {
-      xsol[k] = xsol[k] + alpha * pdir[k];
-      r[k] = r[k] - alpha * z[k];
-      rsum = rsum + std::fabs(r[k]);
-      xsum = xsum + std::fabs(xsol[k]);
-      psum = psum + std::fabs(pdir[k]);
+
+    // xsol += alpha*pdir, r -= alpha*q with their norms, and row by row behind them the
+    // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z).
+    double rsum = 0.0, xsum = 0.0;
+    for (int row = 0; row < ny; ++row) {
+      for (int k = row * nx, k1 = k + nx; k < k1; ++k) {
+        xsol[k] = xsol[k] + alpha * pdir[k];
+        r[k] = r[k] - alpha * z[k];
+        rsum = rsum + std::fabs(r[k]);
+        xsum = xsum + std::fabs(xsol[k]);
+      }
+      forward_row(M, nx, row, r, z);
     }
 
-    ratio = rsum / bnorm;
-    solnorm = xsum;
+    mz.ratio = rsum / mz.bnorm;
+    mz.solnorm = xsum;
     const double step = std::fabs(alpha) * psum;
-    if (solnorm != 0.0)
-      xratio = step / solnorm;
+    if (mz.solnorm != 0.0)
+      mz.xratio = step / mz.solnorm;
     else  // a solution that is exactly zero is still moving unless the step is zero too
-      xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
-    if (xratio <= tol && ratio <= tol) {
+      mz.xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
+    if (mz.xratio <= tol && mz.ratio <= tol) {
       maxit = m;
       return;
     }
 
-    IC_APPLY(D, W, G, S, nx, ny, r, z);
+    backward(M, nx, ny, z);
     const double rho_new = dot(r, z, n);
     if (rho == 0.0) return breakdown(m);
-    const double beta = rho_new / rho;
+    beta = rho_new / rho;
     rho = rho_new;
-    for (int k = 0; k < n; ++k) pdir[k] = beta * pdir[k] + z[k];
   }
-  report_no_convergence(out, xratio, ratio);
+  detail::report_no_convergence(out, mz.xratio, mz.ratio);
   maxit = limit;
 }
 

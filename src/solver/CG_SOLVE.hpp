@@ -13,45 +13,79 @@ namespace tessola {
 
 // Couplings outside the band: in every grid row, column 1 with column `col` (1 <= col <= nx;
 // col 1 couples a cell with itself), c[row-1] the coupling. This is how a periodic channel
-// closes on itself; the matrix product applies it, the preconditioner does not (it keeps its
-// band form and stays an approximation of the matrix).
+// closes on itself; the matrix product applies it, the IC preconditioner does not (it keeps
+// its band form and stays an approximation of the matrix).
 struct RowWrap {
   const double* c = nullptr;
   int col = 0;
+};
+
+// The matrix: diagonal A_d, coupling A_e of k and k+1 (applied for every k < N, across row
+// ends too), coupling A_n of k and k+nx (0 in the last grid row), and the periodic closure.
+struct FivePointMatrix {
+  const double* A_d = nullptr;
+  const double* A_e = nullptr;
+  const double* A_n = nullptr;
+  int nx = 0, ny = 0;
+  const RowWrap* wrap = nullptr;  // null: no periodic closure
+  int size() const { return nx * ny; }
+};
+
+// The preconditioner's storage. On entry to the factorization D holds the diagonal, W the
+// west couplings (column 1 unused), S the south couplings (row 1 unused) and G zeros; after it
+// D holds the inverse pivots and W, S, G the scaled factor couplings (G the fill-in of k with
+// k-nx+1).
+struct IcFactors {
+  double* D = nullptr;
+  double* W = nullptr;
+  double* G = nullptr;
+  double* S = nullptr;
+};
+
+// Work vectors of the iteration: residual, preconditioned residual (and matrix product),
+// search direction.
+struct CgWork {
+  double* r = nullptr;
+  double* z = nullptr;
+  double* pdir = nullptr;
+};
+
+// How the last iteration ended: |r|/|b| (ratio), |alpha|*|pdir|/|xsol| (xratio), |xsol|
+// (solnorm) and |b| (bnorm), all 1-norms.
+struct CgMeasures {
+  double xratio = 0.0, ratio = 0.0, solnorm = 0.0, bnorm = 0.0;
 };
 
 // The 1-norm of v[0..n-1], summed from the front: the first n mod 6 terms one by one, then
 // six at a time.
 double SUM_ABS(const double* v, int n);
 
-// y = A*v with A given by its diagonal A_d, the coupling A_e of k and k+1 (applied for every
-// k < N, across row ends too) and the coupling A_n of k and k+nx.
-void MATVEC5(const double* A_d, const double* A_e, const double* A_n, int nx, int ny,
-             const double* v, double* y, const RowWrap* wrap = nullptr);
+// y = A*v.
+void MATVEC5(const FivePointMatrix& A, const double* v, double* y);
 
-// Factorizes in place, row by row. On entry D holds the diagonal, W the west couplings (column
-// 1 unused), S the south couplings (row 1 unused) and G zeros; on return D holds the inverse
-// pivots and W, S, G the scaled factor couplings (G the fill-in of k with k-nx+1).
-void IC_FACTOR(double* D, double* W, double* G, double* S, int nx, int ny);
+// Factorizes in place, row by row (see IcFactors).
+void IC_FACTOR(const IcFactors& M, int nx, int ny);
 
 // z = M^-1 r with the factors left by IC_FACTOR. The in-row triangular solves are truncated
 // after the second term of their series, so that each pass updates a whole row at once.
-void IC_APPLY(const double* D, const double* W, const double* G, const double* S, int nx, int ny,
-              const double* r, double* z);
+void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z);
 
-// Solves A*xsol = b from the guess in xsol. maxit is the iteration limit on entry and the
-// number of iterations used on return; the limit itself when the solution did not converge,
-// after printing a two-line message on `out`. Convergence needs both the relative residual
-// |r|/|b| (ratio) and the relative size of the last step |alpha|*|pdir|/|xsol| (xratio) at
-// or below tol.
+// Solves A*xsol = b from the guess in xsol, preconditioned by the factors of A (M.D is
+// filled from A_d here; M.W, M.S must hold the lower couplings and M.G zeros). maxit is the
+// iteration limit on entry and the number of iterations used on return; the limit itself when
+// the solution did not converge, after printing a two-line message on `out`. Convergence
+// needs both ratio and xratio at or below tol.
 //
 // Degenerate cases: a guess whose residual is already zero returns at once with maxit = 0;
 // b = 0 returns the exact answer xsol = 0 with maxit = 0; a zero denominator met during the
 // iteration ends it without dividing, as converged when the residual is within tol and as not
 // converged (message, the limit returned) otherwise.
-void CG_SOLVE(const double* A_d, const double* A_e, const double* A_n, double* D, double* W,
-              double* G, double* S, int nx, int ny, double* xsol, const double* b, double* r,
-              double* z, double* pdir, int& maxit, double tol, double& xratio, double& ratio,
-              double& solnorm, double& bnorm, std::ostream& out, const RowWrap* wrap = nullptr);
+void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
+              const CgWork& w, int& maxit, double tol, CgMeasures& measures, std::ostream& out);
+
+namespace detail {
+// The non-convergence message of the solvers.
+void report_no_convergence(std::ostream& out, double xratio, double ratio);
+}  // namespace detail
 
 }  // namespace tessola

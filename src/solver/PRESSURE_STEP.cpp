@@ -13,6 +13,7 @@
 
 #include "common/format.hpp"
 #include "model/run_messages.hpp"
+#include "solver/MGCG_SOLVE.hpp"
 #include "stencil/pressure_kernels.hpp"
 
 namespace tessola {
@@ -172,10 +173,21 @@ PressureSolve PRESSURE_STEP(Model& m, PressureSystem& ps) {
   extrapolate_pressure_guess(s, ps, n);
 
   int nit = kSolverLimit;
-  CG_SOLVE(ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), ps.cg_d.cells(), ps.pwest.cells(),
-           ps.pfill.cells(), ps.psouth.cells(), g.im2, g.jm2, ps.psol.cells(), ps.prhs.cells(),
-           ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells(), nit, p.ERRICCG, ps.xratio, ps.ratio,
-           ps.solnorm, ps.bnorm, m.con(), wrap.c ? &wrap : nullptr);
+  CgMeasures measures;
+  const FivePointMatrix A{
+      ps.pdiag.cells(),        ps.peast.cells(), ps.pnorth.cells(), g.im2, g.jm2,
+      wrap.c ? &wrap : nullptr};
+  const CgWork work{ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()};
+  if (p.pressure_solver == PressureSolver::Multigrid) {
+    MGCG_SOLVE(A, ps.mg, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
+  } else {
+    const IcFactors M{ps.cg_d.cells(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()};
+    CG_SOLVE(A, M, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures, m.con());
+  }
+  ps.xratio = measures.xratio;
+  ps.ratio = measures.ratio;
+  ps.solnorm = measures.solnorm;
+  ps.bnorm = measures.bnorm;
 
   cycle_report(m, nit);
   s.iter = nit;

@@ -2,10 +2,11 @@
 // cell, for the gauge pressure p - PSAT, in the compact order of the pressure step (rows
 // j = 2..jm1 outer, columns i = 2..im1 inner, row k counting from element 0).
 //
-// Arguments come in the order the pressure step passes them. Per-cell arrays start at cell
-// (1, 1) (CellField::cells()), per-column and per-row arrays at column / row 1
-// (Line::data() + 1), por_c at clear fluid (zero-based material tables). Arguments marked
-// "unused" are part of the common list and are not read. The kernels never report.
+// The kernels take small views of the model, built by pressure_assembly(): what they read of
+// the mesh, of the flow and of the step, and the six arrays of the system they fill. Per-cell
+// arrays start at cell (1, 1) (CellField::cells()), per-column and per-row arrays at column /
+// row 1 (Line::data() + 1), por_c at clear fluid (zero-based material tables). The kernels
+// never report.
 //
 // Every kernel also sets p = pn - PSAT in the interior cells: the boundary rules of the
 // assembly read the cell's own gauge pressure from there.
@@ -16,67 +17,90 @@
 
 namespace tessola {
 
+// Side types of the four mesh sides, by name.
+struct SideTypes {
+  int KL = 1, KR = 1, KB = 1, KT = 1;
+};
+
+// The mesh as the assembly reads it.
+struct PressureMeshView {
+  int im1 = 0, jm1 = 0;
+  const double* delx = nullptr;  // column 1 at element 0
+  const double* dely = nullptr;  // row 1 at element 0
+  const double* AC = nullptr;    // cell (1, 1) at element 0
+  const double* AR = nullptr;
+  const double* AT = nullptr;
+  const double* cellvol = nullptr;
+  const double* por_c = nullptr;  // inertia of material k+1 at element k
+  const int* poridx = nullptr;    // packed face materials per cell
+};
+
+// The flow fields of the cycle.
+struct PressureFlowView {
+  const double* U = nullptr;
+  const double* V = nullptr;
+  const double* F = nullptr;
+  const double* pn = nullptr;
+  double* p = nullptr;  // receives pn - PSAT in the interior cells
+};
+
+// Scalars of the step and the case.
+struct PressureStepView {
+  double t = 0.0, delt = 0.0, RHOF = 0.0, PSAT = 0.0, rhomin = 0.0;
+  SideTypes sides;
+};
+
+// The system the kernels fill, row k at element k.
+struct PressureRows {
+  double* pdiag = nullptr;
+  double* peast = nullptr;
+  double* pwest = nullptr;
+  double* pnorth = nullptr;
+  double* psouth = nullptr;
+  double* prhs = nullptr;
+};
+
+struct PressureAssembly {
+  PressureMeshView mesh;
+  PressureFlowView flow;
+  PressureStepView step;
+  PressureRows rows;
+};
+
+// The volume a moving paddle face sweeps: start-of-cycle open fractions and the face velocity.
+struct PaddleSweep {
+  const double* ACn = nullptr;
+  double upaddle = 0.0, vpaddle = 0.0;
+};
+
+// The storage of the pore water in the soil rows j <= Z_SOIL.
+struct SoilStorage {
+  double KW = 0.0, SATURATION = 0.0, PERMEABILITY = 0.0, PORO = 0.0, Z_SOIL = 0.0;
+};
+
+// The views of the model and of the pressure system.
+PressureAssembly pressure_assembly(Model& m, PressureSystem& ps);
+PaddleSweep paddle_sweep(const Model& m);
+SoilStorage soil_storage(const Model& m);
+
 // The standard system.
-void CPressure(int wave_code, double t, double delt, double RHOF, double PSAT, double rhomin,
-               double unused_real, int KL, int KT, int KR, int KB, int unused_i1, int unused_i2,
-               int unused_i3, int unused_i4, const double* xstencil, const double* ystencil,
-               const double* xi, const double* yj, const double* delx, const double* dely,
-               const double* AC, const double* AR, const double* AT, const double* unused_delx,
-               const double* unused_dely, const double* U, const double* V, int im1, int jm1,
-               const double* Porosity, const double* F, double* p, const double* pn,
-               const double* cellvol, const double* por_c, const int* poridx, double* pdiag,
-               double* peast, double* pwest, double* pnorth, double* psouth, double* prhs);
+void CPressure(const PressureAssembly& a);
 void CPressure(Model& m, PressureSystem& ps);
 
 // The standard system plus the volume swept by a moving paddle face in the cells whose open
 // fraction has changed since the start of the cycle.
-void CPressurePaddle(int wave_code, double t, double delt, double RHOF, double PSAT, double rhomin,
-                     double unused_real, int KL, int KT, int KR, int KB, int unused_i1,
-                     int unused_i2, int unused_i3, int unused_i4, const double* xstencil,
-                     const double* ystencil, const double* xi, const double* yj, const double* delx,
-                     const double* dely, const double* AC, const double* AR, const double* AT,
-                     const double* unused_delx, const double* unused_dely, const double* U,
-                     const double* V, int im1, int jm1, const double* Porosity, const double* F,
-                     double* p, const double* pn, const double* cellvol, const double* por_c,
-                     const int* poridx, double* pdiag, double* peast, double* pwest, double* pnorth,
-                     double* psouth, double* prhs, const double* ACn, double upaddle,
-                     double vpaddle);
+void CPressurePaddle(const PressureAssembly& a, const PaddleSweep& paddle);
 void CPressurePaddle(Model& m, PressureSystem& ps);
 
 // The standard system with a storage (consolidation) equation in the soil rows j <= Z_SOIL,
 // except in the very first step of a run (t = delt).
-void CPressureSOIL(int wave_code, double t, double delt, double RHOF, double PSAT, double rhomin,
-                   double unused_real, int KL, int KT, int KR, int KB, int unused_i1, int unused_i2,
-                   int unused_i3, int unused_i4, const double* xstencil, const double* ystencil,
-                   const double* xi, const double* yj, const double* delx, const double* dely,
-                   const double* AC, const double* AR, const double* AT, const double* unused_delx,
-                   const double* unused_dely, const double* U, const double* V, int im1, int jm1,
-                   const double* Porosity, const double* F, double* p, const double* pn,
-                   const double* cellvol, const double* por_c, const int* poridx, double* pdiag,
-                   double* peast, double* pwest, double* pnorth, double* psouth, double* prhs,
-                   double KW, double SATURATION, double PERMEABILITY, double PORO, double Z_SOIL);
+void CPressureSOIL(const PressureAssembly& a, const SoilStorage& soil);
 void CPressureSOIL(Model& m, PressureSystem& ps);
 
 namespace detail {
-
-// What the paddle and soil kernels add to the standard assembly.
-struct PressureVariant {
-  const double* ACn = nullptr;  // non-null: the paddle source
-  double upaddle = 0.0, vpaddle = 0.0;
-  bool soil = false;
-  double KW = 0.0, SATURATION = 0.0, PERMEABILITY = 0.0, PORO = 0.0, Z_SOIL = 0.0;
-};
-
-// The assembly shared by the three kernels.
-void assemble_pressure(double t, double delt, double RHOF, double PSAT, double rhomin, int KL,
-                       int KT, int KR, int KB, const double* xstencil, const double* ystencil,
-                       const double* xi, const double* yj, const double* delx, const double* dely,
-                       const double* AC, const double* AR, const double* AT, const double* U,
-                       const double* V, int im1, int jm1, const double* F, double* p,
-                       const double* pn, const double* cellvol, const double* por_c,
-                       const int* poridx, double* pdiag, double* peast, double* pwest,
-                       double* pnorth, double* psouth, double* prhs, const PressureVariant& x);
-
+// The assembly shared by the three kernels; a null paddle or soil leaves that term out.
+void assemble_pressure(const PressureAssembly& a, const PaddleSweep* paddle,
+                       const SoilStorage* soil);
 }  // namespace detail
 
 }  // namespace tessola

@@ -209,7 +209,7 @@ void CStress(Model& m) {
           f.tauxx.cells(), f.tauyy.cells(), f.tauxy.cells(), f.tauxxturb.cells(),
           f.tauyyturb.cells(), f.tauxyturb.cells(), g.Porosity.cells(), f.k.cells(), f.Ep.cells(),
           f.F.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1, g.yj.data() + 1,
-          g.delx.data() + 1, g.dely.data() + 1, m.c.xmu, p.XNU, p.SD, p.NKS, p.RHOF, p.KB, p.KT,
+          g.delx.data() + 1, g.dely.data() + 1, m.c.xmu, m.s.XNU, p.SD, p.NKS, p.RHOF, p.KB, m.s.KT,
           p.KL, p.KR, g.imax, g.jmax, f.nf.cells(), stress_model_of(m.s.kemodel_code),
           m.s.rough_code, m.con());
 }

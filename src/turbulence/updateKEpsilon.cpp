@@ -281,9 +281,9 @@ void updateKEpsilon(Model& m) {
   const Constants& c = m.c;
   const KEpsilonConstants kc{c.cmu, c.C1e, c.C2e, c.sige, c.sigk};
   KEpsilonParams kp;
-  kp.XNU = p.XNU, kp.EDDYCOEF = p.EDDYCOEF, kp.TICF = p.TICF, kp.uturb = c.uturb;
+  kp.XNU = m.s.XNU, kp.EDDYCOEF = p.EDDYCOEF, kp.TICF = p.TICF, kp.uturb = c.uturb;
   kp.SD = p.SD, kp.RHOF = p.RHOF, kp.NKS = p.NKS;
-  kp.KB = p.KB, kp.KT = p.KT, kp.KL = p.KL, kp.KR = p.KR;
+  kp.KB = p.KB, kp.KT = m.s.KT, kp.KL = p.KL, kp.KR = p.KR;
   kp.porous_model = g.porous_model, kp.kemodel_code = m.s.kemodel_code;
   kp.rough_code = m.s.rough_code;
   updateKEpsilon(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),

@@ -1,0 +1,402 @@
+// Multigrid-preconditioned conjugate gradients on the five-point pressure system.
+//
+// Coarsening merges 2 x 2 cells (a last odd column or row stays alone), down to a grid of at
+// most kCoarsest unknowns, which is solved exactly by a dense Cholesky factor. With the
+// piecewise-constant interpolation P the Galerkin matrix P^T A P of a five-point matrix is
+// again five-point: a coarse cell sums the diagonals of its fine cells plus twice the
+// couplings inside it, and the couplings across its sides. The coarse-grid correction of
+// that interpolation is too weak on its own (a constant per block is a poor picture of a
+// smooth error), so it is scaled by kOverCorrection, which restores a level-independent rate
+// for the pressure Laplacian. The smoother is red-black Gauss-Seidel, red then black before
+// the coarse correction and black then red after it, which keeps the cycle symmetric and
+// positive definite, as conjugate gradients need. The order of every sum is fixed, so a solve
+// gives the same bits every time.
+#include "solver/MGCG_SOLVE.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+namespace tessola {
+
+namespace {
+
+constexpr int kCoarsest = 64;            // unknowns of the coarsest grid, at most
+constexpr double kOverCorrection = 1.8;  // scale of the coarse-grid correction
+constexpr int kSmoothingSweeps = 1;      // red-black pairs before and after
+
+// The matrix of a level: its own arrays, or the system's at level 0.
+struct LevelMatrix {
+  const double* d;
+  const double* e;
+  const double* n;
+  const double* wrap;  // null: no closure
+  int wrap_col;
+  int nx, ny;
+};
+
+LevelMatrix matrix_of(const FivePointMatrix& A, const MultigridHierarchy& mg, int l) {
+  const MultigridLevel& L = mg.levels[l];
+  if (l == 0) {
+    const bool w = A.wrap && A.wrap->c;
+    return {A.A_d, A.A_e, A.A_n, w ? A.wrap->c : nullptr, w ? A.wrap->col : 0, A.nx, A.ny};
+  }
+  return {L.d.data(), L.e.data(), L.n.data(), L.wrap_col ? L.wrap.data() : nullptr,
+          L.wrap_col, L.nx,       L.ny};
+}
+
+// The couplings of cell k = row*nx + col times v (row-end links of e are not part of the
+// preconditioner: the pressure system has none).
+inline double neighbours(const LevelMatrix& M, const double* v, int col, int row) {
+  const int nx = M.nx, k = row * nx + col;
+  double s = 0.0;
+  if (col + 1 < nx) s = s + M.e[k] * v[k + 1];
+  if (col > 0) s = s + M.e[k - 1] * v[k - 1];
+  if (row + 1 < M.ny) s = s + M.n[k] * v[k + nx];
+  if (row > 0) s = s + M.n[k - nx] * v[k - nx];
+  if (M.wrap) {
+    const int c = M.wrap_col - 1;
+    if (col == 0) s = s + M.wrap[row] * v[k + c];
+    if (col == c) s = s + M.wrap[row] * v[k - c];
+  }
+  return s;
+}
+
+// One Gauss-Seidel pass over the cells of one colour ((col + row) % 2 == colour). Cells of
+// one colour are not coupled, so their order does not matter, except across a periodic
+// closure of an odd number of columns, which couples the two ends of a row of the same
+// colour: there the pass after the coarse correction runs backwards, as the mirror image
+// of the one before it, which keeps the cycle symmetric.
+void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, double* x,
+                   int colour, bool backwards) {
+  const int nx = M.nx, ny = M.ny;
+  if (backwards && M.wrap) {
+    for (int row = ny - 1; row >= 0; --row)
+      for (int col = nx - 1; col >= 0; --col)
+        if ((col + row) % 2 == colour) {
+          const int k = row * nx + col;
+          x[k] = (b[k] - neighbours(M, x, col, row)) * inv_d[k];
+        }
+    return;
+  }
+  for (int row = 0; row < ny; ++row) {
+    const int k0 = row * nx;
+    int col = (colour + row) % 2;
+    const bool edge_row = row == 0 || row + 1 == ny || M.wrap;
+    if (!edge_row) {
+      // Interior of the row without branches; its two ends below.
+      if (col == 0) {
+        x[k0] = (b[k0] - neighbours(M, x, 0, row)) * inv_d[k0];
+        col = 2;
+      }
+      for (; col + 1 < nx; col += 2) {
+        const int k = k0 + col;
+        x[k] = (b[k] - (M.e[k] * x[k + 1] + M.e[k - 1] * x[k - 1] + M.n[k] * x[k + nx] +
+                        M.n[k - nx] * x[k - nx])) *
+               inv_d[k];
+      }
+      if (col == nx - 1) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
+    } else {
+      for (; col < nx; col += 2)
+        x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
+    }
+  }
+}
+
+// r = b - A x.
+void residual(const LevelMatrix& M, const double* b, const double* x, const double* d, double* r) {
+  for (int row = 0; row < M.ny; ++row)
+    for (int col = 0; col < M.nx; ++col) {
+      const int k = row * M.nx + col;
+      r[k] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
+    }
+}
+
+// A row is active when it has a coupling.
+void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active) {
+  const int nx = M.nx, ny = M.ny;
+  for (int row = 0; row < ny; ++row)
+    for (int col = 0; col < nx; ++col) {
+      const int k = row * nx + col;
+      bool a = (col + 1 < nx && M.e[k] != 0.0) || (col > 0 && M.e[k - 1] != 0.0) ||
+               (row + 1 < ny && M.n[k] != 0.0) || (row > 0 && M.n[k - nx] != 0.0);
+      if (M.wrap && M.wrap[row] != 0.0 && (col == 0 || col == M.wrap_col - 1)) a = true;
+      active[k] = a;
+    }
+}
+
+void size_level(MultigridLevel& L, int nx, int ny, bool own_matrix) {
+  L.nx = nx;
+  L.ny = ny;
+  const std::size_t n = static_cast<std::size_t>(nx) * ny;
+  if (own_matrix) {
+    L.d.assign(n, 0.0);
+    L.e.assign(n, 0.0);
+    L.n.assign(n, 0.0);
+    L.wrap.assign(ny, 0.0);
+  }
+  L.inv_d.assign(n, 0.0);
+  L.active.assign(n, 0);
+  L.x.assign(n, 0.0);
+  L.b.assign(n, 0.0);
+  L.r.assign(n, 0.0);
+}
+
+// The Galerkin product of the piecewise-constant interpolation: the coarse matrix of level
+// l+1 from level l.
+void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, MultigridLevel& C) {
+  std::fill(C.d.begin(), C.d.end(), 0.0);
+  std::fill(C.e.begin(), C.e.end(), 0.0);
+  std::fill(C.n.begin(), C.n.end(), 0.0);
+  std::fill(C.wrap.begin(), C.wrap.end(), 0.0);
+  const int nx = F.nx, ny = F.ny, cx = C.nx;
+  C.wrap_col = 0;
+  const int wrap_cc = F.wrap ? (F.wrap_col - 1) / 2 : 0;  // coarse column of the far end
+  if (F.wrap && wrap_cc >= 2) C.wrap_col = wrap_cc + 1;
+  for (int row = 0; row < ny; ++row) {
+    const int J = row / 2;
+    for (int col = 0; col < nx; ++col) {
+      const int k = row * nx + col;
+      if (!active[k]) continue;
+      const int kc = J * cx + col / 2;
+      C.d[kc] += F.d[k];
+      if (col + 1 < nx && F.e[k] != 0.0) {
+        if ((col + 1) / 2 == col / 2)
+          C.d[kc] += 2.0 * F.e[k];
+        else
+          C.e[kc] += F.e[k];
+      }
+      if (row + 1 < ny && F.n[k] != 0.0) {
+        if ((row + 1) / 2 == J)
+          C.d[kc] += 2.0 * F.n[k];
+        else
+          C.n[kc] += F.n[k];
+      }
+    }
+    if (F.wrap && F.wrap[row] != 0.0) {
+      const double c = F.wrap[row];
+      const int kc = J * cx;
+      if (wrap_cc == 0)
+        C.d[kc] += 2.0 * c;
+      else if (wrap_cc == 1)
+        C.e[kc] += c;
+      else
+        C.wrap[J] += c;
+    }
+  }
+  // A coarse cell made only of rows without couplings stays an identity.
+  for (double& d : C.d)
+    if (d == 0.0) d = 1.0;
+}
+
+// Dense Cholesky factor (lower, row-major) of the coarsest matrix. A pivot that vanishes (a
+// region without any fixed pressure) is replaced by the diagonal: the factor then pins that
+// mode instead of dividing by zero, and stays positive definite.
+void factor_coarsest(const LevelMatrix& M, std::vector<double>& L) {
+  const int n = M.nx * M.ny;
+  L.assign(static_cast<std::size_t>(n) * n, 0.0);
+  auto a = [&](int i, int j) -> double& { return L[static_cast<std::size_t>(i) * n + j]; };
+  for (int row = 0; row < M.ny; ++row)
+    for (int col = 0; col < M.nx; ++col) {
+      const int k = row * M.nx + col;
+      a(k, k) += M.d[k];
+      if (col + 1 < M.nx) a(k, k + 1) += M.e[k], a(k + 1, k) += M.e[k];
+      if (row + 1 < M.ny) a(k, k + M.nx) += M.n[k], a(k + M.nx, k) += M.n[k];
+      if (M.wrap) {
+        const int c = M.wrap_col - 1;
+        if (col == 0) a(k, k + c) += M.wrap[row], a(k + c, k) += M.wrap[row];
+      }
+    }
+  for (int j = 0; j < n; ++j) {
+    const double diag = a(j, j);
+    double s = diag;
+    for (int p = 0; p < j; ++p) s -= a(j, p) * a(j, p);
+    if (!(s > 1e-12 * std::fabs(diag))) s = std::fabs(diag) > 0.0 ? std::fabs(diag) : 1.0;
+    const double ljj = std::sqrt(s);
+    a(j, j) = ljj;
+    for (int i = j + 1; i < n; ++i) {
+      double t = a(i, j);
+      for (int p = 0; p < j; ++p) t -= a(i, p) * a(j, p);
+      a(i, j) = t / ljj;
+    }
+    for (int i = 0; i < j; ++i) a(i, j) = 0.0;
+  }
+}
+
+void solve_coarsest(const std::vector<double>& L, int n, const double* b, double* x) {
+  auto a = [&](int i, int j) { return L[static_cast<std::size_t>(i) * n + j]; };
+  for (int i = 0; i < n; ++i) {
+    double s = b[i];
+    for (int p = 0; p < i; ++p) s -= a(i, p) * x[p];
+    x[i] = s / a(i, i);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = x[i];
+    for (int p = i + 1; p < n; ++p) s -= a(p, i) * x[p];
+    x[i] = s / a(i, i);
+  }
+}
+
+// One V-cycle on level l for L.b, from L.x = 0.
+void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
+  MultigridLevel& L = mg.levels[l];
+  const LevelMatrix M = matrix_of(A, mg, l);
+  const int n = M.nx * M.ny;
+  if (l + 1 == static_cast<int>(mg.levels.size())) {
+    solve_coarsest(mg.coarse_factor, n, L.b.data(), L.x.data());
+    return;
+  }
+  std::fill(L.x.begin(), L.x.end(), 0.0);
+  for (int s = 0; s < kSmoothingSweeps; ++s) {
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, false);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, false);
+  }
+  residual(M, L.b.data(), L.x.data(), M.d, L.r.data());
+
+  MultigridLevel& C = mg.levels[l + 1];
+  std::fill(C.b.begin(), C.b.end(), 0.0);
+  for (int row = 0; row < M.ny; ++row)
+    for (int col = 0; col < M.nx; ++col) {
+      const int k = row * M.nx + col;
+      if (L.active[k]) C.b[(row / 2) * C.nx + col / 2] += L.r[k];
+    }
+  vcycle(A, mg, l + 1);
+  for (int row = 0; row < M.ny; ++row)
+    for (int col = 0; col < M.nx; ++col) {
+      const int k = row * M.nx + col;
+      if (L.active[k]) L.x[k] += kOverCorrection * C.x[(row / 2) * C.nx + col / 2];
+    }
+
+  for (int s = 0; s < kSmoothingSweeps; ++s) {
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, true);
+    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, true);
+  }
+}
+
+double dot(const double* a, const double* b, int n) {
+  double s = 0.0;
+  for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
+  return s;
+}
+
+}  // namespace
+
+void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
+  if (mg.built_nx != A.nx || mg.built_ny != A.ny || mg.levels.empty()) {
+    mg.levels.clear();
+    int nx = A.nx, ny = A.ny;
+    mg.levels.emplace_back();
+    size_level(mg.levels.back(), nx, ny, false);
+    while (nx * ny > kCoarsest && (nx > 1 || ny > 1)) {
+      nx = (nx + 1) / 2;
+      ny = (ny + 1) / 2;
+      mg.levels.emplace_back();
+      size_level(mg.levels.back(), nx, ny, true);
+    }
+    mg.built_nx = A.nx;
+    mg.built_ny = A.ny;
+  }
+  const int nl = static_cast<int>(mg.levels.size());
+  for (int l = 0; l < nl; ++l) {
+    MultigridLevel& L = mg.levels[l];
+    if (l > 0) {
+      const LevelMatrix F = matrix_of(A, mg, l - 1);
+      coarsen(F, mg.levels[l - 1].active, L);
+    }
+    const LevelMatrix M = matrix_of(A, mg, l);
+    mark_active(M, L.active);
+    const int n = M.nx * M.ny;
+    for (int k = 0; k < n; ++k) L.inv_d[k] = 1.0 / M.d[k];
+  }
+  factor_coarsest(matrix_of(A, mg, nl - 1), mg.coarse_factor);
+}
+
+void MG_CYCLE(const FivePointMatrix& A, MultigridHierarchy& mg, const double* r, double* z) {
+  MultigridLevel& L = mg.levels[0];
+  const int n = A.size();
+  std::copy(r, r + n, L.b.begin());
+  vcycle(A, mg, 0);
+  std::copy(L.x.begin(), L.x.begin() + n, z);
+}
+
+void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, const double* b,
+                const CgWork& w, int& maxit, double tol, CgMeasures& mz, std::ostream& out) {
+  const int n = A.size();
+  const int limit = maxit;
+  double* r = w.r;
+  double* z = w.z;
+  double* pdir = w.pdir;
+
+  MG_SETUP(A, mg);
+
+  MATVEC5(A, xsol, r);
+  for (int k = 0; k < n; ++k) r[k] = b[k] - r[k];
+  mz.bnorm = SUM_ABS(b, n);
+  const double rnorm = SUM_ABS(r, n);
+  mz.xratio = 0.0;
+  if (rnorm == 0.0) {
+    mz.ratio = 0.0;
+    mz.solnorm = SUM_ABS(xsol, n);
+    maxit = 0;
+    return;
+  }
+  if (mz.bnorm == 0.0) {
+    for (int k = 0; k < n; ++k) xsol[k] = 0.0;
+    mz.ratio = 0.0;
+    mz.solnorm = 0.0;
+    maxit = 0;
+    return;
+  }
+  mz.ratio = rnorm / mz.bnorm;
+  mz.solnorm = SUM_ABS(xsol, n);
+
+  MG_CYCLE(A, mg, r, z);
+  double rho = dot(r, z, n);
+  for (int k = 0; k < n; ++k) pdir[k] = z[k];
+
+  auto breakdown = [&](int done) {
+    if (mz.ratio <= tol) {
+      maxit = done;
+    } else {
+      detail::report_no_convergence(out, mz.xratio, mz.ratio);
+      maxit = limit;
+    }
+  };
+
+  for (int m = 1; m <= limit; ++m) {
+    MATVEC5(A, pdir, z);
+    const double qp = dot(z, pdir, n);
+    if (qp == 0.0) return breakdown(m - 1);
+    const double alpha = rho / qp;
+    double rsum = 0.0, xsum = 0.0, psum = 0.0;
+    for (int k = 0; k < n; ++k) {
+      xsol[k] = xsol[k] + alpha * pdir[k];
+      r[k] = r[k] - alpha * z[k];
+      rsum = rsum + std::fabs(r[k]);
+      xsum = xsum + std::fabs(xsol[k]);
+      psum = psum + std::fabs(pdir[k]);
+    }
+    mz.ratio = rsum / mz.bnorm;
+    mz.solnorm = xsum;
+    const double step = std::fabs(alpha) * psum;
+    if (mz.solnorm != 0.0)
+      mz.xratio = step / mz.solnorm;
+    else
+      mz.xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
+    if (mz.xratio <= tol && mz.ratio <= tol) {
+      maxit = m;
+      return;
+    }
+    MG_CYCLE(A, mg, r, z);
+    const double rho_new = dot(r, z, n);
+    if (rho == 0.0) return breakdown(m);
+    const double beta = rho_new / rho;
+    rho = rho_new;
+    for (int k = 0; k < n; ++k) pdir[k] = beta * pdir[k] + z[k];
+  }
+  detail::report_no_convergence(out, mz.xratio, mz.ratio);
+  maxit = limit;
+}
+
+}  // namespace tessola
