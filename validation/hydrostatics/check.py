@@ -43,11 +43,12 @@ def evaluate(ctx):
     fig, ax = plt.subplots(figsize=(6, 4.5))
     k = len(p.t) - 1
     porous = m.matid[:, cols - 1] > 1
-    for label, x in (("open water", 0.25), ("porous block", 0.7), ("over the slope", 1.6)):
+    for (label, x), mk, size in zip((("open water", 0.25), ("porous block", 0.7),
+                                     ("over the slope", 1.6)), "os^", (9, 6, 3)):
         n = int(np.argmin(np.abs(m.xc[cols - 1] - x)))
         sel = (vof.values[k][:, n] >= 1.0) & (ac[:, n] > 0)
         sel[0] = sel[-1] = False
-        ax.plot(p.values[k][sel, n], m.yc[sel], "o", ms=4,
+        ax.plot(p.values[k][sel, n], m.yc[sel], mk, ms=size, mfc="none",
                 label=f"{label} x = {m.xc[cols[n] - 1]:.2f} m" + (" (porous)" if porous[sel, n].any() else ""))
     y = np.linspace(0, level, 20)
     ax.plot(rho * G * (level - y), y, "k-", lw=0.8, label="rho g (level - y)")

@@ -57,6 +57,7 @@ def evaluate(ctx):
     fig, ax = plt.subplots(figsize=(6, 4.5))
     ax.plot(meas, ymid, "o", label="run: (p_in - p_out)/rho")
     ax.plot(pred, ymid, "k-", label="resistance law with the run's velocities")
+    ax.set_xlim(0, 1.1 * max(meas.max(), pred.max()))
     ax.set(xlabel="pressure drop / rho (m2/s2)", ylabel="y (m)",
            title=f"across {xc[i1 - 1] - xc[i0 - 1]:.2f} m of the block, t = {p.t[k]:.0f} s")
     ax.legend(fontsize=8)

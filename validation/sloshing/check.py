@@ -3,8 +3,8 @@ of its amplitude against the viscous rate.
 
 The gauge in the first column gives the elevation at the left wall; the
 period is the mean interval between its up-crossings of the still level, the
-amplitude of each period is half its range, and the decay rate the slope of a
-straight-line fit of log amplitude against time."""
+amplitude of each wave (up-crossing to up-crossing) half its range, and the
+decay rate the slope of a straight-line fit of log amplitude against time."""
 
 import math
 
@@ -35,11 +35,12 @@ def evaluate(ctx):
         eta = g.h - h
         up = up_crossings(g.t, eta)
         T = float(np.mean(np.diff(up))) if len(up) >= 2 else float("nan")
+        # Half the range of each whole wave between two up-crossings.
         amps, mids = [], []
-        for p in range(int(g.t[-1] / T1)):
-            sel = (g.t >= p * T1) & (g.t < (p + 1) * T1)
+        for t0, t1 in zip(up[:-1], up[1:]):
+            sel = (g.t >= t0) & (g.t < t1)
             amps.append(0.5 * (eta[sel].max() - eta[sel].min()))
-            mids.append((p + 0.5) * T1)
+            mids.append(0.5 * (t0 + t1))
         rate = -np.polyfit(mids, np.log(amps), 1)[0] if len(amps) >= 2 else float("nan")
         res[0.01 * f] = dict(t=g.t, eta=eta, T=T, amps=np.array(amps), mids=np.array(mids),
                              rate=float(rate))
@@ -57,7 +58,7 @@ def evaluate(ctx):
     for d, x in sorted(res.items()):
         ax.plot(x["t"], x["eta"] * 1000, lw=0.9, label=f"dx = {d * 100:g} cm")
     tt = np.linspace(0, r["t"][-1], 600)
-    ax.plot(tt, A * math.cos(2 * math.pi * tt / T1) * math.cos(k * 0.5 * acc_dx) * 1000, "k:",
+    ax.plot(tt, A * np.cos(2 * math.pi * tt / T1) * math.cos(k * 0.5 * acc_dx) * 1000, "k:",
             label="linear theory (no damping)")
     ax.set(xlabel="t (s)", ylabel="elevation at the left wall (mm)", title="first mode")
     ax.legend(fontsize=8)
@@ -71,11 +72,12 @@ def evaluate(ctx):
     a1.set(xlabel="cell size (cm)", ylabel="period error (%)", title="period")
     a1.legend(fontsize=8)
     for d in ds:
-        a2.semilogy(res[d]["mids"], res[d]["amps"] * 1000, "o-", label=f"dx = {d * 100:g} cm")
-    a2.semilogy(ds and res[ds[0]]["mids"], res[ds[0]]["amps"][0] * 1000 *
+        a2.plot(res[d]["mids"], res[d]["amps"] * 1000, "o-", label=f"dx = {d * 100:g} cm")
+    a2.plot(res[ds[0]]["mids"], res[ds[0]]["amps"][0] * 1000 *
                 np.exp(-viscous * (res[ds[0]]["mids"] - res[ds[0]]["mids"][0])), "k:",
                 label="viscous decay")
-    a2.set(xlabel="t (s)", ylabel="amplitude per period (mm)", title="decay")
+    a2.set(xlabel="t (s)", ylabel="amplitude per wave (mm)", title="decay",
+           ylim=(0.9 * A * 1000, 1.02 * A * 1000))
     a2.legend(fontsize=8)
     fig.tight_layout()
     ctx.figure("error", fig)
