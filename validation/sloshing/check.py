@@ -69,7 +69,8 @@ def evaluate(ctx):
     ds = sorted(res)
     a1.plot([d * 100 for d in ds], [100 * abs(res[d]["T"] - T1) / T1 for d in ds], "o-")
     a1.axhline(100 * ACCEPT, color="r", lw=0.8, label="acceptance")
-    a1.set(xlabel="cell size (cm)", ylabel="period error (%)", title="period")
+    a1.set(xlabel="cell size (cm)", ylabel="period error (%)", title="period",
+           ylim=(0, 1.2 * 100 * ACCEPT))
     a1.legend(fontsize=8)
     for d in ds:
         a2.plot(res[d]["mids"], res[d]["amps"] * 1000, "o-", label=f"dx = {d * 100:g} cm")
