@@ -89,13 +89,21 @@ class Context:
     """What a case's check sees: its directory, the levels to run, a place
     to run them, and the figures it leaves."""
 
-    def __init__(self, case_dir, work_dir, level):
+    def __init__(self, case_dir, work_dir, level, factors=None):
         self.case_dir = Path(case_dir).resolve()
+        self.only = factors
         self.name = self.case_dir.name
         self.work_dir = Path(work_dir).resolve()
         self.level = level
         self.figures = {}
         self.run_seconds = 0.0
+
+    def factors(self, levels):
+        """The cell-size factors to run: those of the level, or only the
+        ones asked for (a partial run)."""
+        if self.only:
+            return [f for f in levels[self.level] if f in self.only]
+        return levels[self.level]
 
     def text(self, name):
         return (self.case_dir / name).read_text()
@@ -169,18 +177,21 @@ def load_check(case_dir):
     return mod
 
 
-def validate(case_dir, level, out_dir, work_dir=None):
+def validate(case_dir, level, out_dir, work_dir=None, factors=None):
     """Runs one case at `level` ("coarse" or "full") and writes
     OUT/plot.png, OUT/error.png and OUT/result.json. Returns the Verdict."""
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
     work = Path(work_dir) if work_dir else out / "runs"
-    ctx = Context(case_dir, work, level)
+    ctx = Context(case_dir, work, level, factors)
     check = load_check(case_dir)
     t0 = time.monotonic()
     v = check.evaluate(ctx)
     v.seconds = time.monotonic() - t0
     v.level = level
+    if factors:
+        v.level += " (cell-size factors " + ", ".join(f"{f:g}" for f in ctx.factors(
+            check.LEVELS)) + " only)"
     for kind, fig in ctx.figures.items():
         fig.savefig(out / f"{kind}.png", dpi=80)
         plt.close(fig)

@@ -49,7 +49,7 @@ def evaluate(ctx):
     taur, Hr = np.array(ref["column"]).T
     Tscale, tauscale = np.sqrt(2 * G / A), np.sqrt(G / A)
     res = {}
-    for f in LEVELS[ctx.level]:
+    for f in ctx.factors(LEVELS):
         t, Z, H = measure(ctx.run(f))
         T = t * Tscale
         shift = ALIGN_T - crossing(T, Z, ALIGN_Z)

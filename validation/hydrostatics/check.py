@@ -17,7 +17,7 @@ LEVELS = {"coarse": [2.0], "full": [1.0]}
 
 def evaluate(ctx):
     level = ctx.reference()["level"][0][0]
-    f = LEVELS[ctx.level][0]
+    f = ctx.factors(LEVELS)[0]
     run = ctx.run(f)
     m = run.mesh
     rho = float(run.param("FLUID_PARAMETER", "RHOF", 1000.0))

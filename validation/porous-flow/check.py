@@ -22,7 +22,7 @@ def evaluate(ctx):
     nu = max(ref["nu"][0][0], 1.0e-6)
     a = alpha * ((1.0 - n) * (1.0 - n)) / (n * n * n) * nu / (d50 * d50)
     b = beta * (1.0 - n) / (n * n * n) / d50
-    f = LEVELS[ctx.level][0]
+    f = ctx.factors(LEVELS)[0]
     run = ctx.run(f)
     m = run.mesh
     rho = float(run.param("FLUID_PARAMETER", "RHOF", 1000.0))

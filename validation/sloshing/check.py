@@ -29,7 +29,7 @@ def evaluate(ctx):
     T1 = 2 * math.pi / math.sqrt(G * k * math.tanh(k * h))
     viscous = 2 * NU * k * k
     res = {}
-    for f in LEVELS[ctx.level]:
+    for f in ctx.factors(LEVELS):
         run = ctx.run(f)
         g = run.gauges()[1]
         eta = g.h - h

@@ -29,7 +29,7 @@ def crest(t, h):
 def evaluate(ctx):
     ref = ctx.reference()
     h = ref["depth"][0][0]
-    f = LEVELS[ctx.level][0]
+    f = ctx.factors(LEVELS)[0]
     res = {}
     for eps in [r[0] for r in ref["heights"]]:
         H = eps * h
