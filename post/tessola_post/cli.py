@@ -116,7 +116,7 @@ def cmd_validate(args):
     from . import validation
     out = args.output or str(Path(args.case_dir) / "run" / args.level)
     factors = [float(f) for f in args.factors.split(",")] if args.factors else None
-    v = validation.validate(args.case_dir, args.level, out, args.work, factors)
+    v = validation.validate(args.case_dir, args.level, out, args.work, factors, args.reuse)
     print(v.line())
     for k, x in v.reported.items():
         print(f"  {k}: {validation._fmt(x)}")
@@ -164,6 +164,8 @@ def main(argv=None):
     p.add_argument("-o", "--output", help="directory of its figures and result.json")
     p.add_argument("--work", help="directory of its runs (default: OUTPUT/runs)")
     p.add_argument("--factors", help="run only these cell-size factors of the level, e.g. 2,1")
+    p.add_argument("--reuse", action="store_true",
+                   help="measure the runs already in the work directory when their inputs match")
     p.set_defaults(fn=cmd_validate)
     p = sub.add_parser("validation-report", help="index.html of the validation results")
     p.add_argument("report_dir", help="directory holding one result folder per case")

@@ -89,9 +89,10 @@ class Context:
     """What a case's check sees: its directory, the levels to run, a place
     to run them, and the figures it leaves."""
 
-    def __init__(self, case_dir, work_dir, level, factors=None):
+    def __init__(self, case_dir, work_dir, level, factors=None, reuse=False):
         self.case_dir = Path(case_dir).resolve()
         self.only = factors
+        self.reuse = reuse
         self.name = self.case_dir.name
         self.work_dir = Path(work_dir).resolve()
         self.level = level
@@ -130,22 +131,23 @@ class Context:
         Run of the directory."""
         tag = tag or f"x{factor:g}"
         d = self.work_dir / tag
+        texts = {"mesh.nml": scale_cells(self.text("mesh.nml"), factor),
+                 "case.nml": self.text("case.nml")}
+        if mesh_edit:
+            texts["mesh.nml"] = mesh_edit(texts["mesh.nml"])
+        if edit:
+            texts["case.nml"] = edit(texts["case.nml"])
+        if (self.case_dir / "waves.nml").is_file():
+            texts["waves.nml"] = self.text("waves.nml")
+            if waves_edit:
+                texts["waves.nml"] = waves_edit(texts["waves.nml"])
+        if self.reuse and _finished_with(d, texts):
+            return Run(d, d / "case.nml")
         if d.exists():
             shutil.rmtree(d)
         d.mkdir(parents=True)
-        mesh = scale_cells(self.text("mesh.nml"), factor)
-        if mesh_edit:
-            mesh = mesh_edit(mesh)
-        (d / "mesh.nml").write_text(mesh)
-        case = self.text("case.nml")
-        if edit:
-            case = edit(case)
-        (d / "case.nml").write_text(case)
-        if (self.case_dir / "waves.nml").is_file():
-            waves = self.text("waves.nml")
-            if waves_edit:
-                waves = waves_edit(waves)
-            (d / "waves.nml").write_text(waves)
+        for name, text in texts.items():
+            (d / name).write_text(text)
         b = bin_dir()
         t0 = time.monotonic()
         _program([b / "tessola-mesh", "mesh.nml"], d, "mesh.txt")
@@ -158,6 +160,15 @@ class Context:
     def figure(self, kind, fig):
         """Keeps a figure: kind "plot" (against the reference) or "error"."""
         self.figures[kind] = fig
+
+
+def _finished_with(d, texts):
+    """True when directory d holds a run that ended normally from the same
+    input texts (a report can then be drawn again without running)."""
+    console = d / "console.txt"
+    if not console.is_file() or "terminated normally" not in console.read_text(errors="replace"):
+        return False
+    return all((d / n).is_file() and (d / n).read_text() == t for n, t in texts.items())
 
 
 def _program(argv, cwd, log):
@@ -177,17 +188,21 @@ def load_check(case_dir):
     return mod
 
 
-def validate(case_dir, level, out_dir, work_dir=None, factors=None):
+def validate(case_dir, level, out_dir, work_dir=None, factors=None, reuse=False):
     """Runs one case at `level` ("coarse" or "full") and writes
     OUT/plot.png, OUT/error.png and OUT/result.json. Returns the Verdict."""
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
     work = Path(work_dir) if work_dir else out / "runs"
-    ctx = Context(case_dir, work, level, factors)
+    ctx = Context(case_dir, work, level, factors, reuse)
     check = load_check(case_dir)
     t0 = time.monotonic()
     v = check.evaluate(ctx)
     v.seconds = time.monotonic() - t0
+    if reuse:
+        old = out / "result.json"
+        if old.is_file():  # the run time is the one of the runs, not of the redrawing
+            v.seconds = json.loads(old.read_text()).get("seconds", v.seconds)
     v.level = level
     if factors:
         v.level += " (cell-size factors " + ", ".join(f"{f:g}" for f in ctx.factors(

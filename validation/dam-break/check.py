@@ -83,17 +83,19 @@ def evaluate(ctx):
     ctx.figure("plot", fig)
 
     fig, (a1, a2) = plt.subplots(1, 2, figsize=(10, 4))
-    for n, x in sorted(res.items()):
-        a1.plot(Tr, x["aligned"], "o-", label=f"{n:g} cells/a aligned")
-        a1.plot(Tr, x["raw"], "x:", label=f"{n:g} cells/a raw")
+    for c, (n, x) in enumerate(sorted(res.items())):
+        a1.plot(Tr, x["aligned"], "o-", color=f"C{c}", label=f"{n:g} cells/a aligned")
+        a1.plot(Tr, x["raw"], "x:", color=f"C{c}", label=f"{n:g} cells/a raw")
     a1.axhline(ACCEPT, color="r", lw=0.8, label="acceptance (mean, 20 cells/a)")
     a1.set(xlabel="T", ylabel="|dZ|", title="front error")
     a1.legend(fontsize=7)
     ns = sorted(res)
-    a2.loglog(ns, [np.mean(res[n]["aligned"]) for n in ns], "o-", label="aligned mean |dZ|")
-    a2.loglog(ns, [np.mean(res[n]["raw"]) for n in ns], "x:", label="raw mean |dZ|")
-    a2.loglog(ns, [np.mean(res[n]["col"]) for n in ns], "s--", label="column mean |dH/2a|")
-    a2.set(xlabel="cells per a", ylabel="mean error", title="resolution")
+    a2.plot(ns, [np.mean(res[n]["aligned"]) for n in ns], "o-", label="aligned mean |dZ|")
+    a2.plot(ns, [np.mean(res[n]["raw"]) for n in ns], "x:", label="raw mean |dZ|")
+    a2.plot(ns, [np.mean(res[n]["col"]) for n in ns], "s--", label="column mean |dH/2a|")
+    a2.axhline(ACCEPT, color="r", lw=0.8)
+    a2.set(xlabel="cells per a", ylabel="mean error", title="resolution", xticks=ns,
+           ylim=(0, None))
     a2.legend(fontsize=8)
     fig.tight_layout()
     ctx.figure("error", fig)
