@@ -13,8 +13,10 @@ from tessola_post.validation import G, Verdict
 
 A = 0.05715
 CELLS_PER_A = 20  # of mesh.nml: factor f gives 20 / f cells per a
-LEVELS = {"coarse": [1.0], "full": [2.0, 1.0, 0.5]}
-ACCEPT = 0.05  # aligned mean |dZ| at 20 cells per a
+# The coarse level (CI) runs 10 cells per a and holds it to the same figure;
+# the acceptance proper is at 20 cells per a, in the full level.
+LEVELS = {"coarse": [2.0], "full": [2.0, 1.0, 0.5]}
+ACCEPT = 0.05  # aligned mean |dZ|
 ALIGN_T, ALIGN_Z = 1.19, 1.44
 
 
@@ -58,7 +60,7 @@ def evaluate(ctx):
         col = np.abs(np.interp(taur, t * tauscale, H) - Hr)
         res[CELLS_PER_A / f] = dict(T=T, Z=Z, tau=t * tauscale, H=H, shift=shift, raw=raw,
                                     aligned=aligned, col=col)
-    n_acc = CELLS_PER_A
+    n_acc = CELLS_PER_A if CELLS_PER_A in res else min(res)
     r = res[n_acc]
     reported = {}
     for n, x in sorted(res.items()):
@@ -86,7 +88,7 @@ def evaluate(ctx):
     for c, (n, x) in enumerate(sorted(res.items())):
         a1.plot(Tr, x["aligned"], "o-", color=f"C{c}", label=f"{n:g} cells/a aligned")
         a1.plot(Tr, x["raw"], "x:", color=f"C{c}", label=f"{n:g} cells/a raw")
-    a1.axhline(ACCEPT, color="r", lw=0.8, label="acceptance (mean, 20 cells/a)")
+    a1.axhline(ACCEPT, color="r", lw=0.8, label="acceptance (mean)")
     a1.set(xlabel="T", ylabel="|dZ|", title="front error")
     a1.legend(fontsize=7)
     ns = sorted(res)
@@ -100,7 +102,8 @@ def evaluate(ctx):
     fig.tight_layout()
     ctx.figure("error", fig)
 
-    return Verdict(ctx.name, "aligned mean |dZ| at 20 cells/a", float(np.mean(r["aligned"])),
+    return Verdict(ctx.name, f"aligned mean |dZ| at {n_acc:g} cells/a",
+                   float(np.mean(r["aligned"])),
                    ACCEPT, reported=reported,
                    notes="Front Z = x/a of the last bottom cell at least half full; aligned "
                          "so that Z = 1.44 at T = 1.19. Residual column: water height in the "
