@@ -102,9 +102,13 @@ def evaluate(ctx):
     fig.tight_layout()
     ctx.figure("error", fig)
 
+    notes = ("Front Z = x/a of the last bottom cell at least half full; aligned so that "
+             "Z = 1.44 at T = 1.19. Residual column: water height in the first column.")
+    if np.mean(r["aligned"]) > ACCEPT:
+        notes += (" Missed: the computed surge runs slower than the measured one after "
+                  "T = 1.5. Where finer cells make it slower still, the suspect is the wall "
+                  "law of the momentum step, which puts a shear on the bottom row next to "
+                  "any rigid wall, free-slip included, and grows as that row gets thinner.")
     return Verdict(ctx.name, f"aligned mean |dZ| at {n_acc:g} cells/a",
                    float(np.mean(r["aligned"])),
-                   ACCEPT, reported=reported,
-                   notes="Front Z = x/a of the last bottom cell at least half full; aligned "
-                         "so that Z = 1.44 at T = 1.19. Residual column: water height in the "
-                         "first column.")
+                   ACCEPT, reported=reported, notes=notes)
