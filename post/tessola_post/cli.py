@@ -112,6 +112,23 @@ def cmd_waves(args):
               f"reflection coefficient {r.Kr:.3f} (gauges {args.reflection}, depth {depth:g} m)")
 
 
+def cmd_validate(args):
+    from . import validation
+    out = args.output or str(Path(args.case_dir) / "run" / args.level)
+    factors = [float(f) for f in args.factors.split(",")] if args.factors else None
+    v = validation.validate(args.case_dir, args.level, out, args.work, factors, args.reuse)
+    print(v.line())
+    for k, x in v.reported.items():
+        print(f"  {k}: {validation._fmt(x)}")
+    if not v.passed:
+        raise SystemExit(1)
+
+
+def cmd_validation_report(args):
+    from . import validation
+    print(validation.write_report(args.report_dir))
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(prog="tessola-post", description=__doc__)
     sub = ap.add_subparsers(dest="command", required=True)
@@ -141,10 +158,22 @@ def main(argv=None):
     p.add_argument("--start", type=float, default=0.0, help="leave out the records before")
     p.add_argument("--depth", type=float, help="still-water depth (default: first record)")
     p.add_argument("--reflection", help="two or three gauge numbers, e.g. 1,2,3")
+    p = sub.add_parser("validate", help="one validation case: figure against its acceptance")
+    p.add_argument("case_dir", help="a case directory of validation/")
+    p.add_argument("--level", choices=["coarse", "full"], default="full")
+    p.add_argument("-o", "--output", help="directory of its figures and result.json")
+    p.add_argument("--work", help="directory of its runs (default: OUTPUT/runs)")
+    p.add_argument("--factors", help="run only these cell-size factors of the level, e.g. 2,1")
+    p.add_argument("--reuse", action="store_true",
+                   help="measure the runs already in the work directory when their inputs match")
+    p.set_defaults(fn=cmd_validate)
+    p = sub.add_parser("validation-report", help="index.html of the validation results")
+    p.add_argument("report_dir", help="directory holding one result folder per case")
+    p.set_defaults(fn=cmd_validation_report)
     args = ap.parse_args(argv)
     try:
         args.fn(args)
-    except (FormatError, ValueError, OSError) as e:
+    except (FormatError, ValueError, OSError, RuntimeError) as e:
         print(f"tessola-post: {e}", file=sys.stderr)
         return 1
     return 0
