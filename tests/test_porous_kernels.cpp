@@ -234,10 +234,11 @@ TEST_F(C1stStepTest, SpongeScalesTheVelocityOnceBuilt) {
   EXPECT_EQ(m.f.U(2, 3), first[2] * first[2]);
 }
 
-TEST_F(C1stStepTest, BottomWallShearSlowsTheFirstRow) {
+TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KB = 1;  // rigid bottom
+  m.p.KB = 2;  // no-slip bottom
+  start_run_values(m);
   m.f.U.fill(0.2);
   step();
   const double d = 0.5 * 0.1;  // half a cell above the wall
@@ -248,12 +249,20 @@ TEST_F(C1stStepTest, BottomWallShearSlowsTheFirstRow) {
     EXPECT_EQ(m.f.U(i, 3), 0.2) << i;
   }
   EXPECT_EQ(out.str(), "");
+
+  // A free-slip bottom carries no shear: the uniform flow keeps its speed.
+  m.p.KB = 1;
+  start_run_values(m);
+  m.f.U.fill(0.2);
+  step();
+  for (int i = 2; i <= 5; ++i) EXPECT_EQ(m.f.U(i, 2), 0.2) << i;
 }
 
 TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KL = 1;  // rigid left side
+  m.p.KL = 2;  // no-slip left side
+  start_run_values(m);
   m.f.V.fill(0.2);
   for (int j = 1; j <= 6; ++j)
     for (int i = 1; i <= 6; ++i) m.f.tauxy(i, j) = 0.001 * i;

@@ -96,7 +96,16 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
     double sxyv = txy.diffXLeft(m);
 
     const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
-    if (wn.near) {
+    // A side declared free-slip holds nothing back: its wall shear is zero, which the
+    // stress difference across it already gives (the boundary cells mirror the flow
+    // along it). The log law acts on no-slip sides and on obstacles.
+    const int ic = loop.i(), jc = loop.j();
+    const bool free_slip_side =
+        (ic == 2 && wn.nx > 0.0 && sides.KL == kSideFreeSlip) ||
+        (ic == loop.imax() - 1 && wn.nx < 0.0 && sides.KR == kSideFreeSlip) ||
+        (jc == 2 && wn.ny > 0.0 && sides.KB == kSideFreeSlip) ||
+        (jc == loop.jmax() - 1 && wn.ny < 0.0 && sides.KT == kSideFreeSlip);
+    if (wn.near && !free_slip_side) {
       // The velocity along the wall where the log law is applied: the face's own velocity,
       // U(C) for a wall below or above (it sits at the height of the cell centre, d from
       // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
