@@ -182,9 +182,9 @@ def _program(argv, cwd, log):
 
 def load_check(case_dir):
     path = Path(case_dir) / "check.py"
-    spec = importlib.util.spec_from_file_location(f"check_{Path(case_dir).name}", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    module_info = importlib.util.spec_from_file_location(f"check_{Path(case_dir).name}", path)
+    mod = importlib.util.module_from_spec(module_info)
+    module_info.loader.exec_module(mod)
     return mod
 
 
