@@ -178,6 +178,31 @@ void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
   backward(M, nx, ny, z);
 }
 
+bool start_residual(const FivePointMatrix& A, double* xsol, const double* b, double* r,
+                    CgMeasures& mz) {
+  const int n = A.size();
+  MATVEC5(A, xsol, r);
+  for (int k = 0; k < n; ++k) r[k] = b[k] - r[k];
+  mz.bnorm = SUM_ABS(b, n);
+
+  const double rnorm = SUM_ABS(r, n);
+  mz.xratio = 0.0;
+  if (rnorm == 0.0) {  // the guess solves the system already
+    mz.ratio = 0.0;
+    mz.solnorm = SUM_ABS(xsol, n);
+    return true;
+  }
+  if (mz.bnorm == 0.0) {  // A x = 0 has the answer x = 0, whatever the guess was
+    for (int k = 0; k < n; ++k) xsol[k] = 0.0;
+    mz.ratio = 0.0;
+    mz.solnorm = 0.0;
+    return true;
+  }
+  mz.ratio = rnorm / mz.bnorm;
+  mz.solnorm = SUM_ABS(xsol, n);
+  return false;
+}
+
 void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
               const CgWork& w, int& maxit, double tol, CgMeasures& mz, std::ostream& out) {
   const int nx = A.nx, ny = A.ny, n = A.size();
@@ -189,27 +214,10 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
   for (int k = 0; k < n; ++k) M.D[k] = A.A_d[k];
   IC_FACTOR(M, nx, ny);
 
-  MATVEC5(A, xsol, r);
-  for (int k = 0; k < n; ++k) r[k] = b[k] - r[k];
-  mz.bnorm = SUM_ABS(b, n);
-
-  const double rnorm = SUM_ABS(r, n);
-  mz.xratio = 0.0;
-  if (rnorm == 0.0) {  // the guess solves the system already
-    mz.ratio = 0.0;
-    mz.solnorm = SUM_ABS(xsol, n);
+  if (start_residual(A, xsol, b, r, mz)) {
     maxit = 0;
     return;
   }
-  if (mz.bnorm == 0.0) {  // A x = 0 has the answer x = 0, whatever the guess was
-    for (int k = 0; k < n; ++k) xsol[k] = 0.0;
-    mz.ratio = 0.0;
-    mz.solnorm = 0.0;
-    maxit = 0;
-    return;
-  }
-  mz.ratio = rnorm / mz.bnorm;
-  mz.solnorm = SUM_ABS(xsol, n);
 
   IC_APPLY(M, nx, ny, r, z);
   double rho = dot(r, z, n);

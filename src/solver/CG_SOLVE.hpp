@@ -80,6 +80,12 @@ void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z);
 // b = 0 returns the exact answer xsol = 0 with maxit = 0; a zero denominator met during the
 // iteration ends it without dividing, as converged when the residual is within tol and as not
 // converged (message, the limit returned) otherwise.
+// The residual of the first guess, r = b - A x, and the measures of the start
+// (bnorm, ratio, solnorm, xratio). True when there is nothing to iterate: the
+// guess solves the system already, or b = 0 (then x = 0).
+bool start_residual(const FivePointMatrix& A, double* xsol, const double* b, double* r,
+                    CgMeasures& mz);
+
 void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
               const CgWork& w, int& maxit, double tol, CgMeasures& measures, std::ostream& out);
 

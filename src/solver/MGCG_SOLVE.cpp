@@ -330,26 +330,10 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
 
   MG_SETUP(A, mg);
 
-  MATVEC5(A, xsol, r);
-  for (int k = 0; k < n; ++k) r[k] = b[k] - r[k];
-  mz.bnorm = SUM_ABS(b, n);
-  const double rnorm = SUM_ABS(r, n);
-  mz.xratio = 0.0;
-  if (rnorm == 0.0) {
-    mz.ratio = 0.0;
-    mz.solnorm = SUM_ABS(xsol, n);
+  if (start_residual(A, xsol, b, r, mz)) {
     maxit = 0;
     return;
   }
-  if (mz.bnorm == 0.0) {
-    for (int k = 0; k < n; ++k) xsol[k] = 0.0;
-    mz.ratio = 0.0;
-    mz.solnorm = 0.0;
-    maxit = 0;
-    return;
-  }
-  mz.ratio = rnorm / mz.bnorm;
-  mz.solnorm = SUM_ABS(xsol, n);
 
   MG_CYCLE(A, mg, r, z);
   double rho = dot(r, z, n);
