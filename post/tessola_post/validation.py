@@ -124,21 +124,23 @@ class Context:
                 cur.append([float(v) for v in line.split()])
         return blocks
 
-    def run(self, factor, tag=None, edit=None, mesh_edit=None, waves_edit=None):
+    def run(self, factor, tag=None, edit=None, mesh_edit=None, waves_edit=None, inputs=None):
         """Runs the case with its cell sizes multiplied by `factor` in
         WORK/<tag>; `edit`, `mesh_edit` and `waves_edit` may change the case,
-        the flume description and the waves description first. Returns the
-        Run of the directory."""
+        the flume description and the waves description first. `inputs`
+        names a folder of the case holding a second set of input files
+        (a case may need two flumes). Returns the Run of the directory."""
         tag = tag or f"x{factor:g}"
         d = self.work_dir / tag
-        texts = {"mesh.nml": scale_cells(self.text("mesh.nml"), factor),
-                 "case.nml": self.text("case.nml")}
+        src = Path(inputs) if inputs else Path()
+        texts = {"mesh.nml": scale_cells(self.text(src / "mesh.nml"), factor),
+                 "case.nml": self.text(src / "case.nml")}
         if mesh_edit:
             texts["mesh.nml"] = mesh_edit(texts["mesh.nml"])
         if edit:
             texts["case.nml"] = edit(texts["case.nml"])
-        if (self.case_dir / "waves.nml").is_file():
-            texts["waves.nml"] = self.text("waves.nml")
+        if (self.case_dir / src / "waves.nml").is_file():
+            texts["waves.nml"] = self.text(src / "waves.nml")
             if waves_edit:
                 texts["waves.nml"] = waves_edit(texts["waves.nml"])
         if self.reuse and _finished_with(d, texts):
