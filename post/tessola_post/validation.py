@@ -216,7 +216,10 @@ def validate(case_dir, level, out_dir, work_dir=None, factors=None, reuse=False)
     return v
 
 
-PENDING = {"channel-flow": "Poiseuille flow and the log law: waits for the turbulence work."}
+# Cases planned but not built; listed in the report until a result of theirs exists.
+PENDING = {"regular-waves": "heights along a 20-wavelength flume and reflection for "
+                            "kh = 0.5, 1, 2, 3 (static and piston paddle): waits for the "
+                            "wave-generation work."}
 
 
 def write_report(report_dir, cases_dir=None):
@@ -241,6 +244,8 @@ def write_report(report_dir, cases_dir=None):
         sections.append(f"<h2 id='{e(name)}'>{e(name)}</h2><p>{e(r['notes'])}</p>"
                         f"<table>{extra}</table>{imgs}")
     for name, why in PENDING.items():
+        if (report / name / "result.json").is_file():
+            continue
         rows.append(f"<tr><td>{html.escape(name)}</td><td colspan=6>pending: "
                     f"{html.escape(why)}</td></tr>")
     page = ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>TESSOLA validation"
