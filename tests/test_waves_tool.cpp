@@ -13,6 +13,7 @@
 #include "mesh/read_mesh.hpp"
 #include "support/mesh_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "waves/report.hpp"
 #include "waves/series.hpp"
 #include "waves/theory.hpp"
 #include "waves/waves.hpp"
@@ -191,6 +192,22 @@ TEST(WavesTool, WarnsOutsideTheRangeOfTheTheory) {
       << err;
   EXPECT_NE(out.find("WARNING: 'stokes5' is outside its range"), std::string::npos) << out;
   EXPECT_NE(out.find("'cnoidal' fits"), std::string::npos) << out;
+}
+
+// The theory the chart names for a wave must never draw the range warning
+// itself (a long, low wave once got "'linear' is outside its range ...;
+// 'linear' fits this wave").
+TEST(WavesTool, TheFittingTheoryIsWithinItsOwnRange) {
+  for (double h : {0.1, 0.4, 1.0, 5.0})
+    for (double T : {0.8, 1.5, 4.0, 8.0, 15.0})
+      for (double rel : {0.01, 0.05, 0.2, 0.5}) {
+        const w::WaveParameters p = w::wave_parameters(h, rel * h, T, 0.0);
+        if (p.H >= p.breaking_height) continue;
+        const std::string fit = w::fitting_theory(p);
+        EXPECT_TRUE(w::range_warnings(fit, p).empty())
+            << fit << " at h = " << h << ", T = " << T << ", H/h = " << rel
+            << ", Ursell = " << p.ursell << ", kH/2 = " << p.k * p.H / 2.0;
+      }
 }
 
 TEST(WavesTool, ReadmeExampleRunsForTheDemoFlume) {

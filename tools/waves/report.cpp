@@ -20,7 +20,8 @@ WaveParameters wave_parameters(double h, double H, double T, double L) {
   return p;
 }
 
-// Bounds of the chart: linear theory for waves of very small steepness and
+// Bounds of the chart (each theory named here is inside its own range, see
+// range_warnings): linear theory for waves of very small steepness and
 // Ursell number, Stokes' expansions while the Ursell number stays below ~25
 // (above it the second harmonic grows into a secondary crest and the
 // expansions fail), cnoidal theory for long waves, and the stream-function
@@ -29,7 +30,7 @@ std::string fitting_theory(const WaveParameters& p) {
   const double eps = p.k * p.H / 2.0;
   if (p.H > 0.8 * p.breaking_height) return "stream";
   if (p.ursell > 25.0) return "cnoidal";
-  if (eps < 0.02 && p.relative_height < 0.05) return "linear";
+  if (eps < 0.02 && p.relative_height < 0.05 && p.ursell <= 10.0) return "linear";
   if (eps < 0.06 && p.ursell < 10.0) return "stokes2";
   return "stokes5";
 }
