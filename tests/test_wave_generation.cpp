@@ -324,8 +324,11 @@ TEST_F(MovingPaddle, DriftFitMatchesTheFullFit) {
 TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
   std::filesystem::create_directory("DynamicPaddle");
   m.p.AA1 = 1.0;
-  // Water piled up in front of the paddle: the integral walks it backwards.
-  m.f.F(5, 6) = 1.0;
+  // A paddle resting in column 4, far enough from the mesh's left end for its
+  // drift to come within 30 % of it before the fit is back within 10 % of the
+  // travel; it measures in column 7. Water piled up there walks it backwards.
+  m.p.PADDLE_BEGIN = 0.25;
+  m.f.F(7, 6) = 1.0;
   int switched = -1;
   for (int n = 0; n < 2000 && switched < 0; ++n) {
     m.s.t = 0.01 * n;
