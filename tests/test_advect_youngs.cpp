@@ -219,6 +219,30 @@ TEST(SweepX, InflowFaceCarriesTheRingFraction) {
   }
 }
 
+// The mirror image on the right side. The ring cell is what decides: here the
+// interior cell in front of it is full, as under a wave crest arriving at a
+// generating side whose target level is lower, and the inflow still brings only
+// the ring cell's fraction.
+TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
+  for (int KR : {1, 3, 5, 6}) {
+    SCOPED_TRACE(KR);
+    YoungsModel t(6, 5);
+    Model& m = t.m;
+    Geometry& g = m.g;
+    VofState& v = m.vof;
+    m.p.KR = KR;
+    m.s.delt = 0.02;
+    m.f.F(g.im1, 3) = 1.0;
+    m.f.F(g.imax, 3) = 0.4;
+    m.f.U(g.im1, 3) = -0.5;
+    v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.s.delt;
+    v.youngs_vol.fill(0.01);
+    SWEEP_X(m);
+    const double expected = KR == 1 ? -0.01 * 0.1 : -0.5 * 0.02 * 0.4 * 0.1;
+    EXPECT_NEAR(v.vflux(g.im1, 3), expected, 1e-15);
+  }
+}
+
 // Cleaning of cell (3, 3) after sweep k of two. Every other cell is empty and
 // flagged so, except (3, 2) below it when the remnant is anchored to a full
 // cell.

@@ -161,7 +161,7 @@ class MovingPaddle : public ::testing::Test {
     parse_options(m.p);
     m.p.KL = 1, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
     m.p.H0 = 0.4;
-    m.p.PADDLE_BEGIN = 0.25;
+    m.p.PADDLE_BEGIN = 0.05;  // at rest in column 2
     m.p.PADDLE_MAX = 0.6;
     make_tiny_model(m, 12, 8);
     fill_rows(m, 5);
@@ -176,6 +176,35 @@ class MovingPaddle : public ::testing::Test {
   Model m;
   test::WorkDir dir;
 };
+
+// The absorbing paddle measures three columns in front of its rest column,
+// wherever it swings; only a paddle within two columns of that column pushes
+// it on, and near the far end it is the last interior column. A column that
+// followed the paddle would jump with every face the front crosses.
+TEST_F(MovingPaddle, MeasuresInAColumnThatStaysPutWhileThePaddleSwings) {
+  std::filesystem::create_directory("DynamicPaddle");
+  m.p.AA1 = 1.0;
+  m.f.F(5, 5) = 0.5;  // 5 cm lower in column 5 than in columns 4 and 6
+  struct Case {
+    double ipaddle;
+    int column;
+  };
+  const Case cases[] = {{1.0, 5}, {2.0, 5}, {3.0, 5}, {4.0, 6}, {9.0, 11}, {11.0, 11}};
+  double t = 0.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ipaddle);
+    EXPECT_EQ(paddle_measuring_column(m.g, m.p.PADDLE_BEGIN, c.ipaddle), c.column);
+    m.s.ipaddle = c.ipaddle;
+    m.s.t = t;
+    t += 0.01;
+    PADDLE_MOVE(m);
+    EXPECT_DOUBLE_EQ(m.pad.hist_eta[m.pad.nhist], c.column == 5 ? -0.05 : 0.0);
+  }
+  // The rest column comes from the faces: a paddle resting on a face x(i)
+  // rests in column i + 1.
+  EXPECT_EQ(paddle_measuring_column(m.g, m.g.x[3], 0.0), 7);
+  EXPECT_EQ(paddle_measuring_column(m.g, 0.34, 0.0), 8);
+}
 
 TEST_F(MovingPaddle, WithoutAbsorptionFollowsTheTargetExactly) {
   m.p.AA1 = 0.0;
@@ -295,8 +324,11 @@ TEST_F(MovingPaddle, DriftFitMatchesTheFullFit) {
 TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
   std::filesystem::create_directory("DynamicPaddle");
   m.p.AA1 = 1.0;
-  // Water piled up in front of the paddle: the integral walks it backwards.
-  m.f.F(5, 6) = 1.0;
+  // A paddle resting in column 4, far enough from the mesh's left end for its
+  // drift to come within 30 % of it before the fit is back within 10 % of the
+  // travel; it measures in column 7. Water piled up there walks it backwards.
+  m.p.PADDLE_BEGIN = 0.25;
+  m.f.F(7, 6) = 1.0;
   int switched = -1;
   for (int n = 0; n < 2000 && switched < 0; ++n) {
     m.s.t = 0.01 * n;

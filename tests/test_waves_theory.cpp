@@ -350,6 +350,33 @@ TEST(WavesPaddle, BieselStrokeForGivenDepth) {
   EXPECT_NEAR(hi - lo, 0.05 / w::biesel_height_to_stroke(lin.k * 0.4), 1e-6);
 }
 
+// An absorbing paddle settles at 2 / (1 + G) of its target, G the ratio of the
+// paddle's own wave to the long-wave elevation of its velocity; with omega from
+// the dispersion relation G = (H/S) / sqrt(kh tanh kh). Its drive is the target
+// times (1 + G) / 2: no change for long waves, about 6 % more at kh = 1.
+TEST(WavesPaddle, AbsorbingPaddleIsDrivenAboveItsTargetByTheLongWaveGain) {
+  struct Case {
+    double period, factor;
+  };
+  // h = 0.4 m: kh = 0.08, 0.96, 2.5.
+  for (Case c : {Case{15.0, 1.0003}, Case{1.5, 1.0587}, Case{0.8, 1.0859}}) {
+    SCOPED_TRACE(c.period);
+    const w::RegularWave lin = w::linear_wave(0.4, 0.02, c.period, Current::eulerian);
+    const double kh = lin.k * 0.4;
+    const double G = w::biesel_height_to_stroke(kh) / std::sqrt(kh * std::tanh(kh));
+    const double f = w::absorbing_gain_factor(kh, lin.omega, 0.4);
+    EXPECT_NEAR(f, (1.0 + G) / 2.0, 1e-3);
+    EXPECT_NEAR(f, c.factor, 1e-3);
+    const auto comp = w::regular_components(lin);
+    const w::PaddleRecord plain = w::paddle_components(comp, 20.0, 0.001, 0.0);
+    const w::PaddleRecord driven = w::paddle_components(comp, 20.0, 0.001, 0.0, 1, true);
+    for (std::size_t i = 0; i < plain.x.size(); i += 997) {
+      EXPECT_NEAR(driven.x[i], f * plain.x[i], 1e-12);
+      EXPECT_NEAR(driven.u[i], f * plain.u[i], 1e-12);
+    }
+  }
+}
+
 // The second-order piston motion against an independent evaluation. The
 // paddle must shed no free wave at twice the frequency: at the paddle the
 // double-frequency velocity the free modes carry is the paddle's own second-

@@ -164,6 +164,10 @@ TEST(WavesTool, RefusesBadInputWithOneLine) {
       {"THEORY = 'cnoidal', HEIGHT = 0.02, PERIOD = 4.0, ORDER = 6", "ORDER"},
       {"THEORY = 'jonswap', HEIGHT = 0.02, PERIOD = 1.5\n/\n&GENERATOR\n PADDLE_ORDER = 2",
        "PADDLE_ORDER"},
+      {"THEORY = 'stokes5', HEIGHT = 0.05, PERIOD = 1.5\n/\n&GENERATOR\n ABSORBING = T",
+       "ABSORBING"},
+      {"THEORY = 'solitary', HEIGHT = 0.05\n/\n&GENERATOR\n KIND = 'piston', ABSORBING = T",
+       "ABSORBING"},
   };
   for (const Case& c : cases) {
     std::string out, err;

@@ -54,6 +54,25 @@ double trapezoid(const PaddleState& d, double H0, int i) {
          (absorption_rate(d, H0, i - 1) + absorption_rate(d, H0, i)) / 2.0;
 }
 
+}  // namespace
+
+// Column whose water height the absorbing paddle compares with its target:
+// three columns in front of the column holding the paddle at rest. It stays
+// put while the paddle swings, for a column that follows the paddle jumps by
+// one cell whenever the front crosses a face, in step with the wave, and the
+// mean of what it reads is then off by a fraction of the wave's slope times
+// the cell width, a bias the integral turns into a steady walk of the paddle.
+// Only a paddle that has come within two columns of it pushes it forward; a
+// paddle near the far end measures in the last interior column.
+int paddle_measuring_column(const Geometry& g, double paddle_begin, double ipaddle) {
+  int rest = 2;
+  while (rest < g.im1 && g.x[rest] <= paddle_begin) rest = rest + 1;
+  const int ic = std::max(rest + 3, static_cast<int>(std::floor(ipaddle)) + 2);
+  return std::min(g.im1, ic);
+}
+
+namespace {
+
 void grow_histories(PaddleState& d, int n) {
   if (static_cast<int>(d.hist_t.size()) > n) return;
   const std::size_t cap = std::max<std::size_t>(1024, 2 * static_cast<std::size_t>(n));
@@ -119,9 +138,7 @@ void absorbing_move(Model& m, double xt, double ut) {
   if (t < g.xi[g.imax] / c0) d.n_fit = std::max(1, d.nhist - 1);
 
   d.t_last = t;
-  // Elevation three columns in front of the paddle column; a paddle near the
-  // far end measures in the last interior column.
-  const int ic = std::min(g.im1, static_cast<int>(std::floor(s.ipaddle)) + 3);
+  const int ic = paddle_measuring_column(g, p.PADDLE_BEGIN, s.ipaddle);
   double h = 0.0;
   for (int j = 2; j <= g.jm1; ++j) h = h + m.f.F(ic, j) * (g.y[j] - g.y[j - 1]);
   d.hist_eta[n] = h - H0;

@@ -34,4 +34,8 @@ LineFit LINE_FIT(const double* x, const double* y, int n, const double* sig, boo
 // value); exposed for the tests.
 double paddle_absorption_integral(const Model& m, int n);
 
+// Column in which the absorbing paddle measures the water height, for a paddle
+// at rest at paddle_begin whose front now crosses column ipaddle.
+int paddle_measuring_column(const Geometry& g, double paddle_begin, double ipaddle);
+
 }  // namespace tessola

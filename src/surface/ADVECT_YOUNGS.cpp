@@ -252,7 +252,7 @@ void boundary_fluxes(Model& m) {
     if (f.U[f1] > 0.0 && f.F[f1] < top && open_side(KL))
       v.vflux[f1] = f.U[f1] * delt * f.F[f1] * g.dely[j];
     if (KR == kSidePeriodic) v.vflux[fn] = v.vflux[g.ij(2, j)];
-    if (f.U[fn] < 0.0 && f.F[fn] < top && open_side(KR))
+    if (f.U[fn] < 0.0 && f.F(g.imax, j) < top && open_side(KR))
       v.vflux[fn] = f.U[fn] * delt * f.F(g.imax, j) * g.dely[j];
   }
 }

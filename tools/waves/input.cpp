@@ -65,6 +65,7 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
   g.real("PADDLE_BEGIN", in.paddle_begin);
   g.boolean("PLOTS", in.plots);
   g.integer("PADDLE_ORDER", in.paddle_order);
+  g.boolean("ABSORBING", in.absorbing);
   s.clear();
   s.seekg(0);
   if (nml::find_group(s, "GENERATOR"))
@@ -135,6 +136,12 @@ WaveInput parse_wave_input(const std::string& text, const std::string& file) {
     badg("PADDLE_ORDER", "2",
          "the second-order paddle motion is for regular waves of the harmonic theories "
          "(cnoidal and solitary paddles already follow the wave's mass flux)");
+  if (in.absorbing && in.kind == "static")
+    badg("ABSORBING", "T", "is for a piston paddle (KIND = 'piston' or 'both')");
+  if (in.absorbing && one_of(in.theory, {"cnoidal", "solitary"}))
+    badg("ABSORBING", "T",
+         "the absorbing gain is corrected per frequency component; cnoidal and solitary paddles "
+         "follow the wave's mass flux");
   return in;
 }
 

@@ -37,6 +37,7 @@ struct WaveInput {
   double paddle_begin = 0.0;
   bool plots = true;
   int paddle_order = 1;
+  bool absorbing = false;  // the paddle runs with active absorption (AA1 = 1)
 };
 
 WaveInput read_wave_input(const std::string& path);

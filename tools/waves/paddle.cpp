@@ -14,6 +14,11 @@ double second_order_piston_amplitude(double kh, double H, double h) {
          (3.0 * std::cosh(kh) / (sh * sh * sh) - 2.0 / biesel_height_to_stroke(kh));
 }
 
+double absorbing_gain_factor(double kh, double omega, double h) {
+  const double g = double(9.8f);
+  return (1.0 + std::sqrt(g / h) * biesel_height_to_stroke(kh) / omega) / 2.0;
+}
+
 double ramp_factor(double t, double ramp) {
   if (ramp <= 0.0 || t >= ramp) return 1.0;
   if (t <= 0.0) return 0.0;
@@ -54,13 +59,16 @@ PaddleRecord integrate(double duration, double dt, Vel vel) {
 }  // namespace
 
 PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp,
-                               int paddle_order) {
+                               int paddle_order, bool absorbing) {
   // Each free component eta_n = E_n cos(omega_n t - phase_n) at the paddle
   // needs a stroke amplitude X_n = E_n / (H/S)(k_n h), the paddle velocity in
   // phase with the elevation: x = X_n sin(omega_n t - phase_n).
   std::vector<double> X(c.E.size(), 0.0);
   for (std::size_t n = 0; n < c.E.size(); ++n)
     if (c.free[n]) X[n] = c.E[n] / biesel_height_to_stroke(c.k[n] * c.h);
+  if (absorbing)
+    for (std::size_t n = 0; n < c.E.size(); ++n)
+      if (c.free[n]) X[n] = X[n] * absorbing_gain_factor(c.k[n] * c.h, c.omega[n], c.h);
   // The second harmonic of the motion, at twice the frequency and phase of the
   // first component.
   double X2 = 0.0, omega2 = 0.0, phase2 = 0.0;

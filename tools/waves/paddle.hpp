@@ -24,6 +24,17 @@ double biesel_height_to_stroke(double kh);
 // motion, which it leaves out, matter.
 double second_order_piston_amplitude(double kh, double H, double h);
 
+// Amplitude factor for the target motion of a paddle that runs with active
+// absorption. That paddle moves with twice its target velocity less
+// sqrt(g/h) times the elevation it measures; a long wave of velocity u stands
+// u sqrt(h/g) high and the two cancel, but at depth kh the paddle's own wave is
+// (H/S) u / omega high, and the paddle settles at 2 / (1 + G) of its target
+// with G = sqrt(g/h) (H/S) / omega (1 for long waves, 1.12 at kh = 1, 1.21
+// at kh = 2).
+// Driving it with (1 + G) / 2 times the target makes the target wave. g is the
+// absorbing law's 9.8 in single precision.
+double absorbing_gain_factor(double kh, double omega, double h);
+
 struct PaddleRecord {
   std::vector<double> t, x, u;  // time, displacement from the rest position, velocity
 };
@@ -32,9 +43,10 @@ struct PaddleRecord {
 double ramp_factor(double t, double ramp);
 
 // paddle_order 2 adds the second-order motion to the first free component of
-// a regular wave.
+// a regular wave; absorbing scales each free component's first-order motion
+// by absorbing_gain_factor.
 PaddleRecord paddle_components(const ComponentSet& c, double duration, double dt, double ramp,
-                               int paddle_order = 1);
+                               int paddle_order = 1, bool absorbing = false);
 // Goring: dxi/dt = c eta / (h + eta) at the paddle, integrated with RK4.
 PaddleRecord paddle_solitary(const SolitaryWave& s, double duration, double dt);
 // Depth-averaged velocity of a cnoidal wave, flux / (h + eta), followed by

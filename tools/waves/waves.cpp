@@ -282,7 +282,12 @@ int run_waves(const std::vector<std::string>& args, std::ostream& out, std::ostr
       else if (!b.comp)
         pad = paddle_cnoidal(*b.regular, in.duration, in.time_step, in.ramp);
       else
-        pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp, in.paddle_order);
+        pad = paddle_components(*b.comp, in.duration, in.time_step, in.ramp, in.paddle_order,
+                                in.absorbing);
+      if (in.absorbing && b.comp && !b.comp->E.empty())
+        out << " absorbing paddle: target motion of the first component scaled by "
+            << num(absorbing_gain_factor(b.comp->k[0] * h, b.comp->omega[0], h))
+            << " for the long-wave gain of the absorbing law\n";
       if (in.paddle_order == 2) {
         const double kh = b.comp->k[0] * h;
         out << " second-order paddle motion (Madsen): amplitude "
