@@ -55,8 +55,12 @@ best_of() {
   done
 }
 
+# Threads that spin while they wait stall a team whose partner has no core (a shared machine
+# with more work than cores): they are asked to sleep instead, unless the caller chose.
+export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 declare -A wall_of result_of fronts_of
-echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; least of $repeat runs"
+echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; least of $repeat runs;" \
+  "OMP_WAIT_POLICY=$OMP_WAIT_POLICY"
 echo
 printf '%-10s %-6s %-9s %-7s %7s %7s %7s %8s %8s  %s\n' case build solver threads cells cycles "it/cyc" "cpu s" "wall s" \
   "front at 0.05 0.10 0.15 0.20 s (m)"

@@ -67,7 +67,7 @@ run() { # build dir, run dir, thread count
   cp "$src"/*.nml "$2"/
   printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = %s, FREQ_RESTART = 1.0e-9\n/\n' \
     "$tinit" "$twfin" >>"$2/case.nml"
-  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && env -u OMP_NUM_THREADS TESSOLA_THREADS="$3" "$1/tessola" case.nml >console.txt) ||
+  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS="$3" "$1/tessola" case.nml >console.txt) ||
     echo "run in $2 ended with status $?"
 }
 echo "running $name with $base"

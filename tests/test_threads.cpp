@@ -105,9 +105,10 @@ std::map<std::string, std::string> run_column(const std::filesystem::path& dir, 
          " NUMBER_LINES=10 /\n"
          "&RESTART\n RESTARTON=T, TINIT_RESTART=0.029, TEND_RESTART=0.03,"
          " FREQ_RESTART=1.0e-9 /\n";
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && env -u OMP_NUM_THREADS TESSOLA_THREADS=" + threads + " '" + kBin +
-                          "' case.nml > console.txt 2> err.txt";
+  const std::string cmd =
+      "cd '" + dir.string() +
+      "' && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS=" + threads + " '" +
+      kBin + "' case.nml > console.txt 2> err.txt";
   EXPECT_EQ(run_command(cmd), 0);
   auto files = files_under(dir);
   files["console.txt"] = without_clock_lines(files["console.txt"]);
