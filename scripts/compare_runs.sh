@@ -4,6 +4,12 @@
 # bit for bit. A restructuring of the code must pass this unchanged.
 #
 #   scripts/compare_runs.sh [BASE_REVISION] [EXAMPLE]     (defaults: main, dam-break)
+#   HEAD_THREADS=2 scripts/compare_runs.sh main bench/still_tank
+#
+# EXAMPLE is the name of a folder of examples/, or the path of any folder that holds a
+# mesh.nml and a case.nml (bench/still_tank: a closed tank of still water). HEAD_THREADS
+# (default 1) is the thread count of the working tree's run: a threaded run must end
+# with the same bytes as the base run.
 #
 # The base revision is exported with `git archive` and built once under
 # build-compare/base-<commit>/, the working tree in build/ (as
@@ -20,9 +26,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 base="${1:-main}"
 name="${2:-dam-break}"
-src="$root/examples/$name"
+if [ -d "$name" ] && [[ "$name" == */* ]]; then
+  src="$(cd "$name" && pwd)"
+else
+  src="$root/examples/$name"
+fi
 [ -f "$src/mesh.nml" ] && [ -f "$src/case.nml" ] || {
-  echo "examples/$name needs a mesh.nml and a case.nml" >&2
+  echo "$src needs a mesh.nml and a case.nml" >&2
   exit 2
 }
 commit="$(git -C "$root" rev-parse --verify "$base^{commit}")" || exit 2
@@ -51,22 +61,26 @@ twfin="$(sed -n 's/^[^!]*TWFIN *= *\([0-9.eE+-]*\).*/\1/p' "$src/case.nml" | hea
 [ -n "$twfin" ] || twfin=0
 tinit="$(awk -v t="$twfin" 'BEGIN { printf "%.6g", t - 0.01 }')"
 
-run() { # build dir, run dir
+run() { # build dir, run dir, thread count
   rm -rf "$2"
   mkdir -p "$2"
   cp "$src"/*.nml "$2"/
   printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = %s, FREQ_RESTART = 1.0e-9\n/\n' \
     "$tinit" "$twfin" >>"$2/case.nml"
-  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && "$1/tessola" case.nml >console.txt) ||
+  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS="$3" "$1/tessola" case.nml >console.txt) ||
     echo "run in $2 ended with status $?"
 }
 echo "running $name with $base"
-run "$base_build" "$work/run-base"
-echo "running $name with the working tree"
-run "$root/build" "$work/run-head"
+run "$base_build" "$work/run-base" 1
+echo "running $name with the working tree on ${HEAD_THREADS:-1} thread(s)"
+run "$root/build" "$work/run-head" "${HEAD_THREADS:-1}"
 
 status=0
 [ -f "$work/run-base/Restart/restart.out" ] || { echo "no restart dump written" >&2; exit 2; }
+# A run that stopped with an error must not pass as identical to another that stopped the same way.
+for d in run-base run-head; do
+  grep -q 'TESSOLA: EXECUTION' "$work/$d/console.txt" || { echo "$d did not start its cycles" >&2; exit 2; }
+done
 while IFS= read -r -d '' f; do
   rel="${f#"$work/run-base/"}"
   case "$rel" in

@@ -1,8 +1,13 @@
 #include "driver/run.hpp"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "boundary/BC_APPLY.hpp"
 #include "boundary/PADDLE_GEOMETRY.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
 #include "mesh/info_files.hpp"
@@ -44,6 +49,16 @@ void print_banner(Model& m) {
 
 void start_up(Model& m, const std::string& case_file) {
   print_banner(m);
+  const std::optional<int> threads =
+      thread_count_from(std::getenv("TESSOLA_THREADS"), std::getenv("OMP_NUM_THREADS"));
+  if (!threads) {
+    say(m,
+        "TESSOLA: the thread count (TESSOLA_THREADS, else OMP_NUM_THREADS) must be a whole "
+        "number from 1 to " +
+            std::to_string(kMaxThreads));
+    error_stop(m, "start_up");
+  }
+  use_threads(*threads);
   m.s.stop_run = false;
   open_info_files(m);
   initialize(m, case_file);

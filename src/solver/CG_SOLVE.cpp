@@ -36,17 +36,26 @@ namespace {
 
 // One grid row of y = A*v, columns [0, nx) of row `row`. The interior rows have every
 // neighbour; the first and last rows leave out the terms outside 1..N (not added as zeros).
+// y and v are different vectors; the row pointers let the interior loop run on whole
+// vector registers (each y[k] is still the same five products summed left to right).
 inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int row) {
   const int nx = A.nx, n = A.size();
-  const double* Ad = A.A_d;
-  const double* Ae = A.A_e;
-  const double* An = A.A_n;
   const int k0 = row * nx, k1 = k0 + nx;
   if (row > 0 && row + 1 < A.ny) {
-    for (int k = k0; k < k1; ++k)
-      y[k] = Ad[k] * v[k] + Ae[k] * v[k + 1] + Ae[k - 1] * v[k - 1] + An[k] * v[k + nx] +
-             An[k - nx] * v[k - nx];
+    double* __restrict yr = y + k0;
+    const double* __restrict d = A.A_d + k0;
+    const double* __restrict e = A.A_e + k0;
+    const double* __restrict ew = A.A_e + k0 - 1;
+    const double* __restrict nn = A.A_n + k0;
+    const double* __restrict ns = A.A_n + k0 - nx;
+    const double* __restrict vc = v + k0;
+    for (int c = 0; c < nx; ++c)
+      yr[c] = d[c] * vc[c] + e[c] * vc[c + 1] + ew[c] * vc[c - 1] + nn[c] * vc[c + nx] +
+              ns[c] * vc[c - nx];
   } else {
+    const double* Ad = A.A_d;
+    const double* Ae = A.A_e;
+    const double* An = A.A_n;
     for (int k = k0; k < k1; ++k) {
       double s = Ad[k] * v[k];
       if (k + 1 < n) s = s + Ae[k] * v[k + 1];
@@ -70,16 +79,16 @@ inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int
 // values its own pass has not changed) are done in one downward sweep: below c nothing has
 // changed yet, so the first pass's value at c-2 is formed again from z(c-2) and z(c-3).
 inline void forward_row(const IcFactors& M, int nx, int row, const double* r, double* z) {
-  double* zr = z + row * nx;
-  const double* rr = r + row * nx;
-  const double* w = M.W + row * nx;
+  double* __restrict zr = z + row * nx;
+  const double* __restrict rr = r + row * nx;
+  const double* __restrict w = M.W + row * nx;
   if (row > 0) {
-    double* zp = zr - nx;
-    const double* g = M.G + row * nx;
-    const double* s = M.S + row * nx;
+    double* __restrict zp = z + (row - 1) * nx;
+    const double* __restrict g = M.G + row * nx;
+    const double* __restrict s = M.S + row * nx;
+    const double* __restrict dp = M.D + (row - 1) * nx;
     for (int c = 0; c + 1 < nx; ++c) zr[c] = rr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
     zr[nx - 1] = rr[nx - 1] - s[nx - 1] * zp[nx - 1];
-    const double* dp = M.D + (row - 1) * nx;
     for (int c = 0; c < nx; ++c) zp[c] = dp[c] * zp[c];
   } else {
     for (int c = 0; c < nx; ++c) zr[c] = rr[c];
@@ -94,17 +103,17 @@ inline void forward_row(const IcFactors& M, int nx, int row, const double* r, do
 // then the backward sweep, the mirror image of the forward one (one upward pass per row).
 void backward(const IcFactors& M, int nx, int ny, double* z) {
   {
-    double* zl = z + (ny - 1) * nx;
-    const double* dl = M.D + (ny - 1) * nx;
+    double* __restrict zl = z + (ny - 1) * nx;
+    const double* __restrict dl = M.D + (ny - 1) * nx;
     for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
   }
   for (int row = ny - 1; row >= 0; --row) {
-    double* zr = z + row * nx;
-    const double* w = M.W + row * nx;
+    double* __restrict zr = z + row * nx;
+    const double* __restrict w = M.W + row * nx;
     if (row + 1 < ny) {
-      const double* zn = zr + nx;
-      const double* g = M.G + (row + 1) * nx;
-      const double* s = M.S + (row + 1) * nx;
+      const double* __restrict zn = z + (row + 1) * nx;
+      const double* __restrict g = M.G + (row + 1) * nx;
+      const double* __restrict s = M.S + (row + 1) * nx;
       zr[0] = zr[0] - s[0] * zn[0];
       for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
     }
@@ -138,6 +147,8 @@ double SUM_ABS(const double* v, int n) {
 }
 
 void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
+  // Rows of the product are independent: shared among threads on a large grid.
+#pragma omp parallel for schedule(static) if (A.size() >= 8192)
   for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 
@@ -238,24 +249,30 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
   bool first = true;
   double beta = 0.0;
   auto new_direction_row = [&](int row) {
-    const int k0 = row * nx, k1 = k0 + nx;
+    double* __restrict pr = pdir + row * nx;
+    const double* __restrict zr = z + row * nx;
     if (first)
-      for (int k = k0; k < k1; ++k) pdir[k] = z[k];
+      for (int c = 0; c < nx; ++c) pr[c] = zr[c];
     else
-      for (int k = k0; k < k1; ++k) pdir[k] = beta * pdir[k] + z[k];
+      for (int c = 0; c < nx; ++c) pr[c] = beta * pr[c] + zr[c];
   };
 
   for (int m = 1; m <= limit; ++m) {
     // q = A*pdir into z, with q.pdir and |pdir|. Row `row` of the product reads pdir up to
-    // row row+1, whose z is not yet overwritten by q.
+    // row row+1, whose z is not yet overwritten by q. The two sums run through the unknowns
+    // in order, one row behind the product that feeds them.
     double qp = 0.0, psum = 0.0;
     new_direction_row(0);
     for (int row = 0; row < ny; ++row) {
       if (row + 1 < ny) new_direction_row(row + 1);
       matvec_row(A, pdir, z, row);
-      for (int k = row * nx, k1 = k + nx; k < k1; ++k) {
-        qp = qp + z[k] * pdir[k];
-        psum = psum + std::fabs(pdir[k]);
+      {
+        const double* __restrict qr = z + row * nx;
+        const double* __restrict pr = pdir + row * nx;
+        for (int c = 0; c < nx; ++c) {
+          qp = qp + qr[c] * pr[c];
+          psum = psum + std::fabs(pr[c]);
+        }
       }
     }
     first = false;
@@ -266,11 +283,19 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z).
     double rsum = 0.0, xsum = 0.0;
     for (int row = 0; row < ny; ++row) {
-      for (int k = row * nx, k1 = k + nx; k < k1; ++k) {
-        xsol[k] = xsol[k] + alpha * pdir[k];
-        r[k] = r[k] - alpha * z[k];
-        rsum = rsum + std::fabs(r[k]);
-        xsum = xsum + std::fabs(xsol[k]);
+      {
+        double* __restrict xr = xsol + row * nx;
+        double* __restrict rr = r + row * nx;
+        const double* __restrict pr = pdir + row * nx;
+        const double* __restrict qr = z + row * nx;
+        for (int c = 0; c < nx; ++c) {
+          xr[c] = xr[c] + alpha * pr[c];
+          rr[c] = rr[c] - alpha * qr[c];
+        }
+        for (int c = 0; c < nx; ++c) {
+          rsum = rsum + std::fabs(rr[c]);
+          xsum = xsum + std::fabs(xr[c]);
+        }
       }
       forward_row(M, nx, row, r, z);
     }

@@ -25,6 +25,9 @@ namespace {
 constexpr int kCoarsest = 64;            // unknowns of the coarsest grid, at most
 constexpr double kOverCorrection = 1.8;  // scale of the coarse-grid correction
 constexpr int kSmoothingSweeps = 1;      // red-black pairs before and after
+// Grids smaller than this run their passes on one thread: a pass over them is shorter than
+// the cost of waking the others. (Which passes are shared never changes a result.)
+constexpr int kThreadedCells = 8192;
 
 // The matrix of a level: its own arrays, or the system's at level 0.
 struct LevelMatrix {
@@ -80,6 +83,9 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
         }
     return;
   }
+  // Every cell of one colour reads only cells of the other colour, so the rows can be shared
+  // among threads without changing a bit.
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
   for (int row = 0; row < ny; ++row) {
     const int k0 = row * nx;
     int col = (colour + row) % 2;
@@ -90,10 +96,12 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
         x[k0] = (b[k0] - neighbours(M, x, 0, row)) * inv_d[k0];
         col = 2;
       }
+      const double* __restrict e = M.e;
+      const double* __restrict nn = M.n;
       for (; col + 1 < nx; col += 2) {
         const int k = k0 + col;
-        x[k] = (b[k] - (M.e[k] * x[k + 1] + M.e[k - 1] * x[k - 1] + M.n[k] * x[k + nx] +
-                        M.n[k - nx] * x[k - nx])) *
+        x[k] = (b[k] - (e[k] * x[k + 1] + e[k - 1] * x[k - 1] + nn[k] * x[k + nx] +
+                        nn[k - nx] * x[k - nx])) *
                inv_d[k];
       }
       if (col == nx - 1) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
@@ -104,13 +112,40 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   }
 }
 
-// r = b - A x.
+// r = b - A x. Interior cells of an interior row add their four couplings in the order of
+// neighbours() (east, west, north, south, each present), without its tests.
 void residual(const LevelMatrix& M, const double* b, const double* x, const double* d, double* r) {
-  for (int row = 0; row < M.ny; ++row)
-    for (int col = 0; col < M.nx; ++col) {
-      const int k = row * M.nx + col;
-      r[k] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
+  const int nx = M.nx, ny = M.ny;
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+  for (int row = 0; row < ny; ++row) {
+    const int k0 = row * nx;
+    if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
+      for (int col = 0; col < nx; ++col) {
+        const int k = k0 + col;
+        r[k] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
+      }
+      continue;
     }
+    r[k0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
+    {
+      double* __restrict rr = r + k0;
+      const double* __restrict br = b + k0;
+      const double* __restrict xr = x + k0;
+      const double* __restrict dr = d + k0;
+      const double* __restrict e = M.e + k0;
+      const double* __restrict nn = M.n + k0;
+      for (int col = 1; col + 1 < nx; ++col) {
+        double s = 0.0;
+        s = s + e[col] * xr[col + 1];
+        s = s + e[col - 1] * xr[col - 1];
+        s = s + nn[col] * xr[col + nx];
+        s = s + nn[col - nx] * xr[col - nx];
+        rr[col] = br[col] - (dr[col] * xr[col] + s);
+      }
+    }
+    r[k0 + nx - 1] =
+        b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
+  }
 }
 
 // A row is active when it has a coupling.
@@ -238,6 +273,37 @@ void solve_coarsest(const std::vector<double>& L, int n, const double* b, double
   }
 }
 
+// The coarse right-hand side: each coarse cell sums the residuals of its active fine cells,
+// fine row 2J before 2J+1, left to right within a row (the order of a sweep over the fine
+// grid). A coarse row depends on its own two fine rows only.
+void restrict_residual(int nx, int ny, const unsigned char* active, const double* r, int cx, int cy,
+                       double* cb) {
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+  for (int J = 0; J < cy; ++J) {
+    double* __restrict out = cb + J * cx;
+    for (int c = 0; c < cx; ++c) out[c] = 0.0;
+    for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
+      const double* __restrict rr = r + row * nx;
+      const unsigned char* __restrict ar = active + row * nx;
+      for (int col = 0; col < nx; ++col)
+        if (ar[col]) out[col / 2] += rr[col];
+    }
+  }
+}
+
+// x += kOverCorrection * (the coarse correction of the cell's block), active cells only.
+void prolong_correction(int nx, int ny, const unsigned char* active, const double* cxv, int cx,
+                        double* x) {
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+  for (int row = 0; row < ny; ++row) {
+    double* __restrict xr = x + row * nx;
+    const unsigned char* __restrict ar = active + row * nx;
+    const double* __restrict cr = cxv + (row / 2) * cx;
+    for (int col = 0; col < nx; ++col)
+      if (ar[col]) xr[col] += kOverCorrection * cr[col / 2];
+  }
+}
+
 // One V-cycle on level l for L.b, from L.x = 0.
 void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
   MultigridLevel& L = mg.levels[l];
@@ -255,18 +321,9 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
   residual(M, L.b.data(), L.x.data(), M.d, L.r.data());
 
   MultigridLevel& C = mg.levels[l + 1];
-  std::fill(C.b.begin(), C.b.end(), 0.0);
-  for (int row = 0; row < M.ny; ++row)
-    for (int col = 0; col < M.nx; ++col) {
-      const int k = row * M.nx + col;
-      if (L.active[k]) C.b[(row / 2) * C.nx + col / 2] += L.r[k];
-    }
+  restrict_residual(M.nx, M.ny, L.active.data(), L.r.data(), C.nx, C.ny, C.b.data());
   vcycle(A, mg, l + 1);
-  for (int row = 0; row < M.ny; ++row)
-    for (int col = 0; col < M.nx; ++col) {
-      const int k = row * M.nx + col;
-      if (L.active[k]) L.x[k] += kOverCorrection * C.x[(row / 2) * C.nx + col / 2];
-    }
+  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, L.x.data());
 
   for (int s = 0; s < kSmoothingSweeps; ++s) {
     smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, true);
@@ -278,6 +335,16 @@ double dot(const double* a, const double* b, int n) {
   double s = 0.0;
   for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
   return s;
+}
+
+// x += alpha*p, r -= alpha*q.
+void update_pair(double* __restrict x, double* __restrict r, const double* __restrict p,
+                 const double* __restrict q, double alpha, int n) {
+#pragma omp parallel for schedule(static) if (n >= kThreadedCells)
+  for (int k = 0; k < n; ++k) {
+    x[k] = x[k] + alpha * p[k];
+    r[k] = r[k] - alpha * q[k];
+  }
 }
 
 }  // namespace
@@ -353,10 +420,11 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     const double qp = dot(z, pdir, n);
     if (qp == 0.0) return breakdown(m - 1);
     const double alpha = rho / qp;
+    // The updates are shared among threads; their norms are summed afterwards on one, in
+    // the order of the unknowns, so that every thread count gives the same bits.
+    update_pair(xsol, r, pdir, z, alpha, n);
     double rsum = 0.0, xsum = 0.0, psum = 0.0;
     for (int k = 0; k < n; ++k) {
-      xsol[k] = xsol[k] + alpha * pdir[k];
-      r[k] = r[k] - alpha * z[k];
       rsum = rsum + std::fabs(r[k]);
       xsum = xsum + std::fabs(xsol[k]);
       psum = psum + std::fabs(pdir[k]);
@@ -377,6 +445,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     if (rho == 0.0) return breakdown(m);
     const double beta = rho_new / rho;
     rho = rho_new;
+#pragma omp parallel for schedule(static) if (n >= kThreadedCells)
     for (int k = 0; k < n; ++k) pdir[k] = beta * pdir[k] + z[k];
   }
   detail::report_no_convergence(out, mz.xratio, mz.ratio);
