@@ -308,12 +308,18 @@ TEST(RsmSurfaceCells, CopyAlongTheFluidSide) {
     if (cs.source < 4) {
       expect_same(got, six(a.m, ci + di[cs.source], cj + dj[cs.source]));
     } else if (cs.source == 4) {
-      // The isolated neighbours on -x and -y come first in the walk and hold their start
-      // values by then; the empty ones hold zeros.
-      const Six l = six(a.m, ci - 1, cj), s = six(a.m, ci, cj - 1);
-      EXPECT_EQ(l.k, 2e-4);
-      expect_same(got, Six{std::max(l.uu, s.uu), std::max(l.vv, s.vv), std::max(l.ww, s.ww), 0.0,
-                           std::max(l.k, s.k), std::max(l.Ep, s.Ep)});
+      // The largest start-of-cycle values of the four neighbours: the isolated ones on -x
+      // and -y hold their own, the empty ones the uniform start.
+      const Fields& f = a.m.f;
+      Six mx{0, 0, 0, -1, 0, 0};
+      for (int n = 0; n < 4; ++n) {
+        const int q = a.m.g.ij(ci + di[n], cj + dj[n]);
+        mx = Six{std::max(mx.uu, f.uun[q]), std::max(mx.vv, f.vvn[q]), std::max(mx.ww, f.wwn[q]),
+                 std::max(mx.uv, f.uvn[q]), std::max(mx.k, f.kn[q]),   std::max(mx.Ep, f.Epn[q])};
+      }
+      EXPECT_EQ(mx.k, 2e-4);
+      EXPECT_EQ(mx.Ep, 3e-5 * 4);
+      expect_same(got, mx);
     } else if (cs.source == 5) {
       const Fields& f = a.m.f;
       expect_same(got, Six{f.uun(ci, cj), f.vvn(ci, cj), f.wwn(ci, cj), f.uvn(ci, cj), f.kn(ci, cj),

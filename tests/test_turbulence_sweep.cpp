@@ -3,6 +3,7 @@
 // model the Reynolds stresses stay realisable (positive normal stresses, uv^2 <= uu vv).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@ struct TurbulenceWatch {
   int cycles = 0;
   int not_finite = 0, negative_k = 0;  // cells, summed over cycles
   int negative_normal = 0, unrealisable = 0;
+  // k above the largest kinetic energy of the mean flow: turbulence fed by nothing.
+  int runaway_k = 0;
   double worst_ratio = 0.0;  // largest uv^2/(uu vv) in a water cell
   std::string first;         // where the first fault was seen
 
@@ -29,6 +32,9 @@ struct TurbulenceWatch {
     ++cycles;
     const Fields& f = m.f;
     const Geometry& g = m.g;
+    double e_max = 0.0;
+    for (int c = 1; c <= g.ncells; ++c)
+      e_max = std::max(e_max, 0.5 * (f.U[c] * f.U[c] + f.V[c] * f.V[c]));
     for (int j = 1; j <= g.jmax; ++j)
       for (int i = 1; i <= g.imax; ++i) {
         const int c = g.ij(i, j);
@@ -42,6 +48,7 @@ struct TurbulenceWatch {
           if (!std::isfinite(q)) fault(not_finite, "not finite");
         if (f.k[c] < 0.0) fault(negative_k, "negative k");
         if (m.kepsilon_on() || g.AC[c] <= m.c.emf) continue;
+        if (f.k[c] > std::max(e_max, 1e-3)) fault(runaway_k, "k above the mean flow's energy");
         if (f.uu[c] < 0.0 || f.vv[c] < 0.0 || f.ww[c] < 0.0)
           fault(negative_normal, "negative normal stress");
         if (f.nf[c] >= kNfEmpty || f.k[c] == 0.0) continue;
@@ -67,6 +74,7 @@ void expect_clean(const TurbulenceWatch& w, const std::string& kemodel) {
   EXPECT_EQ(w.negative_k, 0) << w.first;
   if (kemodel == "none") {
     EXPECT_EQ(w.negative_normal, 0) << w.first;
+    EXPECT_EQ(w.runaway_k, 0) << w.first;
     EXPECT_EQ(w.unrealisable, 0) << w.first << " (largest uv^2/(uu vv) " << w.worst_ratio << ")";
   }
 }

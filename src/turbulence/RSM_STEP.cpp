@@ -357,8 +357,8 @@ void Step::cells() {
 
 // A surface cell's own gradients reach into the void: it takes the turbulence of the first
 // full cell on its fluid side, searching the sides in the order -x, +x, +y, -y from the one
-// its flag names, or the largest of its neighbours when none is full. An isolated cell
-// keeps the start of the cycle.
+// its flag names, or the largest start-of-cycle values of its neighbours when none is full.
+// An isolated cell keeps the start of the cycle.
 void Step::surface_cells() {
   for (int j = 2; j <= g_.jm1; ++j)
     for (int i = 2; i <= g_.im1; ++i) {
@@ -392,10 +392,14 @@ void Step::surface_cells() {
             break;
           }
           if (next == 0) {
+            // No full cell on the fluid side (spray, a thin sheet): the largest start-of-
+            // cycle values around. The values this cycle's transport gave neighbouring
+            // surface cells would carry their production against the void from cycle to
+            // cycle: two drops of a splash copying each other grew k without bound.
             const int nbs[4] = {c + 1, c - 1, c + imax_, c - imax_};
-            Turb mx = turb_of(f_, nbs[0]);
+            Turb mx = start_turb_of(f_, nbs[0]);
             for (int n = 1; n < 4; ++n) {
-              const Turb o = turb_of(f_, nbs[n]);
+              const Turb o = start_turb_of(f_, nbs[n]);
               mx.uu = std::max(mx.uu, o.uu), mx.vv = std::max(mx.vv, o.vv);
               mx.ww = std::max(mx.ww, o.ww), mx.uv = std::max(mx.uv, o.uv);
               mx.k = std::max(mx.k, o.k), mx.Ep = std::max(mx.Ep, o.Ep);
