@@ -22,6 +22,8 @@
 #include "support/tiny_model.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/RSM_STEP.hpp"
+#include "turbulence/turbulence.hpp"
 
 namespace tessola {
 namespace {
@@ -186,6 +188,91 @@ INSTANTIATE_TEST_SUITE_P(Models, ChannelLogLawValidation,
                                                                            : "Standard") +
                                   (info.param.rough ? "Rough" : "Smooth");
                          });
+
+// The closures side by side on one flow: the open channel's velocity held at the law of the
+// wall (smooth bed, u* = 0.01 m/s, h = 0.1 m) while the Reynolds-stress step, and in a second
+// run the k-epsilon transport with its linear stresses, settle to their steady turbulence.
+// The profiles are printed for the record; what is checked is that both settle to finite,
+// positive values, the Reynolds stresses stay realisable, and the shear stress carries the
+// sign of the shear (-uv > 0 over the log layer).
+TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
+  const double us = 0.01, dt = 0.005;
+  const int steps = 60000;  // 300 s, thirty turnover times h/u*
+  struct Profile {
+    std::vector<double> y, k, uv, nut;
+  };
+  auto settle = [&](const std::string& kemodel) {
+    ChannelSpec s;
+    s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;
+    s.KB = 2, s.KT = 1, s.EDDYCOEF = 1.0;
+    s.kemodel = kemodel;
+    Channel c(s);
+    Model& m = c.m;
+    Fields& f = m.f;
+    const double nu = m.p.XNU;
+    auto law = [&](double y) { return us * (std::log(y * us / nu) / 0.41 + 5.2); };
+    for (int j = 1; j <= m.g.jmax; ++j)
+      for (int i = 1; i <= m.g.imax; ++i) {
+        f.U(i, j) = j >= 2 && j <= s.water_rows + 1 ? law(c.y_row(j)) : 0.0;
+        f.Fn(i, j) = f.F(i, j);
+        f.V(i, j) = 0.0;
+      }
+    m.s.delt = dt;
+    std::vector<double> k_before(m.g.ncells + 1);
+    double change = 0.0;
+    for (int n = 0; n < steps; ++n) {
+      for (int ij = 1; ij <= m.g.ncells; ++ij) {
+        f.kn[ij] = f.k[ij], f.Epn[ij] = f.Ep[ij], f.NuTn[ij] = f.NuT[ij];
+        f.uun[ij] = f.uu[ij], f.vvn[ij] = f.vv[ij], f.wwn[ij] = f.ww[ij], f.uvn[ij] = f.uv[ij];
+      }
+      if (n == steps - 200)
+        for (int ij = 1; ij <= m.g.ncells; ++ij) k_before[ij] = f.k[ij];
+      if (m.kepsilon_on()) {
+        CStress(m);
+        updateKEpsilon(m);
+      } else {
+        RSM_STEP(m);
+      }
+    }
+    Profile p;
+    for (int j = 2; j <= s.water_rows + 1; ++j) {
+      const double y = c.y_row(j);
+      p.y.push_back(y);
+      p.k.push_back(f.k(2, j));
+      p.nut.push_back(f.NuT(2, j));
+      // The k-epsilon shear stress of the linear closure: nuT dU/dy of the law.
+      p.uv.push_back(m.kepsilon_on() ? -f.NuT(2, j) * us / (0.41 * y) : f.uv(2, j));
+      change = std::max(change, std::fabs(f.k(2, j) - k_before[m.g.ij(2, j)]) / f.k(2, j));
+      EXPECT_TRUE(std::isfinite(f.k(2, j)) && std::isfinite(f.uv(2, j)) &&
+                  std::isfinite(f.NuT(2, j)))
+          << kemodel << " row " << j;
+      EXPECT_GT(f.k(2, j), 0.0) << kemodel << " row " << j;
+      if (!m.kepsilon_on()) {
+        EXPECT_LE(f.uv(2, j) * f.uv(2, j), f.uu(2, j) * f.vv(2, j)) << "row " << j;
+      }
+    }
+    EXPECT_LT(change, 1e-3) << kemodel << ": not steady over the last second";
+    return p;
+  };
+  const Profile rsm = settle("none"), ke = settle("k-epsilon");
+  const double h = 0.1;
+  std::printf(
+      "law-of-the-wall channel, u* = %g m/s: y/h, k/u*^2 and -uv/u*^2 of the "
+      "Reynolds-stress step (rsm) and of k-epsilon (ke); (1 - y/h) the equilibrium "
+      "shear stress\n",
+      us);
+  std::printf("  %6s %9s %9s %9s %9s %9s %12s %12s\n", "y/h", "k rsm", "k ke", "-uv rsm", "-uv ke",
+              "1-y/h", "nuT rsm", "nuT ke");
+  for (std::size_t n = 0; n < rsm.y.size(); ++n) {
+    const double y = rsm.y[n];
+    std::printf("  %6.3f %9.4f %9.4f %9.4f %9.4f %9.4f %12.4e %12.4e\n", y / h,
+                rsm.k[n] / (us * us), ke.k[n] / (us * us), -rsm.uv[n] / (us * us),
+                -ke.uv[n] / (us * us), 1.0 - y / h, rsm.nut[n], ke.nut[n]);
+    if (y > 0.2 * h && y < 0.8 * h) {
+      EXPECT_GT(-rsm.uv[n], 0.0) << "y/h " << y / h;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tessola

@@ -41,9 +41,9 @@ struct Restart : ::testing::Test {
     ps.allocate(imax, jmax);
     std::mt19937_64 gen(seed);
     std::uniform_real_distribution<double> d(-1.0e3, 1.0e3);
-    for (CellField<double>* f :
-         {&m.f.U, &m.f.V, &m.f.p, &m.f.F, &m.f.k, &m.f.Ep, &m.f.NuT, &m.os.turbaux, &ps.psol,
-          &ps.psol1, &ps.psol2, &m.f.tauxx, &m.f.tauyy, &m.f.tauxy})
+    for (CellField<double>* f : {&m.f.U, &m.f.V, &m.f.p, &m.f.F, &m.f.k, &m.f.Ep, &m.f.NuT,
+                                 &m.os.turbaux, &ps.psol, &ps.psol1, &ps.psol2, &m.f.tauxx,
+                                 &m.f.tauyy, &m.f.tauxy, &m.f.uu, &m.f.vv, &m.f.ww, &m.f.uv})
       for (int ij = 1; ij <= imax * jmax; ++ij) (*f)[ij] = d(gen);
     m.f.U[2] = -0.0;
     m.f.p[3] = std::numeric_limits<double>::denorm_min();
@@ -91,7 +91,8 @@ TEST_F(Restart, DumpThenReadGivesBackEveryItemBitForBit) {
   EXPECT_TRUE(same_bits(b.f.Ep.storage(), a.f.Ep.storage()));
   EXPECT_TRUE(same_bits(b.f.NuT.storage(), a.f.NuT.storage()));
   EXPECT_TRUE(same_bits(b.os.turbaux.storage(), a.os.turbaux.storage()));
-  for (auto t : {&Fields::tauxx, &Fields::tauyy, &Fields::tauxy})
+  for (auto t : {&Fields::tauxx, &Fields::tauyy, &Fields::tauxy, &Fields::uu, &Fields::vv,
+                 &Fields::ww, &Fields::uv})
     EXPECT_TRUE(same_bits((b.f.*t).storage(), (a.f.*t).storage()));
   EXPECT_TRUE(same_bits(pb.psol.storage(), pa.psol.storage()));
   EXPECT_TRUE(same_bits(pb.psol1.storage(), pa.psol1.storage()));
@@ -106,9 +107,9 @@ TEST_F(Restart, RecordLayout) {
   make(m, ps, 6, 4, 2);
   restart_write(m, ps, "dump");
   const std::string d = bytes("dump");
-  // Header 60 bytes; per row 14 real records of 8*imax and nf of 4*imax;
+  // Header 60 bytes; per row 18 real records of 8*imax and nf of 4*imax;
   // the column record of 8*imax; each record framed by two 4-byte markers.
-  EXPECT_EQ(d.size(), (8u + 60) + 4 * (14 * (8u + 48) + (8u + 24)) + (8u + 48));
+  EXPECT_EQ(d.size(), (8u + 60) + 4 * (18 * (8u + 48) + (8u + 24)) + (8u + 48));
   std::vector<std::byte> header;
   put_i4(header, 60);
   put_r8(header, m.s.t), put_r8(header, m.s.delt), put_r8(header, 0.011), put_r8(header, 0.012);
@@ -123,13 +124,13 @@ TEST_F(Restart, RecordLayout) {
   RecordReader r(in, "dump");
   std::vector<std::size_t> lengths;
   while (!r.at_end()) lengths.push_back(r.next_record().size());
-  ASSERT_EQ(lengths.size(), 2u + 15 * 4);
+  ASSERT_EQ(lengths.size(), 2u + 19 * 4);
   for (int j = 0; j < 4; ++j)
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(lengths[1 + 15 * j + k], k == 4 ? 24u : 48u);
+    for (int k = 0; k < 19; ++k) EXPECT_EQ(lengths[1 + 19 * j + k], k == 4 ? 24u : 48u);
   // The fifth record of row 2 holds nf of that row.
   std::istringstream again(d);
   RecordReader r2(again, "dump");
-  for (int k = 0; k < 1 + 15 + 5; ++k) r2.next_record();
+  for (int k = 0; k < 1 + 19 + 5; ++k) r2.next_record();
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(r2.i4(), m.f.nf(i, 2));
 }
 
@@ -186,11 +187,11 @@ TEST_F(Restart, RefusesDumpsThatDoNotFitTheRun) {
   };
   const Case cases[] = {
       {"another imax", good, 5, 4, "record 2: length 48 bytes, expected 40 for U of row 1"},
-      {"fewer rows", good, 6, 3, "record 48: more data than a dump for a 6 x 3 mesh holds"},
-      {"more rows", good, 6, 5, "record 63: missing"},
-      {"truncated", good.substr(0, good.size() - 10), 6, 4, "record 62: "},
+      {"fewer rows", good, 6, 3, "record 60: more data than a dump for a 6 x 3 mesh holds"},
+      {"more rows", good, 6, 5, "record 79: missing"},
+      {"truncated", good.substr(0, good.size() - 10), 6, 4, "record 78: "},
       {"bad marker", bad_marker, 6, 4, "record 2: leading length 48 and trailing length"},
-      {"trailing data", trailing, 6, 4, "record 63: more data"},
+      {"trailing data", trailing, 6, 4, "record 79: more data"},
       {"empty", "", 6, 4, "record 1: missing"},
   };
   for (const Case& c : cases) {

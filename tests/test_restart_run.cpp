@@ -94,6 +94,12 @@ TEST(RestartRun, ResumedRunEndsBitForBitLikeTheUninterruptedOne) {
   expect_same(resumed.m->f.V, full.m->f.V, "V");
   expect_same(resumed.m->f.p, full.m->f.p, "p");
   expect_same(resumed.m->f.F, full.m->f.F, "F");
+  // The Reynolds stresses of the cycle before the dump carry on too.
+  expect_same(resumed.m->f.k, full.m->f.k, "k");
+  expect_same(resumed.m->f.Ep, full.m->f.Ep, "Ep");
+  expect_same(resumed.m->f.NuT, full.m->f.NuT, "NuT");
+  expect_same(resumed.m->f.uu, full.m->f.uu, "uu");
+  expect_same(resumed.m->f.uv, full.m->f.uv, "uv");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "surface/FREE_SURFACE_DA.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/RSM_STEP.hpp"
 #include "turbulence/turbulence.hpp"
 
 namespace tessola {
@@ -68,6 +69,11 @@ void start_up(Model& m, const std::string& case_file) {
                    : p.kemodel == KeModel::KEpsilonAnisotropic ? kKeCodeAnisotropic
                                                                : kKeCodeNone;
   s.rough_code = p.ROUGH_SOLID_BOUNDARY ? kRoughCodeRough : kRoughCodeSmooth;
+  if (!m.kepsilon_on() && p.XNU == 0.0) {
+    const std::string text = "warning: xnu=0.0: the Reynolds stresses are not computed.";
+    m.out.log << ' ' << text << '\n';
+    say(m, text);
+  }
   FIELD_OUTPUT(m, 1);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
   BC_APPLY(m, kBcPlain);
@@ -157,8 +163,14 @@ bool run_cycle(Model& m, const StageHook& hook) {
   CStress(m);
   done(Stage::kStress);
 
-  // Turbulence carried by the new flow.
-  if (m.kepsilon_on()) updateKEpsilon(m);
+  // Turbulence carried by the new flow: the k-epsilon transport, or without a k-epsilon
+  // model the Reynolds stresses. Their wall functions and floors need a molecular viscosity:
+  // without one (XNU = 0, or a timed top side that has switched it off) the stresses are
+  // not advanced.
+  if (m.kepsilon_on())
+    updateKEpsilon(m);
+  else if (m.s.XNU > 0.0)
+    RSM_STEP(m);
   done(Stage::kTurbulence);
 
   // The free surface moves with the new velocities: the donor-acceptor step

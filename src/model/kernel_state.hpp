@@ -51,6 +51,9 @@ struct KernelState {
   // k of every cell as the k-epsilon walk found it (the walk updates k in place, and each
   // cell's transport must see its neighbours' values from before the walk).
   std::vector<double> kstart;
+  // The start-of-cycle Reynolds stresses, k and Ep of every cell (six fields one after the
+  // other), kept while the Reynolds-stress step runs in several sub-steps.
+  std::vector<double> rsm_start;
 };
 
 }  // namespace tessola

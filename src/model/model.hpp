@@ -62,10 +62,12 @@ struct Constants {
   double fixed_p_left = 0, fixed_p_right = 0, fixed_p_top = 0, fixed_p_bottom = 0;
   double qconst = 0.0;        // H0*AA (m²/s), inflow discharge of "constant-mass"
   int number_lines_copy = 0;  // second copy of NUMBER_LINES for the snapshot sets
-  // Turbulence model constants (0 while KEMODEL is "none"): C1e, C2e of the
-  // dissipation equation, cmu of the eddy viscosity, sige, sigk the Prandtl
-  // numbers of epsilon and k (all dimensionless).
-  double C1e = 0, C2e = 0, cmu = 0, sige = 0, sigk = 0;
+  // Turbulence model constants: C1e, C2e of the dissipation equation and cmu
+  // of the eddy viscosity, shared by both closures, so set for every model
+  // (the Reynolds-stress step runs without a k-epsilon model); sige, sigk the
+  // Prandtl numbers of epsilon and k, 0 without a k-epsilon model (all
+  // dimensionless).
+  double C1e = double(1.44f), C2e = double(1.92f), cmu = double(0.09f), sige = 0, sigk = 0;
   double uturb = 0.0;      // velocity scale of the inflow turbulence (m/s)
   double ticf_copy = 0.0;  // TICF kept beside uturb (dimensionless intensity)
 };
@@ -173,6 +175,7 @@ struct RunState {
   std::string dtcode = "  ";  // rule that set the step: "g " grown, "d " decreased, "f " fixed...
   int dt_i = 0, dt_j = 0;     // cell of the limiting rule
   double vof_margin = 0.0;    // convection-limit margin left by the donor-acceptor step
+  int rsm_substeps = 0;       // sub-steps the Reynolds-stress step took in the last cycle
   // Moving paddle.
   double upaddle = 0.0, vpaddle = 0.0;  // paddle velocity (m/s)
   double xpaddle = 0.0;                 // paddle front position (m)

@@ -18,15 +18,16 @@ namespace tessola {
 namespace {
 
 constexpr int kHeaderBytes = 60;
-constexpr int kRowRecords = 15;
+constexpr int kRowRecords = 19;
 
 // The real fields of a row group in record order; nf, an integer field,
 // comes fifth, between F and k. The stresses close the group: the next
-// momentum step takes the ones of the cycle before the dump.
-constexpr int kReals = 14;
-const char* const kRealNames[kReals] = {"U",     "V",     "p",       "F",    "k",
-                                        "Ep",    "NuT",   "turbaux", "psol", "psol1",
-                                        "psol2", "tauxx", "tauyy",   "tauxy"};
+// momentum step takes the ones of the cycle before the dump, and the
+// Reynolds-stress step transports the Reynolds stresses of that cycle.
+constexpr int kReals = 18;
+const char* const kRealNames[kReals] = {"U",     "V",       "p",    "F",     "k",     "Ep",
+                                        "NuT",   "turbaux", "psol", "psol1", "psol2", "tauxx",
+                                        "tauyy", "tauxy",   "uu",   "vv",    "ww",    "uv"};
 
 // A field that was never sized (a dump before the first pressure step) is
 // written as zeros.
@@ -139,8 +140,9 @@ void restart_write(Model& m, const PressureSystem& ps, const std::string& file) 
 
     const Fields& f = m.f;
     const CellField<double>* first[4] = {&f.U, &f.V, &f.p, &f.F};
-    const CellField<double>* rest[10] = {&f.k,      &f.Ep,     &f.NuT,   &o.turbaux, &ps.psol,
-                                         &ps.psol1, &ps.psol2, &f.tauxx, &f.tauyy,   &f.tauxy};
+    const CellField<double>* rest[14] = {&f.k,      &f.Ep,     &f.NuT,   &o.turbaux, &ps.psol,
+                                         &ps.psol1, &ps.psol2, &f.tauxx, &f.tauyy,   &f.tauxy,
+                                         &f.uu,     &f.vv,     &f.ww,    &f.uv};
     std::vector<double> zeros(static_cast<std::size_t>(imax), 0.0);
     std::vector<std::int32_t> izeros(static_cast<std::size_t>(imax), 0);
     for (int j = 1; j <= jmax; ++j) {
@@ -222,9 +224,9 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
   OutputState& o = m.os;
   if (!ps.allocated_for(imax, jmax)) ps.allocate(imax, jmax);
   Fields& f = m.f;
-  CellField<double>* targets[kReals] = {&f.U,      &f.V,     &f.p,       &f.F,     &f.k,
-                                        &f.Ep,     &f.NuT,   &o.turbaux, &ps.psol, &ps.psol1,
-                                        &ps.psol2, &f.tauxx, &f.tauyy,   &f.tauxy};
+  CellField<double>* targets[kReals] = {
+      &f.U,      &f.V,      &f.p,     &f.F,     &f.k,     &f.Ep, &f.NuT, &o.turbaux, &ps.psol,
+      &ps.psol1, &ps.psol2, &f.tauxx, &f.tauyy, &f.tauxy, &f.uu, &f.vv,  &f.ww,      &f.uv};
   for (int k = 0; k < kReals; ++k) {
     CellField<double>& a = *targets[k];
     if (a.size() != imax * jmax || a.imax() != imax) a.allocate(imax, jmax);

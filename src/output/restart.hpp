@@ -13,12 +13,12 @@ namespace tessola {
 inline const std::string kRestartFile = "Restart/restart.out";
 
 // Writes the dump: a header record (t, delt, deltn, deltnn, repeat_cycle,
-// ncyc, iter, nrepeat, START_NUMBER_LINES, volume0), then for each row j fifteen
+// ncyc, iter, nrepeat, START_NUMBER_LINES, volume0), then for each row j nineteen
 // records of the row's values (U, V, p, F, nf, k, Ep, NuT, turbaux, psol,
-// psol1, psol2, tauxx, tauyy, tauxy), then column_reserve. The dump is written under a temporary
-// name and renamed over the previous one once complete, so a failed dump
-// never destroys the last good one. The mesh checksum file is written after
-// the dump. Failures throw IoError.
+// psol1, psol2, tauxx, tauyy, tauxy, uu, vv, ww, uv), then column_reserve. The dump is written
+// under a temporary name and renamed over the previous one once complete, so a failed dump never
+// destroys the last good one. The mesh checksum file is written after the dump. Failures throw
+// IoError.
 void restart_write(Model& m, const PressureSystem& ps, const std::string& file = kRestartFile);
 
 // The file beside a dump that holds the checksum of the mesh it was written

@@ -67,7 +67,8 @@ double interior_volume(const Model& m) {
 }
 
 DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
-                             double sample_dt, std::ostream& console, const std::string& method) {
+                             double sample_dt, std::ostream& console, const std::string& method,
+                             const std::function<void(const Model&)>& watch) {
   {
     std::ofstream("mesh.nml") << coarsened(read_file(example_dir + "/mesh.nml"), coarsen);
     std::string c = read_file(example_dir + "/case.nml");
@@ -104,7 +105,10 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
   // front is sampled at the end of a cycle, before the next new-cycle step.
   run_loop(m, [&](Stage s) {
     r.seconds[static_cast<int>(s)] += since(clock);
-    if (s == Stage::kFreeSurface) sample();
+    if (s == Stage::kFreeSurface) {
+      sample();
+      if (watch) watch(m);
+    }
   });
   r.total_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.sample_t.push_back(m.s.t);

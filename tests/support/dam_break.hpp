@@ -2,6 +2,7 @@
 // figures the validation and the benchmark read from it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ struct DamBreakResult {
 // when given, another FREESURFACE_METHOD) into the working directory, builds
 // the mesh and runs the case, sampling the water front on the bottom every
 // `sample_dt`.
+// `watch`, when given, sees the model at the end of every cycle.
 DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, double twfin,
                              double sample_dt, std::ostream& console,
-                             const std::string& method = "");
+                             const std::string& method = "",
+                             const std::function<void(const Model&)>& watch = {});
 
 // Water of the interior cells, F times the pore volume, as the initial volume
 // is counted.

@@ -46,7 +46,8 @@ std::string scaled_cells(const std::string& text, double factor) {
 }  // namespace
 
 WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
-                              const std::string& case_text, double coarsen, double twfin) {
+                              const std::string& case_text, double coarsen, double twfin,
+                              const CycleWatch& watch) {
   std::ofstream("mesh.nml") << scaled_cells(mesh, coarsen);
   std::ofstream("waves.nml") << waves;
   std::string c = std::regex_replace(
@@ -63,7 +64,11 @@ WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
   Model& m = *model;
   std::ostringstream console;
   m.console = &console;
-  run_program(m, "case.nml");
+  start_up(m, "case.nml");
+  run_loop(m, [&](Stage s) {
+    if (watch && s == Stage::kFreeSurface) watch(m);
+  });
+  terminate_run(m);
   r.finished = m.s.t >= twfin;
   r.t_end = m.s.t;
   r.cycles = m.s.ncyc;
@@ -82,9 +87,10 @@ WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
   return r;
 }
 
-WaveCaseResult run_wave_case(const std::string& dir, double coarsen, double twfin) {
+WaveCaseResult run_wave_case(const std::string& dir, double coarsen, double twfin,
+                             const CycleWatch& watch) {
   return run_wave_texts(read_text(dir + "/mesh.nml"), read_text(dir + "/waves.nml"),
-                        read_text(dir + "/case.nml"), coarsen, twfin);
+                        read_text(dir + "/case.nml"), coarsen, twfin, watch);
 }
 
 double mean_wave_height(const std::vector<double>& t, const std::vector<double>& h, double a,

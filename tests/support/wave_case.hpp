@@ -3,6 +3,7 @@
 // the final time cut, then tessola-mesh, tessola-waves and the solver.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@ struct WaveCaseResult {
 // Reads mesh.nml, waves.nml and case.nml from `dir`, multiplies every DX/DY
 // by `coarsen`, sets TWFIN and every TEND_* to `twfin`, and runs the case in
 // the working directory.
-WaveCaseResult run_wave_case(const std::string& dir, double coarsen, double twfin);
+// `watch`, when given, sees the model at the end of every cycle.
+using CycleWatch = std::function<void(const Model&)>;
+WaveCaseResult run_wave_case(const std::string& dir, double coarsen, double twfin,
+                             const CycleWatch& watch = {});
 
 // The same from the three texts.
 WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
-                              const std::string& case_text, double coarsen, double twfin);
+                              const std::string& case_text, double coarsen, double twfin,
+                              const CycleWatch& watch = {});
 
 // Mean zero-up-crossing height of a gauge (heights minus their mean) between
 // times a and b; 0 when no whole wave lies in the window.
