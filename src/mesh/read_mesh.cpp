@@ -527,6 +527,9 @@ void read_mesh(Model& m) {
       g.por_a[mat] = alpha * ((1.0 - n) * (1.0 - n)) / (n * n * n) * nu / (d50 * d50);
       g.por_b[mat] = beta * (1.0 - n) / (n * n * n) / d50;
       g.por_c[mat] = (1.0 + gamma * (1.0 - n) / n) / n;
+    } else {
+      // The other porous models take no resistance coefficients of the mesh.
+      g.por_a[mat] = g.por_b[mat] = g.por_c[mat] = 0.0;
     }
   }
 
