@@ -27,6 +27,9 @@ constexpr double kDx = 0.1, kDt = 0.01;
 // A tiny model with a 0.1 m mesh, a 0.01 s step, in its first cycle.
 void setup(Model& m, int imax, int jmax) {
   make_tiny_model(m, imax, jmax, kDx, kDx);
+  // The sweep moves the surface with the blended velocities; still unless a case sets them.
+  m.f.tempU.fill(0.0);
+  m.f.tempV.fill(0.0);
   m.s.delt = kDt;
   m.s.ncyc = 1;
 }

@@ -405,6 +405,7 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
       ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, m.g.jm2, &wrap};
   MATVEC5(A, want.data(), b.data());
   std::vector<double> D(n), r(n), z(n), pd(n);
+  ps.pfill.fill(0.0);  // the pressure step clears the fill-in before every solve
   int nit = 1000;
   CgMeasures mz;
   std::ostringstream out;

@@ -106,12 +106,11 @@ TEST(CStress, ZeroDissipationAndUnknownSelector) {
   test::make_tiny_model(m, 7, 6, kDx, kDy);
   m.f.tauxx.fill(7.0), m.f.tauxyturb.fill(7.0);
   m.f.U.fill(0.1), m.f.Ep.fill(1.0), m.f.F.fill(1.0);
-  CStress(m.g.AC.cells(), m.g.AR.cells(), m.g.AT.cells(), m.f.U.cells(), m.f.V.cells(),
-          m.f.NuT.cells(), m.f.tauxx.cells(), m.f.tauyy.cells(), m.f.tauxy.cells(),
-          m.f.tauxxturb.cells(), m.f.tauyyturb.cells(), m.f.tauxyturb.cells(), m.g.Porosity.cells(),
-          m.f.k.cells(), m.f.Ep.cells(), m.f.F.cells(), m.g.xstencil.data(), m.g.ystencil.data(),
-          m.g.xi.data() + 1, m.g.yj.data() + 1, m.g.delx.data() + 1, m.g.dely.data() + 1, 1e-3,
-          1e-6, 0.0, 0, 1000.0, 1, 1, 1, 1, m.g.imax, m.g.jmax, m.f.nf.cells(), 107, 0, std::cout);
+  StressTerms terms;
+  terms.xmu = 1e-3, terms.XNU = 1e-6, terms.RHOF = 1000.0;
+  terms.stress_model = 107;
+  CStress(mesh_view(m), porous_view(m), SideTypes{1, 1, 1, 1}, flow_view(m), turbulence_view(m),
+          stress_fields(m), terms, std::cout);
   EXPECT_EQ(m.f.tauxx(3, 3), 7.0);
   EXPECT_EQ(m.f.tauxyturb(3, 3), 7.0);
 }

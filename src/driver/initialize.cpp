@@ -139,6 +139,18 @@ void report_eta_start(Model& m) {
 
 }  // namespace
 
+// The flow a run starts from, before the velocities and the turbulence are
+// set: no pressure, no stresses, no turbulence, a still surface. The
+// start-of-cycle copies and the work fields are written by the step that
+// needs them and left unwritten here.
+void start_at_rest(Model& m) {
+  Fields& f = m.f;
+  for (RField* r : {&f.p, &f.pn, &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb,
+                    &f.tauyyturb, &f.k, &f.Ep, &f.NuT, &f.uu, &f.vv, &f.ww, &f.uv})
+    r->fill(0.0);
+  for (int i = 0; i <= m.g.imax; ++i) m.b.eta[i] = 0.0;
+}
+
 void initial_velocities(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
@@ -282,7 +294,8 @@ void initialize(Model& m, const std::string& case_file) {
   if (m.p.ENVELOPEON) envelope_range(m);
   m.s.deltn = m.p.DELT;
   m.s.deltnn = m.p.DELT;
-  // Fields are allocated zero-filled; the bottom row starts empty.
+  start_at_rest(m);
+  // The bottom row of cells starts empty.
   for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 1) = 0.0;
   if (m.moving_paddle()) {
     Fields& f = m.f;

@@ -12,6 +12,9 @@ namespace tessola {
 void initialize(Model& m, const std::string& case_file);
 
 // The pieces of the initial state, in the order initialize runs them.
+// No pressure, stresses or turbulence, a still surface: the flow before the
+// velocities and the turbulence are set.
+void start_at_rest(Model& m);
 void initial_velocities(Model& m);
 void initial_turbulence(Model& m);
 void locate_fs_sensors(Model& m);

@@ -496,8 +496,10 @@ void read_mesh(Model& m) {
   for (RLine* l : {&g.por_n, &g.por_alpha, &g.por_beta, &g.por_gamma, &g.por_d50, &g.por_a,
                    &g.por_b, &g.por_c})
     l->allocate(nmat + 1);
+  // Material 1 is clear fluid: no pores to resist the flow.
   g.por_n[1] = 1.0;
   g.por_d50[1] = 1.0;
+  g.por_alpha[1] = g.por_beta[1] = g.por_gamma[1] = 0.0;
   g.por_a[1] = g.por_b[1] = g.por_c[1] = 1.0;
 
   // Molecular viscosity floor of the laminar resistance term.
@@ -527,6 +529,9 @@ void read_mesh(Model& m) {
       g.por_a[mat] = alpha * ((1.0 - n) * (1.0 - n)) / (n * n * n) * nu / (d50 * d50);
       g.por_b[mat] = beta * (1.0 - n) / (n * n * n) / d50;
       g.por_c[mat] = (1.0 + gamma * (1.0 - n) / n) / n;
+    } else {
+      // The other porous models take no resistance coefficients of the mesh.
+      g.por_a[mat] = g.por_b[mat] = g.por_c[mat] = 0.0;
     }
   }
 

@@ -13,10 +13,10 @@ void allocate_fields(Model& m) {
     return s == FieldSize::WithFields || (s == FieldSize::MovingPaddle && paddle);
   };
   for (const RealEntry& e : kRealFields)
-    if (sized_here(e.size)) (f.*e.field).allocate(imax, jmax, 0.0);
+    if (sized_here(e.size)) (f.*e.field).allocate(imax, jmax);
   for (const IntEntry& e : kIntFields)
     if (sized_here(e.size)) (f.*e.field).allocate(imax, jmax, 0);
-  m.b.eta.allocate(imax, 0.0);
+  m.b.eta.allocate(imax);
   m.mw.allocate(imax, jmax);
   m.ps.allocate(imax, jmax);
   allocate_output_fields(m);

@@ -5,7 +5,7 @@
 namespace tessola {
 
 // Sizes every per-cell field of the run from the mesh (imax x jmax): the flow
-// and turbulence fields filled with zero (the state at the start of a run),
+// and turbulence fields (unwritten: the start-up writes the start state),
 // the momentum work arrays, the pressure system (its solution history zero)
 // and the output fields. The geometry fields (AC, AR, AT, F,
 // Porosity, cellvol...) are sized by the mesh reader. The moving-paddle

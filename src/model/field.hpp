@@ -4,10 +4,11 @@
 // 1 <= ij <= ncells, exactly as the formulas are written; element 0 is unused.
 // The stencil kernels see the same storage from cell 1 as element 0 (cells()).
 //
-// A new field holds zeros. Fields whose zeros mean something (the state at the
-// start of a run) are allocated with an explicit fill of 0 all the same, so
-// that a later NaN fill of debug builds (which the tiny models of the tests
-// are not ready for yet) changes nothing for them.
+// A new real field holds zeros, except in TESSOLA_DEBUG builds, where it holds
+// signalling NaNs: with the floating-point traps of the debug executable, a
+// value read before anything was written into it stops the run where it is
+// read, and elsewhere the NaN spreads into every result that used it. The
+// start state of a run is written by the start-up, never left to the fill.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace tessola {
 // The content of a newly allocated element that nobody has written yet.
 template <class T>
 constexpr T unwritten() {
+#ifdef TESSOLA_DEBUG
+  if constexpr (std::is_floating_point_v<T>) return std::numeric_limits<T>::signaling_NaN();
+#endif
   return T{};
 }
 

@@ -13,7 +13,7 @@ namespace tessola {
 
 // When a field is sized.
 enum class FieldSize {
-  WithFields,    // by allocate_fields, zero-filled
+  WithFields,    // by allocate_fields, unwritten
   MovingPaddle,  // by allocate_fields, only in a run with a moving paddle
   ByMeshReader,  // with the geometry (F is read from the mesh file)
 };

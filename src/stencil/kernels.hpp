@@ -32,12 +32,13 @@ struct MeshView {
 };
 MeshView mesh_view(const Model& m);
 
-// The porous materials: the resistance model, the packed face materials of every cell and
-// the material tables.
+// The porous materials: the resistance model, the packed face materials of every cell, the
+// material tables and the porosity of every cell (1 in clear fluid).
 struct PorousView {
   int porous_model = 0;
   const int* poridx = nullptr;
   const double *n = nullptr, *d50 = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
+  const double* Porosity = nullptr;
 };
 PorousView porous_view(const Model& m);
 

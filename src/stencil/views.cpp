@@ -31,6 +31,7 @@ PorousView porous_view(const Model& m) {
   v.a = g.por_a.data() + 1;
   v.b = g.por_b.data() + 1;
   v.c = g.por_c.data() + 1;
+  v.Porosity = g.Porosity.cells();
   return v;
 }
 

@@ -54,29 +54,31 @@ void wall_correct(Gradients& gr, double mx, double my, double a) {
 
 }  // namespace
 
-void CStress(const double* AC, const double* AR, const double* AT, const double* U, const double* V,
-             const double* NuT, double* tauxx, double* tauyy, double* tauxy, double* tauxxturb,
-             double* tauyyturb, double* tauxyturb, const double* Porosity, const double* k,
-             const double* Ep, const double* F, const double* xstencil, const double* ystencil,
-             const double* xi, const double* yj, const double* delx, const double* dely, double xmu,
-             double XNU, double SD, int NKS, double RHOF, int KB, int KT, int KL, int KR, int imax,
-             int jmax, const int* nf, int stress_model, int rough_code, std::ostream& out) {
+void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& sides,
+             const FlowView& flow, const TurbulenceView& turbulence, const StressFields& stress,
+             const StressTerms& terms, std::ostream& out) {
+  const int stress_model = terms.stress_model;
   if (stress_model != kStressLaminar && stress_model != kStressLinear &&
       stress_model != kStressAnisotropic)
     return;
-  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+  StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
+                   mesh.dely);
   loop.setOutput(out);
-  const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
-  const CellView<const double> nut(loop, NuT), por(loop, Porosity), kk(loop, k), ep(loop, Ep);
-  const CellView<const double> f(loop, F);
-  const FlagView<const int> flag(loop, nf);
-  const CellView<double> txx(loop, tauxx), tyy(loop, tauyy), txy(loop, tauxy);
-  const CellView<double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb), txyt(loop, tauxyturb);
+  const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT);
+  const CellView<const double> u(loop, flow.U), v(loop, flow.V);
+  const CellView<const double> nut(loop, turbulence.NuT), por(loop, porous.Porosity);
+  const CellView<const double> kk(loop, turbulence.k), ep(loop, turbulence.Ep);
+  const CellView<const double> f(loop, flow.F);
+  const FlagView<const int> flag(loop, flow.nf);
+  const CellView<double> txx(loop, stress.tauxx), tyy(loop, stress.tauyy), txy(loop, stress.tauxy);
+  const CellView<double> txxt(loop, stress.tauxxturb), tyyt(loop, stress.tauyyturb),
+      txyt(loop, stress.tauxyturb);
+  const double XNU = terms.XNU, RHOF = terms.RHOF;
 
-  const RigidWalls walls = rigid_walls(KL, KR, KB, KT);
-  const bool rough = rough_code == kRoughCodeRough;
-  const double ks = NKS * SD;
-  const double mu = xmu;
+  const RigidWalls walls = rigid_walls(sides.KL, sides.KR, sides.KB, sides.KT);
+  const bool rough = terms.rough;
+  const double ks = terms.NKS * terms.SD;
+  const double mu = terms.xmu;
 
   for (bool more = loop.first(); more; more = loop.next()) {
     using namespace nb;
@@ -201,17 +203,37 @@ void CStress(const double* AC, const double* AR, const double* AT, const double*
   }
 }
 
-void CStress(Model& m) {
-  Geometry& g = m.g;
+TurbulenceView turbulence_view(const Model& m) {
+  TurbulenceView v;
+  v.k = m.f.k.cells();
+  v.Ep = m.f.Ep.cells();
+  v.NuT = m.f.NuT.cells();
+  return v;
+}
+
+StressFields stress_fields(Model& m) {
   Fields& f = m.f;
-  const Params& p = m.p;
-  CStress(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),
-          f.tauxx.cells(), f.tauyy.cells(), f.tauxy.cells(), f.tauxxturb.cells(),
-          f.tauyyturb.cells(), f.tauxyturb.cells(), g.Porosity.cells(), f.k.cells(), f.Ep.cells(),
-          f.F.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1, g.yj.data() + 1,
-          g.delx.data() + 1, g.dely.data() + 1, m.c.xmu, m.s.XNU, p.SD, p.NKS, p.RHOF, p.KB, m.s.KT,
-          p.KL, p.KR, g.imax, g.jmax, f.nf.cells(), stress_model_of(m.s.kemodel_code),
-          m.s.rough_code, m.con());
+  StressFields s;
+  s.tauxx = f.tauxx.cells();
+  s.tauyy = f.tauyy.cells();
+  s.tauxy = f.tauxy.cells();
+  s.tauxxturb = f.tauxxturb.cells();
+  s.tauyyturb = f.tauyyturb.cells();
+  s.tauxyturb = f.tauxyturb.cells();
+  return s;
+}
+
+void CStress(Model& m) {
+  StressTerms terms;
+  terms.xmu = m.c.xmu;
+  terms.XNU = m.s.XNU;
+  terms.RHOF = m.p.RHOF;
+  terms.rough = m.s.rough_code == kRoughCodeRough;
+  terms.SD = m.p.SD;
+  terms.NKS = m.p.NKS;
+  terms.stress_model = stress_model_of(m.s.kemodel_code);
+  CStress(mesh_view(m), porous_view(m), side_types(m), flow_view(m), turbulence_view(m),
+          stress_fields(m), terms, m.con());
 }
 
 }  // namespace tessola

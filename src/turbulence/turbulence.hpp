@@ -1,16 +1,19 @@
 // The turbulence kernels: the viscous and turbulent stresses (CStress) and the k-epsilon
-// transport (updateKEpsilon). Like the momentum kernels of the stencil layer they take the
-// flat arrays and scalars they work on, in the order the cycle passes them:
+// transport (updateKEpsilon). CStress takes views of the model like the momentum kernels of
+// the stencil layer (stencil/kernels.hpp); updateKEpsilon takes the flat arrays and scalars
+// it works on, in the order the cycle passes them:
 //   per-cell arrays  cell (i, j) at element (j-1)*imax + i-1   (CellField::cells())
 //   xi, yj, delx, dely  column i / row j at element i-1 / j-1  (Line::data() + 1)
 //   material tables  zero-based, element k = material k+1     (Line::data() + 1)
-// then the stream for their messages. The overloads taking a Model pass exactly that list.
+// then the stream for their messages. The overloads taking a Model build the views or pass
+// exactly that list.
 #pragma once
 
 #include <iostream>
 #include <vector>
 
 #include "model/model.hpp"
+#include "stencil/kernels.hpp"
 
 namespace tessola {
 
@@ -26,16 +29,38 @@ enum StressModel : int {
 // the anisotropic one for "k-epsilon-anisotropic".
 int stress_model_of(int kemodel_code);
 
+// The turbulence fields CStress reads: k, its dissipation and the eddy viscosity.
+struct TurbulenceView {
+  const double *k = nullptr, *Ep = nullptr, *NuT = nullptr;
+};
+TurbulenceView turbulence_view(const Model& m);
+
+// The stresses CStress writes (Pa): the totals, which the momentum step takes, and their
+// turbulent parts, which the k-epsilon production takes.
+struct StressFields {
+  double *tauxx = nullptr, *tauyy = nullptr, *tauxy = nullptr;
+  double *tauxxturb = nullptr, *tauyyturb = nullptr, *tauxyturb = nullptr;
+};
+StressFields stress_fields(Model& m);
+
+// The coefficients of the stresses.
+struct StressTerms {
+  double xmu = 0.0;                   // dynamic viscosity of the viscous stresses (Pa s)
+  double XNU = 0.0;                   // kinematic viscosity for the wall law (m²/s)
+  double RHOF = 1.0;                  // fluid density (kg/m³)
+  bool rough = false;                 // rough walls: roughness NKS*SD (m)
+  double SD = 0.0;                    // stone size of the wall roughness (m)
+  int NKS = 0;                        // its multiple
+  int stress_model = kStressLaminar;  // which stresses to form (StressModel)
+};
+
 // Viscous (tauxx, tauyy at centres, tauxy at the upper-right corner) and turbulent stresses
-// of every cell from the intrinsic velocities U/n, V/n, with the log law in place of the
-// velocity gradient across a wall. A selector other than 0, 1 and 4 changes nothing.
-void CStress(const double* AC, const double* AR, const double* AT, const double* U, const double* V,
-             const double* NuT, double* tauxx, double* tauyy, double* tauxy, double* tauxxturb,
-             double* tauyyturb, double* tauxyturb, const double* Porosity, const double* k,
-             const double* Ep, const double* F, const double* xstencil, const double* ystencil,
-             const double* xi, const double* yj, const double* delx, const double* dely, double xmu,
-             double XNU, double SD, int NKS, double RHOF, int KB, int KT, int KL, int KR, int imax,
-             int jmax, const int* nf, int stress_model, int rough_code, std::ostream& out);
+// of every cell from the intrinsic velocities U/n, V/n (n: the cell porosity of the porous
+// view), with the log law in place of the velocity gradient across a wall. It reads U, V, F
+// and nf of the flow. A selector other than 0, 1 and 4 changes nothing.
+void CStress(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
+             const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
+             const StressTerms& terms, std::ostream& out);
 void CStress(Model& m);
 
 // Constants of the k-epsilon closure, as the initialization sets them.

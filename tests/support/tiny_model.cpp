@@ -1,5 +1,6 @@
 #include "support/tiny_model.hpp"
 
+#include "driver/initialize.hpp"
 #include "model/allocate_fields.hpp"
 
 namespace tessola::test {
@@ -18,6 +19,7 @@ void make_tiny_model(Model& m, int imax, int jmax, double dx, double dy) {
     g.rdx[i] = 1.0 / dx;
     g.xi[i] = dx * (i - 1) - 0.5 * dx;
     g.r[i] = g.ri[i] = 1.0;
+    g.xcyl[i] = g.x[i] != 0.0 ? 1.0 / g.x[i] : 0.0;
   }
   for (int j = 1; j <= jmax; ++j) {
     g.y[j] = dy * (j - 1);
@@ -51,11 +53,21 @@ void make_tiny_model(Model& m, int imax, int jmax, double dx, double dy) {
   g.por_n[1] = g.por_d50[1] = g.por_a[1] = g.por_b[1] = g.por_c[1] = 1.0;
   m.f.F.allocate(imax, jmax);
   allocate_fields(m);
+  at_rest_after_new_cycle(m);
   m.s.delt = m.s.deltn = m.s.deltnn = m.p.DELT;
   m.c.rhomin = m.p.FRCTN * m.p.RHOF;
   m.c.xmu = m.p.XNU * m.p.RHOF;
   m.c.twopi = 1.0;
   start_run_values(m);
+}
+
+void at_rest_after_new_cycle(Model& m) {
+  Fields& f = m.f;
+  start_at_rest(m);
+  for (RField* r : {&f.F, &f.U, &f.V, &f.Un, &f.Vn}) r->fill(0.0);
+  // The start-of-cycle copies, as the new-cycle step leaves them.
+  for (RField* r : {&f.Fn, &f.Fnn, &f.kn, &f.Epn, &f.NuTn, &f.uun, &f.vvn, &f.wwn, &f.uvn})
+    r->fill(0.0);
 }
 
 void fill_rows(Model& m, int jfull) {

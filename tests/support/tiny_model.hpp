@@ -1,5 +1,7 @@
 // A small model built in memory for stage tests: a uniform mesh of imax x jmax
-// cells (boundary ring included), everything open, clear fluid, no water.
+// cells (boundary ring included), everything open, clear fluid, no water, at
+// rest. The work fields of the stages are left unwritten (signalling NaNs in
+// debug builds), so a stage that reads one before writing it shows up.
 #pragma once
 
 #include <sstream>
@@ -11,6 +13,11 @@ namespace tessola::test {
 // Coordinates as the geometry step derives them for a uniform mesh starting at
 // x = 0, y = 0: x(i) = dx*(i-1), so column 1 is the fictitious ring.
 void make_tiny_model(Model& m, int imax, int jmax, double dx = 0.1, double dy = 0.1);
+
+// The flow state of a run at rest as a stage finds it after the new-cycle
+// step: no water, no velocity, pressure, stress or turbulence, and the
+// start-of-cycle copies equal to it. make_tiny_model ends with it.
+void at_rest_after_new_cycle(Model& m);
 
 // Fills rows 2..jfull with water (F = 1) in every column.
 void fill_rows(Model& m, int jfull);
