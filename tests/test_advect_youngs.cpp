@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -224,6 +225,10 @@ TEST(SweepX, InflowFaceCarriesTheRingFraction) {
 // generating side whose target level is lower, and the inflow still brings only
 // the ring cell's fraction.
 TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
+  // The ring column has no interface line of its own (lines are drawn for the
+  // interior and the left ring only): whatever a line there holds must not
+  // enter the flux, so the test leaves them as NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int KR : {1, 3, 5, 6}) {
     SCOPED_TRACE(KR);
     YoungsModel t(6, 5);
@@ -237,9 +242,9 @@ TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
     m.f.U(g.im1, 3) = -0.5;
     v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.s.delt;
     v.youngs_vol.fill(0.01);
+    for (CellField<double>* a : {&v.xs1, &v.ys1, &v.xs2, &v.ys2}) a->fill(nan);
     SWEEP_X(m);
-    const double expected = KR == 1 ? -0.01 * 0.1 : -0.5 * 0.02 * 0.4 * 0.1;
-    EXPECT_NEAR(v.vflux(g.im1, 3), expected, 1e-15);
+    EXPECT_NEAR(v.vflux(g.im1, 3), -0.5 * 0.02 * 0.4 * 0.1, 1e-15);
   }
 }
 

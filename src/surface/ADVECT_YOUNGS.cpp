@@ -219,7 +219,12 @@ void face_fluxes(Model& m, bool xdir) {
       }
       const double S = A * w;
       v.vflux[ij] = S;
-      if (frac <= 1.0 - v.vof_tol) {
+      if (iD > g.im1 || jD > g.jm1) {
+        // A donor in the right or top ring (water coming in through that side) has no
+        // interface line of its own: the lines are drawn for columns 1..im1 and rows
+        // 1..jm1 only. It lets in its fraction of the strip, as an open side does.
+        if (frac <= 1.0 - v.vof_tol) v.vflux[ij] = frac * S;
+      } else if (frac <= 1.0 - v.vof_tol) {
         if (const auto cut = interface_flux(m, xdir, i, j, iD, jD, s, vel, frac, S))
           v.vflux[ij] = *cut;
       }
