@@ -231,6 +231,28 @@ TEST(RsmStep, UniformFieldReturnsToIsotropy) {
   EXPECT_DOUBLE_EQ(f.NuT[c], kCmu * (f.k[c] * f.k[c]) / f.Ep[c]);
 }
 
+// Normal stresses near their floor beside a strong shear stress, as at the collapsing front
+// of a dam break: the explicit update alone would leave uv^2 many times uu vv; the step
+// holds every transported cell to the bound of a covariance.
+TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
+  RsmModel r(4, 3, 4, 3);
+  Fields& f = r.m.f;
+  for (int ij = 1; ij <= r.m.g.ncells; ++ij) {
+    f.uu[ij] = f.uun[ij] = 1e-10;
+    f.vv[ij] = f.vvn[ij] = 1e-10;
+    f.ww[ij] = f.wwn[ij] = 2e-4;
+    f.uv[ij] = f.uvn[ij] = -0.5e-4;
+  }
+  RSM_STEP(r.m);
+  for (int j = 2; j <= r.m.g.jm1; ++j)
+    for (int i = 2; i <= r.m.g.im1; ++i) {
+      const int c = r.m.g.ij(i, j);
+      EXPECT_GT(f.uu[c], 1e-10) << i << "," << j;  // transported, not floored
+      EXPECT_LE(f.uv[c] * f.uv[c], f.uu[c] * f.vv[c] * (1.0 + 1e-12)) << i << "," << j;
+      EXPECT_LT(f.uv[c], 0.0) << i << "," << j;  // the sign of the shear is kept
+    }
+}
+
 // A step far longer than the explicit update bears (the return to isotropy alone would
 // overshoot fourfold) is taken in sub-steps: the anisotropy still only decays, and the
 // start-of-cycle copies, which a repeated cycle restores from, are left as they were.

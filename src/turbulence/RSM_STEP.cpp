@@ -320,6 +320,11 @@ void Step::transport(int i, int j, int c) {
          uv,
          0.0,
          ep};
+  // A covariance is bounded by its variances: uv^2 <= uu vv. The explicit update can
+  // break that, most where a normal stress sits at its floor next to a strong shear
+  // (the collapsing front of a dam break), so the shear stress is held to the bound.
+  const double uv_bound = std::sqrt(q.uu * q.vv);
+  q.uv = std::max(-uv_bound, std::min(q.uv, uv_bound));
   q.k = (q.uu + q.vv + q.ww) / 2.0;
   if (q.k < rsm::tiny) {
     q.uu = before.uu, q.vv = before.vv, q.ww = before.ww, q.uv = before.uv, q.k = before.k;
