@@ -189,6 +189,18 @@ void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
   backward(M, nx, ny, z);
 }
 
+bool converged_after_update(CgMeasures& mz, double rsum, double xsum, double alpha, double psum,
+                            double tol) {
+  mz.ratio = rsum / mz.bnorm;
+  mz.solnorm = xsum;
+  const double step = std::fabs(alpha) * psum;
+  if (mz.solnorm != 0.0)
+    mz.xratio = step / mz.solnorm;
+  else  // a solution that is exactly zero is still moving unless the step is zero too
+    mz.xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
+  return mz.xratio <= tol && mz.ratio <= tol;
+}
+
 bool start_residual(const FivePointMatrix& A, double* xsol, const double* b, double* r,
                     CgMeasures& mz) {
   const int n = A.size();
@@ -300,14 +312,7 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
       forward_row(M, nx, row, r, z);
     }
 
-    mz.ratio = rsum / mz.bnorm;
-    mz.solnorm = xsum;
-    const double step = std::fabs(alpha) * psum;
-    if (mz.solnorm != 0.0)
-      mz.xratio = step / mz.solnorm;
-    else  // a solution that is exactly zero is still moving unless the step is zero too
-      mz.xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
-    if (mz.xratio <= tol && mz.ratio <= tol) {
+    if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
       return;
     }

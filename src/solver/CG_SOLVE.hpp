@@ -86,6 +86,12 @@ void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z);
 bool start_residual(const FivePointMatrix& A, double* xsol, const double* b, double* r,
                     CgMeasures& mz);
 
+// The measures after an iteration's update — ratio = |r|/|b| (rsum the new |r|),
+// solnorm = |x| (xsum), xratio = |alpha| |p| / |x| (psum = |p|) — and whether both
+// ratios are within the tolerance.
+bool converged_after_update(CgMeasures& mz, double rsum, double xsum, double alpha, double psum,
+                            double tol);
+
 void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
               const CgWork& w, int& maxit, double tol, CgMeasures& measures, std::ostream& out);
 

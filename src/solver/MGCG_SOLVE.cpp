@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ostream>
 
 namespace tessola {
@@ -429,14 +428,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
       xsum = xsum + std::fabs(xsol[k]);
       psum = psum + std::fabs(pdir[k]);
     }
-    mz.ratio = rsum / mz.bnorm;
-    mz.solnorm = xsum;
-    const double step = std::fabs(alpha) * psum;
-    if (mz.solnorm != 0.0)
-      mz.xratio = step / mz.solnorm;
-    else
-      mz.xratio = step == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
-    if (mz.xratio <= tol && mz.ratio <= tol) {
+    if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
       return;
     }
