@@ -13,16 +13,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "post"))
 from tessola_post import records  # noqa: E402
-
-
-def crest(t, h):
-    k = int(np.argmax(h))
-    if 0 < k < len(h) - 1:
-        y0, y1, y2 = h[k - 1], h[k], h[k + 1]
-        d = y0 - 2 * y1 + y2
-        s = 0.5 * (y0 - y2) / d if d != 0 else 0.0
-        return t[k] + s * (t[k + 1] - t[k]), y1 - 0.25 * (y0 - y2) * s
-    return t[k], h[k]
+from tessola_post.analysis import crest  # noqa: E402
 
 
 def main(argv):

@@ -46,6 +46,19 @@ class Crossings:
         return len(self.heights)
 
 
+def crest(t, h):
+    """Time and height of the highest point of a record: the vertex of the
+    parabola through the highest sample and its two neighbours (the sample
+    itself at either end of the record)."""
+    k = int(np.argmax(h))
+    if 0 < k < len(h) - 1:
+        y0, y1, y2 = h[k - 1], h[k], h[k + 1]
+        d = y0 - 2 * y1 + y2
+        s = 0.5 * (y0 - y2) / d if d != 0 else 0.0
+        return t[k] + s * (t[k + 1] - t[k]), y1 - 0.25 * (y0 - y2) * s
+    return t[k], h[k]
+
+
 def zero_crossing(t, eta, kind="up", level=None):
     """Individual waves between successive zero-up-crossings (``kind`` "up")
     or zero-down-crossings ("down") of eta about ``level`` (the mean by

@@ -48,6 +48,16 @@ class ZeroCrossingTest(unittest.TestCase):
         self.assertAlmostEqual(s.H_mean, 3.5, delta=0.01)
 
 
+class CrestTest(unittest.TestCase):
+    def test_vertex_between_samples_and_the_ends_of_the_record(self):
+        t = np.linspace(0.0, 1.0, 11)
+        for peak, want_t in [(0.33, 0.33), (0.0, 0.0), (1.2, 1.0)]:
+            with self.subTest(peak=peak):
+                tc, top = analysis.crest(t, 2.0 - (t - peak) ** 2)
+                self.assertAlmostEqual(tc, want_t, places=12)
+                self.assertAlmostEqual(top, 2.0 - (want_t - peak) ** 2, places=12)
+
+
 class SpectrumTest(unittest.TestCase):
     def test_hm0_and_tp_of_a_jonswap_random_signal(self):
         rng = np.random.default_rng(7)

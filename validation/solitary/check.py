@@ -10,20 +10,11 @@ import math
 import numpy as np
 import matplotlib.pyplot as plt
 
+from tessola_post.analysis import crest
 from tessola_post.validation import G, Verdict, set_key
 
 LEVELS = {"coarse": [2.0], "full": [1.0]}
 ACCEPT = 0.02  # relative celerity error, the largest of the three heights
-
-
-def crest(t, h):
-    k = int(np.argmax(h))
-    if 0 < k < len(h) - 1:
-        y0, y1, y2 = h[k - 1], h[k], h[k + 1]
-        d = y0 - 2 * y1 + y2
-        s = 0.5 * (y0 - y2) / d if d != 0 else 0.0
-        return t[k] + s * (t[k + 1] - t[k]), y1 - 0.25 * (y0 - y2) * s
-    return t[k], h[k]
 
 
 def evaluate(ctx):
