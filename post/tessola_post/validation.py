@@ -217,9 +217,7 @@ def validate(case_dir, level, out_dir, work_dir=None, factors=None, reuse=False)
 
 
 # Cases planned but not built; listed in the report until a result of theirs exists.
-PENDING = {"regular-waves": "heights along a 20-wavelength flume and reflection for "
-                            "kh = 0.5, 1, 2, 3 (static and piston paddle): waits for the "
-                            "wave-generation work."}
+PENDING = {}
 
 
 def write_report(report_dir, cases_dir=None):
