@@ -140,19 +140,37 @@ TEST(CStress, SimpleShearUnderBothClosures) {
   }
 }
 
-// Next to a rigid bottom the shear across the wall is the log-law gradient u*/(0.41 y) of
-// the velocity at the corner, y = one cell height from the wall, whatever the velocity
-// differences say. Below a rigid top the corner lies on the wall and keeps its plain
-// gradient (the momentum step takes the wall stress there itself).
-TEST(CStress, WallCellTakesTheLogLawGradient) {
-  StressModel s(1, 4, 2);
-  Model& m = s.m;
-  m.f.U.fill(0.1);  // no velocity differences at all
-  CStress(m);
-  const double us = CCalcFricVel(false, 9.0, 0.1, kDy, 1e-6, 0.41, 0.0);
-  EXPECT_NEAR(m.f.tauxyturb(4, 2), 1000.0 * 1e-3 * us / (0.41 * kDy), 1e-9);
-  EXPECT_EQ(m.f.tauxyturb(4, 3), 0.0);  // away from the wall: uniform flow, no shear
-  EXPECT_EQ(m.f.tauxyturb(4, 5), 0.0);  // the corner on the top wall
+// Next to a rigid bottom the centre's shear strain is the log-law gradient u*/(0.41 d) of the
+// centre velocity, whatever the velocity differences say: it shows in the normal stresses of
+// the anisotropic closure. The shear stress at the cell's corner, a whole cell above the
+// wall, follows the velocity difference of the two rows around it: none in a uniform flow,
+// rho nuT g in a shear g, under both closures. The corner under a rigid top lies on the wall
+// and keeps its plain gradient too (the momentum step takes the wall stress there itself).
+TEST(CStress, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
+  const double rho = 1000.0, k = 1e-4, eps = 1e-5, nut = 1e-3, d = 0.5 * kDy;
+  {
+    StressModel s(4, 4, 2);
+    Model& m = s.m;
+    m.f.U.fill(0.1);  // no velocity differences at all
+    CStress(m);
+    const double a = CCalcFricVel(false, 9.0, 0.1, d, 1e-6, 0.41, 0.0) / (0.41 * d);
+    const double L2 = k * k * k / (eps * eps), S = k / eps * a, b = a * a;
+    const double c2 = -1.0 / (2.0 * S * S + 58.5), c3 = 1.0 / (3.0 * S * S + 370.4);
+    const double xx = rho * (-2.0 / 3.0 * k + L2 * (c2 * (2.0 * b / 3.0) - c3 * b / 3.0));
+    EXPECT_NEAR(m.f.tauxxturb(4, 2), xx, 1e-9 * std::fabs(xx));
+    EXPECT_NEAR(m.f.tauxxturb(4, 3), rho * (-2.0 / 3.0 * k), 1e-12);  // away from the wall
+    for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.tauxyturb(4, j), 0.0) << "row " << j;
+  }
+  const double g = 0.8;
+  for (int code : {1, 4}) {
+    StressModel s(code, 4, 2);
+    Model& m = s.m;
+    for (int j = 1; j <= m.g.jmax; ++j)
+      for (int i = 1; i <= m.g.imax; ++i) m.f.U(i, j) = 0.1 + g * m.g.yj[j];
+    CStress(m);
+    for (int j = 2; j <= 4; ++j)
+      EXPECT_NEAR(m.f.tauxyturb(4, j), rho * nut * g, 1e-9) << code << " row " << j;
+  }
 }
 
 }  // namespace

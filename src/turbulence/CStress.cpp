@@ -5,9 +5,10 @@
 //               scale L2 = k^3/(eps n)^2 and strain-dependent coefficients.
 // Normal stresses live at cell centres, the shear stress at the upper-right corner of the
 // cell. Gradients are those of the intrinsic (pore) velocities U/n, V/n, and are 0 across a
-// cell that is empty or dry. Next to a wall the gradient across it comes from the log law
-// (u*/(kappa d)) instead of from the velocity differences, which a coarse mesh cannot
-// resolve.
+// cell that is empty or dry. Next to a wall the centre's gradient across it comes from the
+// log law (u*/(kappa d)) instead of from velocity differences that would reach into the
+// boundary ring; the shear stress at the corners keeps the differences of the fluid's own
+// velocities.
 #include <cmath>
 
 #include "model/codes.hpp"
@@ -139,21 +140,21 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
 
     const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
     if (wn.near) {
-      // Tangential velocity t.u with t = (my, -mx), at the centre and at the corner.
+      // Tangential velocity t.u at the centre, t = (my, -mx). The centre's shear strain is a
+      // mean over the cell's corners, two of which lie on the wall, where the velocity
+      // difference would reach into the boundary ring: the log law gives it instead.
       const double ut = wn.ny * (0.5 * (uW + uC)) - wn.nx * (0.5 * (vS + vC));
       const double us = CCalcFricVel(rough, kLogLawE, ut, wn.d, XNU, kKappa, ks, out);
       wall_correct(cen, wn.nx, wn.ny, us / (kKappa * wn.d));
-      // The corner lies half a cell further from a wall below or to the left, and half a
-      // cell nearer to one above or to the right: on it for a wall next to the cell, where
-      // the momentum step takes the wall stress itself and no gradient is corrected.
-      const double dc = wn.d + 0.5 * (wn.nx * loop.dx() + wn.ny * loop.dy());
-      if (dc > 0.0) {
-        const double ucor = loop.by() * uC + loop.ay() * uN;
-        const double vcor = loop.bx() * vC + loop.ax() * vE;
-        const double utc = wn.ny * ucor - wn.nx * vcor;
-        const double usc = CCalcFricVel(rough, kLogLawE, utc, dc, XNU, kKappa, ks, out);
-        wall_correct(cor, wn.nx, wn.ny, usc / (kKappa * dc));
-      }
+      // The cell's own corner keeps its velocity differences. For a wall above or to the
+      // right it lies on the wall, where the momentum step takes the wall stress itself.
+      // For a wall below or to the left it lies a whole cell from the wall, between two
+      // velocities both in the fluid, which resolve the shear there: a log-law gradient of
+      // the interpolated corner velocity would tie the stress to the level of the velocity
+      // instead of its difference, and the momentum balance of the first two rows would
+      // then settle only once the second row ran far ahead of the first (in an open channel
+      // of 20 rows, 1.7 u* too fast, lifting the whole profile some 8 % above the law of
+      // the wall).
     }
 
     const double n = por.C(), kC = kk.C(), eC = ep.C(), nuC = nut.C();
