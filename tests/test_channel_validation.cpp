@@ -141,15 +141,17 @@ class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 // the fully developed one), EDDYCOEF = 1 (the default 50 nu would damp the eddy viscosity of
 // this channel, about 1e-4 m^2/s, by a fifth), 1200 s: the flow is steady after about 1000 s
 // (a 24,000-cycle run of a 4 x 26 mesh, a second or two). Between 0.2 h and 0.8 h the smooth
-// bed lies within 5 % of the law of the wall (+3.5 %). The rough bed is held to 6 %: it lies
-// +5.2 % above the rough law at mid-depth, as the k-epsilon equations themselves do with
-// these wall functions when solved on a fine grid (+5.3 % for h/ks = 20; the eddy viscosity
-// in the core is 0.85 of kappa u* y (1 - y/h)); the old fault, a log-law gradient at the
-// corner a cell above the bed, put it at +14 %. Both beds carry 0.963 of the driving force
-// rho GX h (u* about 2 % below sqrt(GX h)): the top two rows lose the rest, where the surface
-// row's flag flips between full and surface cell from cycle to cycle. With four or more
-// columns the flow still develops a cross-channel circulation near the surface and slows to
-// a few per cent of the law.
+// bed lies +3.5 % above the law of the wall, held to 5 %. The rough bed lies +5.2 % above
+// the rough law and is held to 6 %: the k-epsilon equations with these wall functions,
+// solved on a fine grid, give +4.4 % (h/ks = 20; the eddy viscosity of the core is 0.85 of
+// kappa u* y (1 - y/h)), and 20 rows add about a point (0.78 of it; the same equations
+// differenced on 20 points give 0.80: eps ~ 1/y is coarsely resolved next to the bed). The
+// old fault, a log-law gradient at the corner a cell above the bed, put the profiles at
+// +11 % and +14 %. Both beds carry 0.963 of the driving force rho GX h (u* about 2 % below
+// sqrt(GX h)): the top two rows lose the rest, where the surface row's flag flips between
+// full and surface cell from cycle to cycle. With four or more columns the flow still
+// develops a cross-channel circulation near the surface and slows to a few per cent of the
+// law.
 TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   const LogLawCase lc = GetParam();
   ChannelSpec s;

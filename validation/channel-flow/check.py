@@ -113,10 +113,17 @@ def evaluate(ctx):
 
     notes = ("Closed channel 1 cm high, 20 rows; open channel 0.1 m deep, 20 rows, two "
              "columns, EDDYCOEF = 1 (the default limit of the eddy viscosity, 50 XNU, "
-             "would cap it here), 1200 s: the flow takes about 1000 s to become steady. ")
+             "would cap it here), 1200 s: the flow takes about 1000 s to become steady. "
+             "The k-epsilon equations with these wall functions, solved on a fine grid "
+             "(kepsilon_column.py), lie "
+             "up to +3.8 % (smooth) and +4.4 % (rough, h/ks = 20) above the law: the eddy "
+             "viscosity of the core is 0.85 of kappa u* y (1 - y/h); with 20 rows it is 0.78. ")
     if worst_law > LAW_ACCEPT:
-        notes += (f"The open channel misses the law of the wall by up to {100 * worst_law:.0f} % "
-                  f"(asked: {100 * LAW_ACCEPT:.0f} %); the turbulence model's work on it is "
-                  "not finished, so only the laminar figure decides this case for now.")
+        notes += (f"The open channel misses the law of the wall by up to {100 * worst_law:.1f} % "
+                  f"(asked: {100 * LAW_ACCEPT:.0f} %); only the laminar "
+                  "figure decides this case.")
+    else:
+        notes += (f"The open channel lies within {100 * worst_law:.1f} % of the law of the wall "
+                  f"(asked: {100 * LAW_ACCEPT:.0f} %).")
     return Verdict(ctx.name, "Poiseuille: largest deviation / u_max", figure, ACCEPT,
                    reported=reported, notes=notes)
