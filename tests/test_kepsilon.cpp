@@ -118,6 +118,70 @@ TEST(KEpsilon, ClosedEmptyAndWallCells) {
   EXPECT_TRUE(finite_and_nonnegative(m));
 }
 
+// The log layer over a smooth bed, u* = 0.01 m/s, set up as the equilibrium solution of the
+// equations: U = u*/kappa ln(E y u*/nu), k = u*^2/sqrt(cmu), eps = u*^3/(kappa y),
+// nuT = kappa u* y, in one column of 24 rows 5 mm high; the stresses of the linear closure,
+// then one short step. The shear stress is rho u*^2 at every corner, up to the differencing
+// of the log profile. The rates of k and eps follow from the same differences worked out by
+// hand: production from the two corners of the cell, rho nuT_c gamma_c^2 each with
+// gamma_c = (U(j+1) - U(j))/dy, diffusion of eps from its face fluxes; k does not diffuse.
+// Production then exceeds dissipation by 8 % at the third row and 2 % from the sixth on,
+// and in the eps equation production, destruction and diffusion nearly cancel.
+TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
+  Model m;
+  std::ostringstream console;
+  m.p.RHOF = 1000.0, m.p.XNU = 1e-6;
+  m.p.KL = m.p.KR = 4, m.p.KB = m.p.KT = 2;
+  m.p.DELT = 1e-4;
+  m.p.KEMODEL = "k-epsilon";
+  m.p.EDDYCOEF = 1.0;
+  parse_options(m.p);
+  const double dy = 0.005, us = 0.01, nu = 1e-6, kappa = 0.41, rho = 1000.0;
+  test::make_tiny_model(m, 4, 26, 0.05, dy);
+  m.console = &console;
+  m.c.xmu = nu * rho;
+  m.s.kemodel_code = 1;
+  Constants& c = m.c;
+  c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f), c.sigk = 1.0;
+  c.uturb = 0.00125;
+  Fields& f = m.f;
+  auto height = [&](int j) { return std::max(m.g.yj[j], 0.5 * dy); };  // ring row as the first
+  auto eps_of = [&](double y) { return us * us * us / (kappa * y); };
+  const double k0 = us * us / std::sqrt(kCmu);
+  for (int j = 1; j <= m.g.jmax; ++j)
+    for (int i = 1; i <= m.g.imax; ++i) {
+      const double y = height(j);
+      f.F(i, j) = f.Fn(i, j) = 1.0;
+      f.U(i, j) = us / kappa * std::log(9.0 * y * us / nu);
+      f.k(i, j) = f.kn(i, j) = k0;
+      f.Ep(i, j) = f.Epn(i, j) = eps_of(y);
+      f.NuT(i, j) = f.NuTn(i, j) = kappa * us * y;
+    }
+  CStress(m);
+  for (int j = 3; j <= 14; ++j)
+    EXPECT_NEAR(f.tauxyturb(2, j) / (rho * us * us), 1.0, 0.03) << "corner above row " << j;
+  updateKEpsilon(m);
+  const double dt = m.s.delt;
+  for (int j = 4; j <= 12; ++j) {
+    const double y = height(j), eps = eps_of(y);
+    double P = 0.0, D = 0.0;
+    for (int side : {-1, 1}) {  // the corner (face) below and above the centre
+      const double yc = y + 0.5 * side * dy, yn = height(j + side);
+      const double gamma = us / kappa * std::log(side > 0 ? yn / y : y / yn) / dy;
+      P += 0.5 * kappa * us * yc * gamma * gamma;
+      D += (nu + kappa * us * yc / c.sige) * (eps_of(yn) - eps) / (dy * dy);
+    }
+    const double e_rate =
+        (D + c.C1e * P * eps / k0 - c.C2e * eps * eps / k0) / (1.0 + dt * c.C2e * eps / k0);
+    const double e_new = eps + dt * e_rate;
+    EXPECT_NEAR((f.Ep(2, j) - eps) / dt, e_rate, 1e-3 * eps * eps / k0) << "row " << j;
+    EXPECT_NEAR((f.k(2, j) - k0) / dt, P - e_new, 1e-3 * eps) << "row " << j;
+    EXPECT_NEAR(P / eps, 1.0, j < 6 ? 0.08 : 0.025) << "row " << j;
+    EXPECT_NEAR(e_rate / (eps * eps / k0), 0.0, j < 6 ? 0.2 : 0.06) << "row " << j;
+  }
+  EXPECT_EQ(console.str(), "");
+}
+
 // A porous cell at a wall takes the equilibrium of the pores, which is nothing in still
 // water; a cell whose start-of-cycle k is zero takes the floor instead of dividing by it.
 TEST(KEpsilon, PorousWallCellAndFloor) {
