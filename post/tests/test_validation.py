@@ -8,6 +8,7 @@ import sys
 import tempfile
 import unittest
 from pathlib import Path
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 
@@ -54,9 +55,11 @@ class ValidationFrameTest(unittest.TestCase):
                     self.assertEqual(r["passed"], status == 0)
                     self.assertEqual(r["reported"]["rows"], 2)
                     self.assertTrue((report / name / "plot.png").is_file())
-            page = validation.write_report(report).read_text()
+            # A planned case of its own: the real list empties as the cases are built.
+            with mock.patch.dict(validation.PENDING, {"planned": "waits for its solver work."}):
+                page = validation.write_report(report).read_text()
             self.assertEqual(page.count("<b>FAIL</b>"), 2)
-            self.assertIn("pending", page)
+            self.assertIn("<td>planned</td><td colspan=6>pending: waits for its solver work.", page)
             self.assertIn("good/plot.png", page)
 
     def test_cell_sizes_scaled_and_keys_set(self):
