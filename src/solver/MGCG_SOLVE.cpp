@@ -17,6 +17,10 @@
 #include <cmath>
 #include <ostream>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace tessola {
 
 namespace {
@@ -111,40 +115,34 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   }
 }
 
-// r = b - A x. Interior cells of an interior row add their four couplings in the order of
-// neighbours() (east, west, north, south, each present), without its tests.
-void residual(const LevelMatrix& M, const double* b, const double* x, const double* d, double* r) {
-  const int nx = M.nx, ny = M.ny;
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int row = 0; row < ny; ++row) {
-    const int k0 = row * nx;
-    if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
-      for (int col = 0; col < nx; ++col) {
-        const int k = k0 + col;
-        r[k] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
-      }
-      continue;
+// r = b - A x on one row, into r (nx values). Interior cells of an interior row add their four
+// couplings in the order of neighbours() (east, west, north, south, each present), without its
+// tests.
+void residual_row(const LevelMatrix& M, const double* b, const double* x, const double* d, int row,
+                  double* __restrict r) {
+  const int nx = M.nx, ny = M.ny, k0 = row * nx;
+  if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
+    for (int col = 0; col < nx; ++col) {
+      const int k = k0 + col;
+      r[col] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
     }
-    r[k0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
-    {
-      double* __restrict rr = r + k0;
-      const double* __restrict br = b + k0;
-      const double* __restrict xr = x + k0;
-      const double* __restrict dr = d + k0;
-      const double* __restrict e = M.e + k0;
-      const double* __restrict nn = M.n + k0;
-      for (int col = 1; col + 1 < nx; ++col) {
-        double s = 0.0;
-        s = s + e[col] * xr[col + 1];
-        s = s + e[col - 1] * xr[col - 1];
-        s = s + nn[col] * xr[col + nx];
-        s = s + nn[col - nx] * xr[col - nx];
-        rr[col] = br[col] - (dr[col] * xr[col] + s);
-      }
-    }
-    r[k0 + nx - 1] =
-        b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
+    return;
   }
+  r[0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
+  const double* __restrict br = b + k0;
+  const double* __restrict xr = x + k0;
+  const double* __restrict dr = d + k0;
+  const double* __restrict e = M.e + k0;
+  const double* __restrict nn = M.n + k0;
+  for (int col = 1; col + 1 < nx; ++col) {
+    double s = 0.0;
+    s = s + e[col] * xr[col + 1];
+    s = s + e[col - 1] * xr[col - 1];
+    s = s + nn[col] * xr[col + nx];
+    s = s + nn[col - nx] * xr[col - nx];
+    r[col] = br[col] - (dr[col] * xr[col] + s);
+  }
+  r[nx - 1] = b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
 }
 
 // A row is active when it has a coupling.
@@ -172,9 +170,22 @@ void size_level(MultigridLevel& L, int nx, int ny, bool own_matrix) {
   }
   L.inv_d.assign(n, 0.0);
   L.active.assign(n, 0);
-  L.x.assign(n, 0.0);
-  L.b.assign(n, 0.0);
-  L.r.assign(n, 0.0);
+  // The finest level works on the solver's own vectors.
+  if (own_matrix) {
+    L.x.assign(n, 0.0);
+    L.b.assign(n, 0.0);
+  }
+}
+
+// The row buffers of the residual: one row per thread (the count may change between solves).
+void size_row_buffers(MultigridLevel& L) {
+#ifdef _OPENMP
+  const std::size_t teams = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+#else
+  const std::size_t teams = 1;
+#endif
+  const std::size_t need = static_cast<std::size_t>(L.nx) * teams;
+  if (L.r.size() < need) L.r.assign(need, 0.0);
 }
 
 // The Galerkin product of the piecewise-constant interpolation: the coarse matrix of level
@@ -272,20 +283,31 @@ void solve_coarsest(const std::vector<double>& L, int n, const double* b, double
   }
 }
 
-// The coarse right-hand side: each coarse cell sums the residuals of its active fine cells,
-// fine row 2J before 2J+1, left to right within a row (the order of a sweep over the fine
-// grid). A coarse row depends on its own two fine rows only.
-void restrict_residual(int nx, int ny, const unsigned char* active, const double* r, int cx, int cy,
-                       double* cb) {
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int J = 0; J < cy; ++J) {
-    double* __restrict out = cb + J * cx;
-    for (int c = 0; c < cx; ++c) out[c] = 0.0;
-    for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
-      const double* __restrict rr = r + row * nx;
-      const unsigned char* __restrict ar = active + row * nx;
-      for (int col = 0; col < nx; ++col)
-        if (ar[col]) out[col / 2] += rr[col];
+// The coarse right-hand side: each coarse cell sums the residuals b - A x of its active fine
+// cells, fine row 2J before 2J+1, left to right within a row (the order of a sweep over the
+// fine grid). A coarse row depends on its own two fine rows only, so the residual of those
+// rows is made on the way, in a row buffer of the thread (`rows`: nx values per thread), and
+// never stored whole.
+void restrict_residual(const LevelMatrix& M, const double* b, const double* x, const double* d,
+                       const unsigned char* active, int cx, int cy, double* cb, double* rows) {
+  const int nx = M.nx, ny = M.ny;
+#pragma omp parallel if (nx * ny >= kThreadedCells)
+  {
+#ifdef _OPENMP
+    double* __restrict rr = rows + static_cast<std::size_t>(omp_get_thread_num()) * nx;
+#else
+    double* __restrict rr = rows;
+#endif
+#pragma omp for schedule(static)
+    for (int J = 0; J < cy; ++J) {
+      double* __restrict out = cb + J * cx;
+      for (int c = 0; c < cx; ++c) out[c] = 0.0;
+      for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
+        residual_row(M, b, x, d, row, rr);
+        const unsigned char* __restrict ar = active + row * nx;
+        for (int col = 0; col < nx; ++col)
+          if (ar[col]) out[col / 2] += rr[col];
+      }
     }
   }
 }
@@ -303,30 +325,58 @@ void prolong_correction(int nx, int ny, const unsigned char* active, const doubl
   }
 }
 
-// One V-cycle on level l for L.b, from L.x = 0.
-void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
+// The first red pass of a V-cycle, from x = 0: each red cell's neighbours are black and still
+// zero, so x = (b - 0) / d. The sum of the zero couplings is -0 only where every coupling
+// carries a minus sign (an interior cell, whose sum has no leading +0), and b - (-0) differs
+// from b only for b = -0: that cell takes the full expression, so the bits are those of a
+// sweep over a zeroed x. Black cells are left unwritten: the black pass that follows writes
+// every one of them from red values alone. Not for a periodic closure, which can couple two
+// red cells of one row.
+void first_red_from_zero(const LevelMatrix& M, const double* inv_d, const double* b, double* x) {
+  const int nx = M.nx, ny = M.ny;
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+  for (int row = 0; row < ny; ++row) {
+    const int k0 = row * nx;
+    const bool edge_row = row == 0 || row + 1 == ny;
+    for (int col = row % 2; col < nx; col += 2) {
+      const int k = k0 + col;
+      double v = b[k];
+      if (v == 0.0 && !edge_row && col > 0 && col + 1 < nx) {
+        const double zero = 0.0;
+        v = v - (M.e[k] * zero + M.e[k - 1] * zero + M.n[k] * zero + M.n[k - nx] * zero);
+      }
+      x[k] = v * inv_d[k];
+    }
+  }
+}
+
+// One V-cycle on level l for the right-hand side b, into x (x = 0 on entry not needed).
+void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const double* b, double* x) {
   MultigridLevel& L = mg.levels[l];
   const LevelMatrix M = matrix_of(A, mg, l);
   const int n = M.nx * M.ny;
   if (l + 1 == static_cast<int>(mg.levels.size())) {
-    solve_coarsest(mg.coarse_factor, n, L.b.data(), L.x.data());
+    solve_coarsest(mg.coarse_factor, n, b, x);
     return;
   }
-  std::fill(L.x.begin(), L.x.end(), 0.0);
   for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, false);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, false);
+    if (s == 0 && !M.wrap) {
+      first_red_from_zero(M, L.inv_d.data(), b, x);
+    } else {
+      if (s == 0) std::fill(x, x + n, 0.0);
+      smooth_colour(M, L.inv_d.data(), b, x, 0, false);
+    }
+    smooth_colour(M, L.inv_d.data(), b, x, 1, false);
   }
-  residual(M, L.b.data(), L.x.data(), M.d, L.r.data());
 
   MultigridLevel& C = mg.levels[l + 1];
-  restrict_residual(M.nx, M.ny, L.active.data(), L.r.data(), C.nx, C.ny, C.b.data());
-  vcycle(A, mg, l + 1);
-  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, L.x.data());
+  restrict_residual(M, b, x, M.d, L.active.data(), C.nx, C.ny, C.b.data(), L.r.data());
+  vcycle(A, mg, l + 1, C.b.data(), C.x.data());
+  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, x);
 
   for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, true);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, true);
+    smooth_colour(M, L.inv_d.data(), b, x, 1, true);
+    smooth_colour(M, L.inv_d.data(), b, x, 0, true);
   }
 }
 
@@ -372,6 +422,7 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
     }
     const LevelMatrix M = matrix_of(A, mg, l);
     mark_active(M, L.active);
+    size_row_buffers(L);
     const int n = M.nx * M.ny;
     for (int k = 0; k < n; ++k) L.inv_d[k] = 1.0 / M.d[k];
   }
@@ -379,11 +430,7 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
 }
 
 void MG_CYCLE(const FivePointMatrix& A, MultigridHierarchy& mg, const double* r, double* z) {
-  MultigridLevel& L = mg.levels[0];
-  const int n = A.size();
-  std::copy(r, r + n, L.b.begin());
-  vcycle(A, mg, 0);
-  std::copy(L.x.begin(), L.x.begin() + n, z);
+  vcycle(A, mg, 0, r, z);
 }
 
 void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, const double* b,
