@@ -31,7 +31,10 @@ inline int porous_cell(const Geometry& g, int a, int b) {
 // material), so that momentum carried into a rubble mound speeds up as the pore space
 // narrows. A derivative reaching into an empty cell or across a closed face would bring in
 // a velocity that no fluid carries; those are switched off.
-MomDerivs MOM_DERIVS(const Model& m, const RField& u, const RField& v, int i, int j) {
+namespace {
+
+[[gnu::always_inline]] inline MomDerivs mom_derivs(const Model& m, const RField& u, const RField& v,
+                                                   int i, int j) {
   const Geometry& g = m.g;
   const RField& F = m.f.F;
   const RField& AR = g.AR;
@@ -83,8 +86,16 @@ MomDerivs MOM_DERIVS(const Model& m, const RField& u, const RField& v, int i, in
   return d;
 }
 
-NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int i, int j,
-                           double alpha, bool guarded_weights) {
+}  // namespace
+
+MomDerivs MOM_DERIVS(const Model& m, const RField& u, const RField& v, int i, int j) {
+  return mom_derivs(m, u, v, i, j);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline NcTerms nc_terms(const Model& m, const RField& u, const RField& v,
+                                               int i, int j, double alpha, bool guarded_weights) {
   const Geometry& g = m.g;
   const RLine& dx = g.delx;
   const RLine& dy = g.dely;
@@ -93,7 +104,7 @@ NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
   const double emf = m.c.emf;
 
-  MomDerivs d = MOM_DERIVS(m, u, v, i, j);
+  MomDerivs d = mom_derivs(m, u, v, i, j);
 
   auto weight = [&](int cell) {
     const double a = g.AC[cell];
@@ -151,6 +162,13 @@ NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int
   return t;
 }
 
+}  // namespace
+
+NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int i, int j,
+                           double alpha, bool guarded_weights) {
+  return nc_terms(m, u, v, i, j, alpha, guarded_weights);
+}
+
 void ADVECT_MOM_NC(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
@@ -167,7 +185,7 @@ void ADVECT_MOM_NC(Model& m) {
   for (int j = 2; j <= g.jm1; ++j) {
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);
-      const NcTerms t = nc_advection_terms(m, uw, vw, i, j, alpha, true);
+      const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
 
       if (!(i == g.im1 && right_pressure)) {
         if (g.AR[c] >= m.c.emf) {
