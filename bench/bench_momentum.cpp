@@ -69,7 +69,7 @@ void BM_MomentumAdvection(benchmark::State& state) {
     if (conserve)
       ADVECT_MOM_FLUX(m, mw);
     else
-      ADVECT_MOM_NC(m, mw.uw, mw.vw);
+      ADVECT_MOM_NC(m);
     benchmark::DoNotOptimize(m.f.U.cells());
     benchmark::ClobberMemory();
   }

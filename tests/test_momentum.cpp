@@ -53,7 +53,7 @@ void advect(Model& m, MomentumWork& mw, bool conserve) {
   if (conserve)
     ADVECT_MOM_FLUX(m, mw);
   else
-    ADVECT_MOM_NC(m, mw.uw, mw.vw);
+    ADVECT_MOM_NC(m);
 }
 
 // ---------------------------------------------------------------- derivatives

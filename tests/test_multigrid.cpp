@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/pressure_state.hpp"
 #include "solver/CG_SOLVE.hpp"
 #include "solver/MGCG_SOLVE.hpp"
@@ -177,6 +179,47 @@ TEST(Multigrid, CycleIsSymmetricAndPositive) {
     std::vector<double> again(n);
     MG_CYCLE(t.A(), mg, a.data(), again.data());
     EXPECT_EQ(again, Ba);
+  }
+}
+
+TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
+  // On one thread the colour passes run as one sweep and the vector updates beside their
+  // sums; with two the passes are shared among the threads. Grids above the size where the
+  // passes are shared, with a periodic closure (separate passes on both) and without; a
+  // right-hand side with zeros of both signs, which a smoother that skipped reading its
+  // zero start could turn into the other sign.
+  use_threads(2);
+  const bool threaded = threads_in_use() == 2;
+  use_threads(1);
+  if (!threaded) GTEST_SKIP() << "built without OpenMP: every run has one thread";
+  for (const bool periodic : {false, true}) {
+    SCOPED_TRACE(periodic ? "periodic" : "walls");
+    const Tank t(131, 71, 100.0, periodic);
+    const int n = t.nx * t.ny;
+    std::vector<double> b(n, 0.0);
+    for (int row = 0; row < t.ny; ++row)
+      for (int col = 0; col < t.nx; ++col) {
+        const int k = row * t.nx + col;
+        b[k] = (col + 2 * row) % 7 == 0 ? -0.0
+               : (col + row) % 5 == 0   ? 0.0
+                                        : std::sin(0.37 * col) * std::cos(0.23 * row);
+      }
+    auto run = [&](int threads) {
+      use_threads(threads);
+      MultigridHierarchy mg;
+      Result s = solve_mg(t, mg, b, 1e-10);
+      std::vector<double> z(n);
+      MG_CYCLE(t.A(), mg, b.data(), z.data());
+      use_threads(1);
+      return std::make_pair(s, z);
+    };
+    const auto [one, z1] = run(1);
+    const auto [two, z2] = run(2);
+    ASSERT_TRUE(one.message.empty());
+    EXPECT_GT(one.iterations, 2);
+    EXPECT_EQ(one.iterations, two.iterations);
+    EXPECT_EQ(std::memcmp(one.x.data(), two.x.data(), n * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(z1.data(), z2.data(), n * sizeof(double)), 0);
   }
 }
 

@@ -54,6 +54,9 @@ struct KernelState {
   // The start-of-cycle Reynolds stresses, k and Ep of every cell (six fields one after the
   // other), kept while the Reynolds-stress step runs in several sub-steps.
   std::vector<double> rsm_start;
+  // The intrinsic velocities U/n and V/n of every cell (two fields one after the other),
+  // formed by the stress step before its walk.
+  std::vector<double> intrinsic_uv;
 };
 
 }  // namespace tessola

@@ -21,7 +21,8 @@ struct MultigridLevel {
   int wrap_col = 0;                   // 0: no closure
   std::vector<double> inv_d;          // 1/diagonal, for the smoother
   std::vector<unsigned char> active;  // 0: a row without couplings, left out of the coarse grid
-  std::vector<double> x, b, r;        // correction, right-hand side, residual
+  std::vector<double> x, b;           // correction, right-hand side (coarse levels only)
+  std::vector<double> r;              // a row of residuals per thread
 };
 
 // The hierarchy, fine (level 0) to coarsest, and the dense Cholesky factor of the coarsest.

@@ -2,8 +2,8 @@
 // u dv/dx + v dv/dy on the y faces, on the non-uniform staggered mesh. The one-sided
 // derivatives on both sides of a face are blended towards the upwind side by ALPHA:
 // ALPHA = 1 is donor cell, ALPHA = 0 centred differences weighted by the cell sizes.
-// Every face reads the start-of-cycle copies uw, vw, so the result does not depend on the
-// sweep order.
+// Every face reads the start-of-cycle velocities Un, Vn, which the sweep never writes, so the
+// result does not depend on the sweep order.
 #include "boundary/BC_APPLY.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 
@@ -25,8 +25,77 @@ inline int porous_cell(const Geometry& g, int a, int b) {
 
 }  // namespace
 
-NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int i, int j,
-                           double alpha, bool guarded_weights) {
+// Velocity derivatives around the two faces of a cell for the advection terms (defined here,
+// beside their one user, so that the sweep can take them inline). They are
+// taken of the intrinsic velocity (the face velocity over the porosity of its cell's
+// material), so that momentum carried into a rubble mound speeds up as the pore space
+// narrows. A derivative reaching into an empty cell or across a closed face would bring in
+// a velocity that no fluid carries; those are switched off.
+namespace {
+
+[[gnu::always_inline]] inline MomDerivs mom_derivs(const Model& m, const RField& u, const RField& v,
+                                                   int i, int j) {
+  const Geometry& g = m.g;
+  const RField& F = m.f.F;
+  const RField& AR = g.AR;
+  const RField& AT = g.AT;
+  const double emf = m.c.emf;
+  const double emf1 = m.c.emf1;
+  const int imax = g.imax;
+  const int c = g.ij(i, j);
+  const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
+  // Intrinsic velocity of a face of the given cell. Clear fluid (n = 1) skips the
+  // division, which would return q unchanged anyway.
+  auto intrinsic = [&g](const RField& q, int cell) {
+    const double por = g.por_n[g.matid[cell]];
+    return por == 1.0 ? q[cell] : q[cell] / por;
+  };
+  const double uc = intrinsic(u, c), ue = intrinsic(u, e), uw = intrinsic(u, w);
+  const double un = intrinsic(u, n), us = intrinsic(u, s);
+  const double vc = intrinsic(v, c), ve = intrinsic(v, e), vw = intrinsic(v, w);
+  const double vn = intrinsic(v, n), vs = intrinsic(v, s);
+
+  MomDerivs d;
+  d.du_r = (ue - uc) * g.rdx[i + 1];
+  d.du_l = (uc - uw) * g.rdx[i];
+  d.du_t = (un - uc) * 2.0 / (g.dely[j] + g.dely[j + 1]);
+  d.du_b = (uc - us) * 2.0 / (g.dely[j] + g.dely[j - 1]);
+
+  d.dv_r = (ve - vc) * 2.0 / (g.delx[i] + g.delx[i + 1]);
+  d.dv_l = (vc - vw) * 2.0 / (g.delx[i] + g.delx[i - 1]);
+  d.dv_t = (vn - vc) * g.rdy[j + 1];
+  d.dv_b = (vc - vs) * g.rdy[j];
+
+  if (F[e] <= emf1) d.du_r = 0.0;
+  if (F[w] <= emf1) d.du_l = 0.0;
+  if (F[n] <= emf1 && F[n + 1] <= emf1) d.du_t = 0.0;
+  if (F[s] <= emf1 && F[s + 1] <= emf1) d.du_b = 0.0;
+  if (F[e] <= emf1 && F[e + imax] <= emf1) d.dv_r = 0.0;
+  if (F[w] <= emf1 && F[w + imax] <= emf1) d.dv_l = 0.0;
+  if (F[n] <= emf1) d.dv_t = 0.0;
+  if (F[s] <= emf1) d.dv_b = 0.0;
+
+  if (AR[e] < emf) d.du_r = 0.0;
+  if (AR[w] < emf) d.du_l = 0.0;
+  if (AR[n] < emf) d.du_t = 0.0;
+  if (AR[s] < emf) d.du_b = 0.0;
+  if (AT[e] < emf) d.dv_r = 0.0;
+  if (AT[w] < emf) d.dv_l = 0.0;
+  if (AT[n] < emf) d.dv_t = 0.0;
+  if (AT[s] < emf) d.dv_b = 0.0;
+  return d;
+}
+
+}  // namespace
+
+MomDerivs MOM_DERIVS(const Model& m, const RField& u, const RField& v, int i, int j) {
+  return mom_derivs(m, u, v, i, j);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline NcTerms nc_terms(const Model& m, const RField& u, const RField& v,
+                                               int i, int j, double alpha, bool guarded_weights) {
   const Geometry& g = m.g;
   const RLine& dx = g.delx;
   const RLine& dy = g.dely;
@@ -35,7 +104,7 @@ NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
   const double emf = m.c.emf;
 
-  MomDerivs d = MOM_DERIVS(m, u, v, i, j);
+  MomDerivs d = mom_derivs(m, u, v, i, j);
 
   auto weight = [&](int cell) {
     const double a = g.AC[cell];
@@ -93,15 +162,18 @@ NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int
   return t;
 }
 
-void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw) {
+}  // namespace
+
+NcTerms nc_advection_terms(const Model& m, const RField& u, const RField& v, int i, int j,
+                           double alpha, bool guarded_weights) {
+  return nc_terms(m, u, v, i, j, alpha, guarded_weights);
+}
+
+void ADVECT_MOM_NC(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  if (uw.size() != g.ncells || uw.imax() != g.imax) uw.allocate(g.imax, g.jmax);
-  if (vw.size() != g.ncells || vw.imax() != g.imax) vw.allocate(g.imax, g.jmax);
-  for (int ij = 1; ij <= g.ncells; ++ij) {
-    uw[ij] = f.Un[ij];
-    vw[ij] = f.Vn[ij];
-  }
+  const RField& uw = f.Un;
+  const RField& vw = f.Vn;
 
   const double alpha = m.p.ALPHA;
   const double delt = m.s.delt;
@@ -113,7 +185,7 @@ void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw) {
   for (int j = 2; j <= g.jm1; ++j) {
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);
-      const NcTerms t = nc_advection_terms(m, uw, vw, i, j, alpha, true);
+      const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
 
       if (!(i == g.im1 && right_pressure)) {
         if (g.AR[c] >= m.c.emf) {

@@ -152,6 +152,10 @@ void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
   for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 
+void MATVEC5_ROW(const FivePointMatrix& A, const double* v, double* y, int row) {
+  matvec_row(A, v, y, row);
+}
+
 void IC_FACTOR(const IcFactors& M, int nx, int ny) {
   for (int row = 0; row < ny; ++row) {
     double* d = M.D + row * nx;

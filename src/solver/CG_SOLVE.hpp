@@ -62,6 +62,9 @@ double SUM_ABS(const double* v, int n);
 
 // y = A*v.
 void MATVEC5(const FivePointMatrix& A, const double* v, double* y);
+// Grid row `row` of y = A*v (y and v different vectors): the row of MATVEC5, for callers that
+// work on the product row by row.
+void MATVEC5_ROW(const FivePointMatrix& A, const double* v, double* y, int row);
 
 // Factorizes in place, row by row (see IcFactors).
 void IC_FACTOR(const IcFactors& M, int nx, int ny);

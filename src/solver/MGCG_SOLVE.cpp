@@ -17,6 +17,12 @@
 #include <cmath>
 #include <ostream>
 
+#include "common/threads.hpp"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace tessola {
 
 namespace {
@@ -70,6 +76,34 @@ inline double neighbours(const LevelMatrix& M, const double* v, int col, int row
 // closure of an odd number of columns, which couples the two ends of a row of the same
 // colour: there the pass after the coarse correction runs backwards, as the mirror image
 // of the one before it, which keeps the cycle symmetric.
+// The cells of one colour in one row (no periodic closure run backwards).
+inline void smooth_row(const LevelMatrix& M, const double* inv_d, const double* b, double* x,
+                       int colour, int row) {
+  const int nx = M.nx, ny = M.ny;
+  const int k0 = row * nx;
+  int col = (colour + row) % 2;
+  const bool edge_row = row == 0 || row + 1 == ny || M.wrap;
+  if (!edge_row) {
+    // Interior of the row without branches; its two ends below.
+    if (col == 0) {
+      x[k0] = (b[k0] - neighbours(M, x, 0, row)) * inv_d[k0];
+      col = 2;
+    }
+    const double* __restrict e = M.e;
+    const double* __restrict nn = M.n;
+    for (; col + 1 < nx; col += 2) {
+      const int k = k0 + col;
+      x[k] = (b[k] - (e[k] * x[k + 1] + e[k - 1] * x[k - 1] + nn[k] * x[k + nx] +
+                      nn[k - nx] * x[k - nx])) *
+             inv_d[k];
+    }
+    if (col == nx - 1) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
+  } else {
+    for (; col < nx; col += 2)
+      x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
+  }
+}
+
 void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, double* x,
                    int colour, bool backwards) {
   const int nx = M.nx, ny = M.ny;
@@ -85,66 +119,37 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   // Every cell of one colour reads only cells of the other colour, so the rows can be shared
   // among threads without changing a bit.
 #pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int row = 0; row < ny; ++row) {
-    const int k0 = row * nx;
-    int col = (colour + row) % 2;
-    const bool edge_row = row == 0 || row + 1 == ny || M.wrap;
-    if (!edge_row) {
-      // Interior of the row without branches; its two ends below.
-      if (col == 0) {
-        x[k0] = (b[k0] - neighbours(M, x, 0, row)) * inv_d[k0];
-        col = 2;
-      }
-      const double* __restrict e = M.e;
-      const double* __restrict nn = M.n;
-      for (; col + 1 < nx; col += 2) {
-        const int k = k0 + col;
-        x[k] = (b[k] - (e[k] * x[k + 1] + e[k - 1] * x[k - 1] + nn[k] * x[k + nx] +
-                        nn[k - nx] * x[k - nx])) *
-               inv_d[k];
-      }
-      if (col == nx - 1) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
-    } else {
-      for (; col < nx; col += 2)
-        x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
-    }
-  }
+  for (int row = 0; row < ny; ++row) smooth_row(M, inv_d, b, x, colour, row);
 }
 
-// r = b - A x. Interior cells of an interior row add their four couplings in the order of
-// neighbours() (east, west, north, south, each present), without its tests.
-void residual(const LevelMatrix& M, const double* b, const double* x, const double* d, double* r) {
-  const int nx = M.nx, ny = M.ny;
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int row = 0; row < ny; ++row) {
-    const int k0 = row * nx;
-    if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
-      for (int col = 0; col < nx; ++col) {
-        const int k = k0 + col;
-        r[k] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
-      }
-      continue;
+// r = b - A x on one row, into r (nx values). Interior cells of an interior row add their four
+// couplings in the order of neighbours() (east, west, north, south, each present), without its
+// tests.
+void residual_row(const LevelMatrix& M, const double* b, const double* x, const double* d, int row,
+                  double* __restrict r) {
+  const int nx = M.nx, ny = M.ny, k0 = row * nx;
+  if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
+    for (int col = 0; col < nx; ++col) {
+      const int k = k0 + col;
+      r[col] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
     }
-    r[k0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
-    {
-      double* __restrict rr = r + k0;
-      const double* __restrict br = b + k0;
-      const double* __restrict xr = x + k0;
-      const double* __restrict dr = d + k0;
-      const double* __restrict e = M.e + k0;
-      const double* __restrict nn = M.n + k0;
-      for (int col = 1; col + 1 < nx; ++col) {
-        double s = 0.0;
-        s = s + e[col] * xr[col + 1];
-        s = s + e[col - 1] * xr[col - 1];
-        s = s + nn[col] * xr[col + nx];
-        s = s + nn[col - nx] * xr[col - nx];
-        rr[col] = br[col] - (dr[col] * xr[col] + s);
-      }
-    }
-    r[k0 + nx - 1] =
-        b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
+    return;
   }
+  r[0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
+  const double* __restrict br = b + k0;
+  const double* __restrict xr = x + k0;
+  const double* __restrict dr = d + k0;
+  const double* __restrict e = M.e + k0;
+  const double* __restrict nn = M.n + k0;
+  for (int col = 1; col + 1 < nx; ++col) {
+    double s = 0.0;
+    s = s + e[col] * xr[col + 1];
+    s = s + e[col - 1] * xr[col - 1];
+    s = s + nn[col] * xr[col + nx];
+    s = s + nn[col - nx] * xr[col - nx];
+    r[col] = br[col] - (dr[col] * xr[col] + s);
+  }
+  r[nx - 1] = b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
 }
 
 // A row is active when it has a coupling.
@@ -172,9 +177,22 @@ void size_level(MultigridLevel& L, int nx, int ny, bool own_matrix) {
   }
   L.inv_d.assign(n, 0.0);
   L.active.assign(n, 0);
-  L.x.assign(n, 0.0);
-  L.b.assign(n, 0.0);
-  L.r.assign(n, 0.0);
+  // The finest level works on the solver's own vectors.
+  if (own_matrix) {
+    L.x.assign(n, 0.0);
+    L.b.assign(n, 0.0);
+  }
+}
+
+// The row buffers of the residual: one row per thread (the count may change between solves).
+void size_row_buffers(MultigridLevel& L) {
+#ifdef _OPENMP
+  const std::size_t teams = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+#else
+  const std::size_t teams = 1;
+#endif
+  const std::size_t need = static_cast<std::size_t>(L.nx) * teams;
+  if (L.r.size() < need) L.r.assign(need, 0.0);
 }
 
 // The Galerkin product of the piecewise-constant interpolation: the coarse matrix of level
@@ -272,61 +290,126 @@ void solve_coarsest(const std::vector<double>& L, int n, const double* b, double
   }
 }
 
-// The coarse right-hand side: each coarse cell sums the residuals of its active fine cells,
-// fine row 2J before 2J+1, left to right within a row (the order of a sweep over the fine
-// grid). A coarse row depends on its own two fine rows only.
-void restrict_residual(int nx, int ny, const unsigned char* active, const double* r, int cx, int cy,
-                       double* cb) {
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int J = 0; J < cy; ++J) {
-    double* __restrict out = cb + J * cx;
-    for (int c = 0; c < cx; ++c) out[c] = 0.0;
-    for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
-      const double* __restrict rr = r + row * nx;
-      const unsigned char* __restrict ar = active + row * nx;
-      for (int col = 0; col < nx; ++col)
-        if (ar[col]) out[col / 2] += rr[col];
+// The coarse right-hand side: each coarse cell sums the residuals b - A x of its active fine
+// cells, fine row 2J before 2J+1, left to right within a row (the order of a sweep over the
+// fine grid). A coarse row depends on its own two fine rows only, so the residual of those
+// rows is made on the way, in a row buffer of the thread (`rows`: nx values per thread), and
+// never stored whole.
+void restrict_residual(const LevelMatrix& M, const double* b, const double* x, const double* d,
+                       const unsigned char* active, int cx, int cy, double* cb, double* rows) {
+  const int nx = M.nx, ny = M.ny;
+#pragma omp parallel if (nx * ny >= kThreadedCells)
+  {
+#ifdef _OPENMP
+    double* __restrict rr = rows + static_cast<std::size_t>(omp_get_thread_num()) * nx;
+#else
+    double* __restrict rr = rows;
+#endif
+#pragma omp for schedule(static)
+    for (int J = 0; J < cy; ++J) {
+      double* __restrict out = cb + J * cx;
+      for (int c = 0; c < cx; ++c) out[c] = 0.0;
+      for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
+        residual_row(M, b, x, d, row, rr);
+        const unsigned char* __restrict ar = active + row * nx;
+        for (int col = 0; col < nx; ++col)
+          if (ar[col]) out[col / 2] += rr[col];
+      }
     }
   }
 }
 
-// x += kOverCorrection * (the coarse correction of the cell's block), active cells only.
-void prolong_correction(int nx, int ny, const unsigned char* active, const double* cxv, int cx,
-                        double* x) {
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
-  for (int row = 0; row < ny; ++row) {
-    double* __restrict xr = x + row * nx;
-    const unsigned char* __restrict ar = active + row * nx;
-    const double* __restrict cr = cxv + (row / 2) * cx;
-    for (int col = 0; col < nx; ++col)
-      if (ar[col]) xr[col] += kOverCorrection * cr[col / 2];
+// The first red pass of a V-cycle, from x = 0: each red cell's neighbours are black and still
+// zero, so x = (b - 0) / d. The sum of the zero couplings is -0 only where every coupling
+// carries a minus sign (an interior cell, whose sum has no leading +0), and b - (-0) differs
+// from b only for b = -0: that cell takes the full expression, so the bits are those of a
+// sweep over a zeroed x. Black cells are left unwritten: the black pass that follows writes
+// every one of them from red values alone. Not for a periodic closure, which can couple two
+// red cells of one row.
+inline void first_red_row_from_zero(const LevelMatrix& M, const double* inv_d, const double* b,
+                                    double* x, int row) {
+  const int nx = M.nx, k0 = row * nx;
+  const bool edge_row = row == 0 || row + 1 == M.ny;
+  for (int col = row % 2; col < nx; col += 2) {
+    const int k = k0 + col;
+    double v = b[k];
+    if (v == 0.0 && !edge_row && col > 0 && col + 1 < nx) {
+      const double zero = 0.0;
+      v = v - (M.e[k] * zero + M.e[k - 1] * zero + M.n[k] * zero + M.n[k - nx] * zero);
+    }
+    x[k] = v * inv_d[k];
   }
 }
 
-// One V-cycle on level l for L.b, from L.x = 0.
-void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l) {
+// x += kOverCorrection * (the coarse correction of the cell's block), active cells of one row.
+inline void prolong_row(int nx, const unsigned char* active, const double* cxv, int cx, double* x,
+                        int row) {
+  double* __restrict xr = x + row * nx;
+  const unsigned char* __restrict ar = active + row * nx;
+  const double* __restrict cr = cxv + (row / 2) * cx;
+  for (int col = 0; col < nx; ++col)
+    if (ar[col]) xr[col] += kOverCorrection * cr[col / 2];
+}
+
+// The same on every row.
+void prolong_correction(int nx, int ny, const unsigned char* active, const double* cxv, int cx,
+                        double* x) {
+#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+  for (int row = 0; row < ny; ++row) prolong_row(nx, active, cxv, cx, x, row);
+}
+
+// One V-cycle on level l for the right-hand side b, into x (x = 0 on entry not needed).
+void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const double* b, double* x) {
   MultigridLevel& L = mg.levels[l];
   const LevelMatrix M = matrix_of(A, mg, l);
-  const int n = M.nx * M.ny;
+  const int n = M.nx * M.ny, ny = M.ny;
   if (l + 1 == static_cast<int>(mg.levels.size())) {
-    solve_coarsest(mg.coarse_factor, n, L.b.data(), L.x.data());
+    solve_coarsest(mg.coarse_factor, n, b, x);
     return;
   }
-  std::fill(L.x.begin(), L.x.end(), 0.0);
-  for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, false);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, false);
-  }
-  residual(M, L.b.data(), L.x.data(), M.d, L.r.data());
-
+  const double* inv_d = L.inv_d.data();
   MultigridLevel& C = mg.levels[l + 1];
-  restrict_residual(M.nx, M.ny, L.active.data(), L.r.data(), C.nx, C.ny, C.b.data());
-  vcycle(A, mg, l + 1);
-  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, L.x.data());
+  // On one thread and without a periodic closure, each pair of colour passes runs as one
+  // sweep, the second colour one row behind the first: a cell of the second colour in row t
+  // reads the first colour in rows t-1..t+1 only, all done by then, and the first colour in
+  // row t+1 reads the second in rows t..t+2, none of them done yet. Every value is the one
+  // of two separate passes; the arrays are read once instead of twice.
+  const bool pipelined =
+      !M.wrap && kSmoothingSweeps == 1 && (n < kThreadedCells || threads_in_use() == 1);
+  if (pipelined) {
+    first_red_row_from_zero(M, inv_d, b, x, 0);
+    for (int t = 0; t < ny; ++t) {
+      if (t + 1 < ny) first_red_row_from_zero(M, inv_d, b, x, t + 1);
+      smooth_row(M, inv_d, b, x, 1, t);
+    }
+  } else {
+    // Shared among threads: each colour in a pass of its own, from a zeroed x.
+    std::fill(x, x + n, 0.0);
+    for (int s = 0; s < kSmoothingSweeps; ++s) {
+      smooth_colour(M, inv_d, b, x, 0, false);
+      smooth_colour(M, inv_d, b, x, 1, false);
+    }
+  }
 
+  restrict_residual(M, b, x, M.d, L.active.data(), C.nx, C.ny, C.b.data(), L.r.data());
+  vcycle(A, mg, l + 1, C.b.data(), C.x.data());
+
+  if (pipelined) {
+    // The correction one row ahead of the black pass that reads it, the red pass one behind.
+    const unsigned char* active = L.active.data();
+    prolong_row(M.nx, active, C.x.data(), C.nx, x, 0);
+    for (int t = 0; t < ny; ++t) {
+      if (t + 1 < ny) prolong_row(M.nx, active, C.x.data(), C.nx, x, t + 1);
+      smooth_row(M, inv_d, b, x, 1, t);
+      if (t > 0) smooth_row(M, inv_d, b, x, 0, t - 1);
+    }
+    smooth_row(M, inv_d, b, x, 0, ny - 1);
+    return;
+  }
+  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, x);
   for (int s = 0; s < kSmoothingSweeps; ++s) {
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 1, true);
-    smooth_colour(M, L.inv_d.data(), L.b.data(), L.x.data(), 0, true);
+    smooth_colour(M, inv_d, b, x, 1, true);
+    smooth_colour(M, inv_d, b, x, 0, true);
   }
 }
 
@@ -372,6 +455,7 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
     }
     const LevelMatrix M = matrix_of(A, mg, l);
     mark_active(M, L.active);
+    size_row_buffers(L);
     const int n = M.nx * M.ny;
     for (int k = 0; k < n; ++k) L.inv_d[k] = 1.0 / M.d[k];
   }
@@ -379,11 +463,7 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
 }
 
 void MG_CYCLE(const FivePointMatrix& A, MultigridHierarchy& mg, const double* r, double* z) {
-  MultigridLevel& L = mg.levels[0];
-  const int n = A.size();
-  std::copy(r, r + n, L.b.begin());
-  vcycle(A, mg, 0);
-  std::copy(L.x.begin(), L.x.begin() + n, z);
+  vcycle(A, mg, 0, r, z);
 }
 
 void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, const double* b,
@@ -403,7 +483,6 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
 
   MG_CYCLE(A, mg, r, z);
   double rho = dot(r, z, n);
-  for (int k = 0; k < n; ++k) pdir[k] = z[k];
 
   auto breakdown = [&](int done) {
     if (mz.ratio <= tol) {
@@ -414,19 +493,77 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     }
   };
 
+  // On one thread the element-wise work is done row by row just ahead of (the direction) or
+  // together with (the updates) the sums that read it, each sum in the order of the unknowns;
+  // with a team the passes are shared and the sums follow on one thread in the same order.
+  // Both give the same bits.
+  const int nx = A.nx, ny = A.ny;
+  const bool one_team = n < kThreadedCells || threads_in_use() == 1;
+  bool first = true;
+  double beta = 0.0;
+  // The new direction pdir = beta*pdir + z (pdir = z the first time) on rows [r0, r1).
+  auto new_direction = [&](int r0, int r1) {
+    double* __restrict p = pdir + r0 * nx;
+    const double* __restrict zr = z + r0 * nx;
+    const int len = (r1 - r0) * nx;
+    if (first)
+      for (int k = 0; k < len; ++k) p[k] = zr[k];
+    else
+      for (int k = 0; k < len; ++k) p[k] = beta * p[k] + zr[k];
+  };
+
   for (int m = 1; m <= limit; ++m) {
-    MATVEC5(A, pdir, z);
-    const double qp = dot(z, pdir, n);
+    // q = A*pdir into z, with q.pdir and |pdir|.
+    double qp = 0.0, psum = 0.0;
+    if (one_team) {
+      // Row `row` of the product reads pdir up to row row+1, whose z is not yet overwritten.
+      new_direction(0, 1);
+      for (int row = 0; row < ny; ++row) {
+        if (row + 1 < ny) new_direction(row + 1, row + 2);
+        MATVEC5_ROW(A, pdir, z, row);
+        const double* __restrict qr = z + row * nx;
+        const double* __restrict pr = pdir + row * nx;
+        for (int c = 0; c < nx; ++c) {
+          qp = qp + qr[c] * pr[c];
+          psum = psum + std::fabs(pr[c]);
+        }
+      }
+    } else {
+#pragma omp parallel for schedule(static)
+      for (int row = 0; row < ny; ++row) new_direction(row, row + 1);
+      MATVEC5(A, pdir, z);
+      for (int k = 0; k < n; ++k) {
+        qp = qp + z[k] * pdir[k];
+        psum = psum + std::fabs(pdir[k]);
+      }
+    }
+    first = false;
     if (qp == 0.0) return breakdown(m - 1);
     const double alpha = rho / qp;
-    // The updates are shared among threads; their norms are summed afterwards on one, in
-    // the order of the unknowns, so that every thread count gives the same bits.
-    update_pair(xsol, r, pdir, z, alpha, n);
-    double rsum = 0.0, xsum = 0.0, psum = 0.0;
-    for (int k = 0; k < n; ++k) {
-      rsum = rsum + std::fabs(r[k]);
-      xsum = xsum + std::fabs(xsol[k]);
-      psum = psum + std::fabs(pdir[k]);
+
+    // xsol += alpha*pdir, r -= alpha*q, and their norms.
+    double rsum = 0.0, xsum = 0.0;
+    if (one_team) {
+      for (int row = 0; row < ny; ++row) {
+        double* __restrict xr = xsol + row * nx;
+        double* __restrict rr = r + row * nx;
+        const double* __restrict pr = pdir + row * nx;
+        const double* __restrict qr = z + row * nx;
+        for (int c = 0; c < nx; ++c) {
+          xr[c] = xr[c] + alpha * pr[c];
+          rr[c] = rr[c] - alpha * qr[c];
+        }
+        for (int c = 0; c < nx; ++c) {
+          rsum = rsum + std::fabs(rr[c]);
+          xsum = xsum + std::fabs(xr[c]);
+        }
+      }
+    } else {
+      update_pair(xsol, r, pdir, z, alpha, n);
+      for (int k = 0; k < n; ++k) {
+        rsum = rsum + std::fabs(r[k]);
+        xsum = xsum + std::fabs(xsol[k]);
+      }
     }
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
@@ -435,10 +572,8 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     MG_CYCLE(A, mg, r, z);
     const double rho_new = dot(r, z, n);
     if (rho == 0.0) return breakdown(m);
-    const double beta = rho_new / rho;
+    beta = rho_new / rho;
     rho = rho_new;
-#pragma omp parallel for schedule(static) if (n >= kThreadedCells)
-    for (int k = 0; k < n; ++k) pdir[k] = beta * pdir[k] + z[k];
   }
   detail::report_no_convergence(out, mz.xratio, mz.ratio);
   maxit = limit;

@@ -18,7 +18,7 @@ void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks) {
   if (m.p.CONSERVE)
     ADVECT_MOM_FLUX(m, mw);
   else
-    ADVECT_MOM_NC(m, mw.uw, mw.vw);
+    ADVECT_MOM_NC(m);
 
   C1stStep(m, ks);
 }

@@ -19,9 +19,9 @@ inline void MOMENTUM_EXPLICIT(Model& m) {
   MOMENTUM_EXPLICIT(m, m.mw, m.kernels);
 }
 
-// Non-conservative advection of U, V with upwind blending ALPHA, from the copies uw = Un,
-// vw = Vn; ends with the boundary conditions in their after-advection mode.
-void ADVECT_MOM_NC(Model& m, RField& uw, RField& vw);
+// Non-conservative advection of U, V with upwind blending ALPHA, from the start-of-cycle
+// velocities Un, Vn; ends with the boundary conditions in their after-advection mode.
+void ADVECT_MOM_NC(Model& m);
 
 // Flux-form advection by directional half-step sweeps X, Y, Y, X on the work copies, then
 // a non-conservative donor-cell recomputation in the cells touched by the free surface;

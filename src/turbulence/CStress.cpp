@@ -57,16 +57,33 @@ void wall_correct(Gradients& gr, double mx, double my, double a) {
 
 void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& sides,
              const FlowView& flow, const TurbulenceView& turbulence, const StressFields& stress,
-             const StressTerms& terms, std::ostream& out) {
+             const StressTerms& terms, std::ostream& out, std::vector<double>* work) {
   const int stress_model = terms.stress_model;
   if (stress_model != kStressLaminar && stress_model != kStressLinear &&
       stress_model != kStressAnisotropic)
     return;
+  // The intrinsic velocities U/n, V/n, each cell's divided once: the walk reads every one
+  // from eight neighbours.
+  std::vector<double> local;
+  std::vector<double>& uv = work != nullptr ? *work : local;
+  const std::size_t ncells = static_cast<std::size_t>(mesh.imax) * mesh.jmax;
+  if (uv.size() < 2 * ncells) uv.assign(2 * ncells, 0.0);
+  {
+    double* __restrict ui = uv.data();
+    double* __restrict vi = uv.data() + ncells;
+    const double* __restrict U = flow.U;
+    const double* __restrict V = flow.V;
+    const double* __restrict n = porous.Porosity;
+    for (std::size_t k = 0; k < ncells; ++k) {
+      ui[k] = U[k] / n[k];
+      vi[k] = V[k] / n[k];
+    }
+  }
   StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
                    mesh.dely);
   loop.setOutput(out);
   const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT);
-  const CellView<const double> u(loop, flow.U), v(loop, flow.V);
+  const CellView<const double> u(loop, uv.data()), v(loop, uv.data() + ncells);
   const CellView<const double> nut(loop, turbulence.NuT), por(loop, porous.Porosity);
   const CellView<const double> kk(loop, turbulence.k), ep(loop, turbulence.Ep);
   const CellView<const double> f(loop, flow.F);
@@ -87,12 +104,12 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
     const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
     auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
     // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
-    const double uC = u.C() / por.C(), uW = u.W() / por.W(), uN = u.N() / por.N();
-    const double uS = u.S() / por.S(), uE = u.E() / por.E(), uNW = u.NW() / por.NW();
-    const double uSW = u.SW() / por.SW(), uNE = u.NE() / por.NE();
-    const double vC = v.C() / por.C(), vS = v.S() / por.S(), vE = v.E() / por.E();
-    const double vW = v.W() / por.W(), vSE = v.SE() / por.SE(), vSW = v.SW() / por.SW();
-    const double vN = v.N() / por.N(), vNE = v.NE() / por.NE();
+    const double uC = u.C(), uW = u.W(), uN = u.N();
+    const double uS = u.S(), uE = u.E(), uNW = u.NW();
+    const double uSW = u.SW(), uNE = u.NE();
+    const double vC = v.C(), vS = v.S(), vE = v.E();
+    const double vW = v.W(), vSE = v.SE(), vSW = v.SW();
+    const double vN = v.N(), vNE = v.NE();
 
     // Centre: normal strains of the cell, shear strains as the mean of its four corners.
     Gradients cen;
@@ -234,7 +251,7 @@ void CStress(Model& m) {
   terms.NKS = m.p.NKS;
   terms.stress_model = stress_model_of(m.s.kemodel_code);
   CStress(mesh_view(m), porous_view(m), side_types(m), flow_view(m), turbulence_view(m),
-          stress_fields(m), terms, m.con());
+          stress_fields(m), terms, m.con(), &m.kernels.intrinsic_uv);
 }
 
 }  // namespace tessola

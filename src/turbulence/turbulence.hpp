@@ -57,10 +57,12 @@ struct StressTerms {
 // Viscous (tauxx, tauyy at centres, tauxy at the upper-right corner) and turbulent stresses
 // of every cell from the intrinsic velocities U/n, V/n (n: the cell porosity of the porous
 // view), with the log law in place of the velocity gradient across a wall. It reads U, V, F
-// and nf of the flow. A selector other than 0, 1 and 4 changes nothing.
+// and nf of the flow. A selector other than 0, 1 and 4 changes nothing. `work` (kept by the
+// caller from call to call; a local one when null) holds the intrinsic velocities of every
+// cell while the walk runs.
 void CStress(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
              const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
-             const StressTerms& terms, std::ostream& out);
+             const StressTerms& terms, std::ostream& out, std::vector<double>* work = nullptr);
 void CStress(Model& m);
 
 // Constants of the k-epsilon closure, as the initialization sets them.
