@@ -411,3 +411,77 @@ TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
 
 }  // namespace
 }  // namespace tessola
+
+namespace tessola {
+namespace {
+
+// Mirror image of a model about the vertical through the middle of the mesh:
+// cell column i becomes imax + 1 - i, x face i becomes imax - i with its
+// velocity reversed, and the surface flags that point along x swap.
+void mirror_into(const Model& a, Model& b) {
+  const Geometry& g = a.g;
+  const int imax = g.imax;
+  auto flip = [](int nf) {
+    return nf == kNfEmptyLeft ? kNfEmptyRight : nf == kNfEmptyRight ? kNfEmptyLeft : nf;
+  };
+  for (int j = 1; j <= g.jmax; ++j)
+    for (int i = 1; i <= imax; ++i) {
+      const int mi = imax + 1 - i;
+      b.f.F(mi, j) = a.f.F(i, j);
+      b.f.Fn(mi, j) = a.f.Fn(i, j);
+      b.f.V(mi, j) = a.f.V(i, j);
+      b.f.nf(mi, j) = flip(a.f.nf(i, j));
+      b.f.nfn(mi, j) = flip(a.f.nfn(i, j));
+      b.f.nfside(mi, j) = flip(a.f.nfside(i, j));
+      if (i < imax) b.f.U(imax - i, j) = -a.f.U(i, j);
+    }
+}
+
+// Waves made on the right must be the mirror image of the same waves made on
+// the left. The surface rules update the faces in place, one cell after the
+// other, and their tangential rules read a flag on one side of the face: a
+// run generating on the right sweeps them in mirror image. The fixture is the
+// moment a wave's trough passes the generator: the top cell of the first
+// column has just emptied beside a thin surface cell whose neighbour on the
+// far side is a surface cell too; on the old rules the continuity face next
+// to the emptied cell took another value in the mirrored run.
+TEST(FreeSurfaceBc, RightGeneratingRunSweepsInMirrorImage) {
+  const int n = 8;
+  Model left, right;
+  setup(left, n);
+  setup(right, n);
+  left.p.generation_side = GenerationSide::Left;
+  right.p.generation_side = GenerationSide::Right;
+  // Rows 2..4 full, row 6 and above empty; row 5 carries the surface.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 6; j <= n; ++j) {
+      left.f.F(i, j) = 0.0;
+      flag(left, i, j, kNfEmpty, kNfEmpty);
+    }
+    left.f.F(i, 5) = 0.01;
+    flag(left, i, 5, kNfEmptyAbove, kNfEmptyAbove);
+  }
+  left.f.F(2, 5) = 0.0;
+  flag(left, 2, 5, kNfEmpty, kNfEmptyAbove);  // just emptied
+  left.f.F(2, 4) = 0.99;
+  flag(left, 2, 4, kNfEmptyAbove, kNfFull);
+  left.f.Fn = left.f.F;
+  mirror_into(left, right);
+  right.f.ACn = right.g.AC;  // the paddle stage's copy: a paddle that never entered the mesh
+  const RField U0 = left.f.U;
+
+  FREE_SURFACE_BC(left, kBcAfterVof);
+  FREE_SURFACE_BC(right, kBcAfterVof);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << "face (" << i << "," << j << ")");
+      EXPECT_NEAR(right.f.U(n - i, j), -left.f.U(i, j), 1e-15);
+      EXPECT_NEAR(right.f.V(n + 1 - i, j), left.f.V(i, j), 1e-15);
+    }
+  // The fixture exercises the rules: the face between the emptied cell and
+  // its neighbour was set by the continuity rule.
+  EXPECT_NE(left.f.U(2, 5), U0(2, 5));
+}
+
+}  // namespace
+}  // namespace tessola

@@ -117,6 +117,47 @@ class StaticPaddle : public ::testing::Test {
   Model m;
 };
 
+// Above the generated level the boundary cell carries no flow on either
+// generating side: the series holds its surface velocity in the rows above
+// the crest, and on the right side (whose rule lacked this) that velocity
+// drove the empty rows next to the generator.
+TEST(StaticGeneration, RowsAboveTheGeneratedLevelCarryNoFlowOnEitherSide) {
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "left");
+    Model m;
+    m.p.WAVE_TYPE = "static-paddle";
+    if (right) m.p.WAVE_GENERATION_SIDE = "right";
+    parse_options(m.p);
+    m.p.KL = right ? 1 : 6, m.p.KR = right ? 6 : 1, m.p.KB = 1, m.p.KT = 1;
+    m.p.AA = 0.0;
+    make_tiny_model(m, 8, 8);
+    fill_rows(m, 4);  // 0.3 m of water: rows 2..4
+    set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
+    // Generation on the right runs the paddle stages with a paddle at rest
+    // outside the mesh.
+    set_paddle_series(m, {0.0, 2.0}, {0.0, 0.0}, {0.0, 0.0});
+    m.f.ACn = m.g.AC;
+    BC_APPLY(m, kBcPlain);
+    m.s.t = 0.5;  // target 0.025 m above still water: row 5 a quarter full
+    for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.p[ij] = 100.0 + ij;
+    m.f.F(right ? m.g.im1 : 2, 5) = 0.2;  // the interior column reaches into row 5 only
+    BC_APPLY(m, kBcPlain);
+    const int ib = right ? m.g.imax : 1;  // boundary column
+    const int iu = right ? m.g.im1 : 1;   // generating face
+    EXPECT_DOUBLE_EQ(m.f.F(ib, 5), 0.25);
+    // Row 5 holds water: it takes the series.
+    EXPECT_NE(m.f.U(iu, 5), 0.0);
+    EXPECT_NE(m.f.V(ib, 5), 0.0);
+    for (int j = 6; j <= 7; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(m.f.F(ib, j), 0.0);
+      EXPECT_EQ(m.f.U(iu, j), 0.0);
+      EXPECT_EQ(m.f.V(ib, j), 0.0);
+      EXPECT_EQ(m.f.p(ib, j), 0.0);
+    }
+  }
+}
+
 TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
   m.p.AA = 0.0;
   m.s.t = 0.75;

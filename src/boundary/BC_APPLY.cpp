@@ -159,6 +159,23 @@ void left_side(Model& m, int j, BcMode mode) {
   }
 }
 
+// Above the generated level the boundary cell (column ib) carries no flow: no
+// vertical velocity, the pressure of the empty space, and no flow through the
+// generating face (iu, the face between ib and the first interior column)
+// while the interior cell beside it is empty. The series holds its surface
+// velocity in the rows above the crest; on an empty row that velocity would
+// drive the interior faces next to the generator through the momentum
+// step's neighbour stencils. Either side, the same rule.
+void above_generated_level(Model& m, int ib, int iu, int j, double level) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  if (row_bottom(g, j) < level) return;
+  const int interior = ib == 1 ? 2 : g.im1;
+  f.V(ib, j) = 0.0;
+  f.p(ib, j) = 0.0;
+  if (f.F(interior, j) == 0.0) f.U(iu, j) = 0.0;
+}
+
 void right_side(Model& m, int j, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
@@ -196,9 +213,11 @@ void right_side(Model& m, int j, BcMode mode) {
         f.U(im1, j) = m.p.UINF[4];
         f.V(imax, j) = f.V(im1, j);
       } else {
-        f.F(imax, j) = level_fraction(g, j, b.eta_b + b.vr0);
+        const double level = b.eta_b + b.vr0;
+        f.F(imax, j) = level_fraction(g, j, level);
         f.U(im1, j) = series_u(m, j) + m.p.AA * (b.hr - b.hl0) / b.vr0 * std::sqrt(kG98 * b.vr0);
         f.V(imax, j) = series_v(m, j);
+        above_generated_level(m, imax, im1, j, level);
         f.U(imax, j) = f.U(im1, j);
       }
       break;
@@ -227,11 +246,7 @@ void left_generation(Model& m, int j) {
   }
   const double level = b.eta_b + b.hgen0;
   f.F(1, j) = level_fraction(g, j, level);
-  if (row_bottom(g, j) >= level) {
-    f.V(1, j) = 0.0;
-    f.p(1, j) = 0.0;
-    if (f.F(2, j) == 0.0) f.U(1, j) = 0.0;
-  }
+  above_generated_level(m, 1, 1, j, level);
   if (m.kepsilon_on()) {
     const double uturb = m.c.uturb;
     f.k(1, j) = uturb * uturb / 2.0;

@@ -70,6 +70,11 @@ void PADDLE_GEOMETRY(Model& m) {
   // The cell flags follow the new open fractions: run_cycle sets them next.
 }
 
+bool paddle_reaches_mesh(const Model& m) {
+  // The columns PADDLE_GEOMETRY visits are those with x(i) < PADDLE_MAX.
+  return m.g.im1 >= 2 && m.g.x[2] < m.p.PADDLE_MAX;
+}
+
 void PADDLE_FORCE(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;

@@ -10,6 +10,12 @@ namespace tessola {
 // cells it crosses, with the history copies a repeated cycle restores from.
 void PADDLE_GEOMETRY(Model& m);
 
+// Whether the paddle's travel reaches into the mesh at all: a generating
+// boundary on the right runs the paddle stage with a paddle that never leaves
+// the left side (PADDLE_MAX at or before the first interior column's face),
+// which opens, closes and refills no cell.
+bool paddle_reaches_mesh(const Model& m);
+
 // Imposes the paddle velocity on the faces it has just reached and sums the
 // pressure force and power on the paddle face (paddle_force, paddle_power).
 void PADDLE_FORCE(Model& m);

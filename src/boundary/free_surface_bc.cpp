@@ -5,6 +5,15 @@
 // neighbours; cells it has just left stop carrying flow towards other empty
 // cells. The sweep runs i outer, j inner and updates in place, so a cell sees
 // the faces already set for the cells before it.
+//
+// That order, and the tangential rules of a surface cell with empty space
+// above or below (which test the flag of the cell on the left of the face
+// they copy from), lean one way along x. A run generating its waves on the
+// right sweeps from the right and tests the cell on the right instead, so that
+// it is the exact mirror image of the same run generating on the left: in the
+// leaning form the faces next to a right-side generator took other values
+// whenever a surface cell emptied there, the generating column stood several
+// millimetres above its target and the single-valued surface blew up.
 #include "boundary/free_surface_bc.hpp"
 
 #include <algorithm>
@@ -26,7 +35,8 @@ struct Sweep {
   const double k_min, nu_min;
   const bool ke_on;
   const bool after_vof, donor;
-  const bool paddle;  // a paddle moves through the mesh
+  const bool paddle;    // a paddle moves through the mesh
+  const bool mirrored;  // waves generated on the right: the sweep runs in mirror image
   const int imax;
 
   Sweep(Model& model, BcMode mode)
@@ -40,6 +50,7 @@ struct Sweep {
         after_vof(mode.after_vof),
         donor(mode.donor),
         paddle(model.moving_paddle()),
+        mirrored(model.p.generation_side == GenerationSide::Right),
         imax(model.g.imax) {}
 
   // Aperture ratios use an open face as it is and a closed one as 1, so a
@@ -244,7 +255,7 @@ void Sweep::beside_empty(int i, int j, int c) {
   const RField& AR = g.AR;
   const RField& AT = g.AT;
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
-  const int nw = n - 1, se = s + 1, sw = s - 1;
+  const int nw = n - 1, ne = n + 1, se = s + 1, sw = s - 1;
   const double dx = g.delx[i], dy = g.dely[j];
 
   // Left empty.
@@ -270,13 +281,14 @@ void Sweep::beside_empty(int i, int j, int c) {
   // Bottom empty.
   if (nf[s] >= kNfEmpty && AT[s] >= emf) {
     bool skip = false;
-    if (nf[n] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[n] > emf) {
+    if (nf[mirrored ? ne : n] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[n] > emf) {
       if (after_vof && nfn[e] == kNfFull)
         skip = true;
       else
         f.U[c] = f.U[n] * AR[n] / AR[c];
     }
-    if (!skip && nf[nw] == kNfFull && nf[w] != kNfFull && AR[w] > emf && AR[nw] > emf) {
+    if (!skip && nf[mirrored ? n : nw] == kNfFull && nf[w] != kNfFull && AR[w] > emf &&
+        AR[nw] > emf) {
       if (after_vof && nfn[w] == kNfFull)
         skip = true;
       else
@@ -307,11 +319,11 @@ void Sweep::beside_empty(int i, int j, int c) {
 
   // Top empty.
   if (nf[n] >= kNfEmpty && AT[c] >= emf) {
-    if (nf[s] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[s] > emf) {
+    if (nf[mirrored ? se : s] == kNfFull && nf[e] != kNfFull && AR[c] > emf && AR[s] > emf) {
       if (after_vof && nfn[e] == kNfFull) return;
       f.U[c] = f.U[s] * AR[s] / AR[c];
     }
-    if (nf[sw] == kNfFull && nf[w] != kNfFull && AR[w] > emf && AR[sw] > emf) {
+    if (nf[mirrored ? s : sw] == kNfFull && nf[w] != kNfFull && AR[w] > emf && AR[sw] > emf) {
       if (after_vof && nfn[w] == kNfFull) return;
       f.U[w] = f.U[sw] * AR[sw] / AR[w];
     }
@@ -375,6 +387,11 @@ void Sweep::cell(int i, int j) {
 
 void FREE_SURFACE_BC(Model& m, BcMode mode) {
   Sweep sweep(m, mode);
+  if (sweep.mirrored) {
+    for (int i = m.g.im1; i >= 2; --i)
+      for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
+    return;
+  }
   for (int i = 2; i <= m.g.im1; ++i)
     for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
 }

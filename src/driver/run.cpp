@@ -126,9 +126,13 @@ bool run_cycle(Model& m, const StageHook& hook) {
     if (hook) hook(s);
   };
   // The paddle front moves to where the last cycle's boundary calls put it.
+  // A paddle that cannot enter the mesh changes no cell, and the flags stay
+  // as the last free-surface step left them, as in a run without a paddle:
+  // refreshing them here would make a run generating on the right see other
+  // surface cells than its mirror image on the left.
   if (m.moving_paddle()) {
     PADDLE_GEOMETRY(m);
-    SURFACE_FLAGS(m);  // the flags of the cells the paddle opened or closed
+    if (paddle_reaches_mesh(m)) SURFACE_FLAGS(m);  // the flags of the cells it opened or closed
   }
 
   // Provisional velocities: advection, stresses, gravity, porous drag.
