@@ -120,6 +120,61 @@ TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
   EXPECT_NEAR(total, fluid_volume(m), 1e-17);
 }
 
+// The last pass of the clean-up deletes remnants, empties and fills cells near
+// 0 and 1 and clips over- and undershoots; the water each of these takes out of
+// the interior (or puts in) is kept, so the start volume less it is the total.
+// The first pass cleans only the copy the second reconstruction reads and
+// counts nothing.
+TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
+  test::WorkDir dir;
+  Model m;
+  std::ostringstream console;
+  test::make_tiny_model(m, 7, 5);
+  m.console = &console;
+  youngs_setup(m);
+  youngs_allocate(m);
+  Geometry& g = m.g;
+  m.vof.youngs_vol.fill(0.01);
+  m.f.nf.fill(6);
+  m.f.F.fill(0.0);
+  struct Cell {
+    int i, j, nf;
+    double ac, F, after;
+  };
+  const Cell cells[] = {
+      {2, 2, 0, 1.0, 1.0, 1.0},        // full: anchors (3, 2)
+      {3, 2, 3, 1.0, 5e-7, 0.0},       // almost empty beside a full cell: emptied
+      {3, 3, 3, 0.5, 0.9999995, 1.0},  // almost full, cut: filled
+      {5, 3, 3, 1.0, 5e-4, 0.0},       // spray away from full cells: deleted
+      {5, 2, 3, 1.0, 1.02, 1.0},       // overshoot: clipped
+      {6, 2, 3, 0.25, -0.01, 0.0},     // undershoot: clipped
+      {6, 3, 3, 1.0, 0.4, 0.4},        // an ordinary surface cell: kept
+  };
+  double before = 0.0, removed = 0.0;
+  for (const Cell& c : cells) {
+    g.AC(c.i, c.j) = c.ac;
+    m.f.F(c.i, c.j) = c.F;
+    m.f.nf(c.i, c.j) = c.nf;
+    before += c.F * c.ac * 0.01;
+    removed += (c.F - c.after) * c.ac * 0.01;
+  }
+  const RField F0 = m.f.F;
+  const IField nf0 = m.f.nf;
+  m.vof.fadv = m.f.F;  // what the sweeps delivered
+  cleaning_pass(m, 1);
+  EXPECT_EQ(m.vof.cleanup_removed, 0.0);
+  m.f.F = F0;
+  const double total = cleaning_pass(m, 2);
+  for (const Cell& c : cells) EXPECT_EQ(m.f.F(c.i, c.j), c.after) << c.i << "," << c.j;
+  EXPECT_NEAR(m.vof.cleanup_removed, removed, 1e-17);
+  EXPECT_NEAR(before - m.vof.cleanup_removed, total, 1e-17);
+  // The pass accumulates over the run.
+  m.f.F = F0;
+  m.f.nf = nf0;
+  cleaning_pass(m, 2);
+  EXPECT_NEAR(m.vof.cleanup_removed, 2 * removed, 1e-17);
+}
+
 TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
   struct Case {
     const char* name;
@@ -272,16 +327,19 @@ void expect_water_kept(const RunCase& c) {
     SCOPED_TRACE(c.name);
     test::WorkDir dir;
     std::ostringstream console;
-    double v0 = NAN, worst = 0.0, record0 = NAN;
+    double v0 = NAN, worst = 0.0, record0 = NAN, unbalanced = 0.0;
     int watched = 0;
     const auto r = test::run_flume(c.mesh, c.case_text, console, [&](const Model& m) {
       const double v = test::weighted_volume(m);
       if (watched++ == 0) v0 = v, record0 = fluid_volume(m);
       worst = std::max(worst, std::fabs(v - v0));
+      // In a closed tank only the clean-up changes the water, and it says how much.
+      unbalanced = std::max(unbalanced, std::fabs(v0 - m.vof.cleanup_removed - v));
     });
     EXPECT_NEAR(v0, c.volume0, 1e-12);
     EXPECT_GT(r.cycles, 100);
     EXPECT_LE(worst, c.tolerance * v0) << "largest change of the water volume";
+    EXPECT_LE(unbalanced, 1e-12 * v0) << "water lost or made beside the clean-up's count";
     // The start-up's count and the record's count are the same sum.
     const double initial = logged_first(dir.read("Youngs.err"), "Initial fluid volume = ");
     EXPECT_NEAR(initial, v0, 1e-15);
@@ -290,11 +348,12 @@ void expect_water_kept(const RunCase& c) {
 }
 
 TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
-  // The splash over the step throws spray that the advection's clean-up deletes
-  // without counting it (cells below 1e-3 away from full cells); with the laminar
-  // stresses of XNU acting and shear-free walls the splash loses 0.17 % that way, so
-  // this case is held to 0.2 % until that clean-up keeps its water. The cut-cell fault this test
-  // guards against lost 9 %.
+  // The sweeps keep the water exactly; the clean-up does not. In the splash over
+  // the step it deletes spray (cells below 1e-3 away from full cells) and sets the
+  // undershoots of the sweeps to zero, and the second outweighs the first: the
+  // tank ends 0.14 % fuller (0.17 % at most), all of it in the clean-up's count. This case is held
+  // to 0.2 % until the undershoots are mended; the cut-cell fault this test guards
+  // against lost 9 %.
   expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 2e-3});
   expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
                             0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
@@ -303,18 +362,15 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 // The thin fast sheet on the slope overfills small cut cells at the default Courant
 // number; a smaller step keeps that rounding small.
 //
-// Known failure, switched off until it is mended: since the faces of surface
-// cells towards empty cells keep the cell divergence-free, thin sheets on the
-// cut slope are driven far too fast (up to 24 m/s) and the run ends 1.3 %
-// short (it kept its water to 0.06 % with the plain copy of the opposite face).
-// The speed comes from surface cells of the jet thrown off the slope that face
-// empty cells on both axes (left and top, say): each rule reads the face the
-// other has just set, so only the sum of the two outflows is fixed, and a
-// circulation in through one empty face and out through the other survives
-// every cycle and grows; isolated drops beside the slope also fall freely
-// without leaving their cell. Stopping that circulation bounds the speed
-// (4 m/s) but still loses 0.16-0.20 % here and 0.17-0.20 % on the cut step
-// (where that water goes is not traced yet), so it is not in yet.
+// Known failure, switched off until it is mended: the run ends 2.6 % short, all of
+// it in the clean-up's count (spray deleted). The spray comes from surface cells of
+// the jet thrown off the slope that face empty cells on both axes (left and top,
+// say): each face rule reads the face the other has just set, so only the sum of
+// the two outflows is fixed, and a circulation in through one empty face and out
+// through the other survives every cycle and grows (19 m/s, 11,300 cycles).
+// Continuing each axis of such a cell on its own stops it (0.12 %, 4 m/s, 2,500
+// cycles) but damps regular waves, whose coarse surface cells face empty cells
+// on both axes too (height deviation 4.3 % -> 6.0 %), so it is not in.
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
   expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});

@@ -79,7 +79,9 @@ def read_run_log(path):
 @dataclass
 class YoungsLog:
     """"Youngs.err": the initial fluid volume, per cycle the total fluid
-    volume and the accumulated clipping error, and the warning lines."""
+    volume, the accumulated clipping error and the water the clean-up has
+    removed so far (NaN in logs that do not record it), and the warning
+    lines."""
 
     path: Path
     initial_volume: float
@@ -89,6 +91,7 @@ class YoungsLog:
     clipping_warnings: int
     reconstruction_failures: int
     warnings: list
+    cleanup_removed: np.ndarray = None
 
 
 def read_youngs_log(path):
@@ -98,7 +101,9 @@ def read_youngs_log(path):
     if not init:
         raise FormatError(path, "no 'Initial fluid volume' line")
     cycles = re.findall(r"Cycle\s+(\d+)\s*: total fluid volume =\s*(" + _REAL + r")\s*\n"
-                        r"\s*Fluid volume advection error =\s*(" + _REAL + r")\s*\n", text)
+                        r"\s*Fluid volume advection error =\s*(" + _REAL + r")\s*\n"
+                        r"(?:\s*Fluid volume removed by the clean-up =\s*(" + _REAL + r")\s*\n)?",
+                        text)
     n_cycle_lines = len(re.findall(r"Cycle\s+\d+\s*: total fluid volume", text))
     if n_cycle_lines != len(cycles):
         raise FormatError(path, f"{n_cycle_lines - len(cycles)} cycle record(s) without their "
@@ -106,9 +111,10 @@ def read_youngs_log(path):
     warn = [ln.strip() for ln in text.splitlines() if "WARNING" in ln]
     clip = sum(1 for w in warn if w.startswith("WARNING: VOF"))
     rec = sum(1 for w in warn if "reconstruction convergence" in w)
-    a = np.array([[float(c), _num(v), _num(e)] for c, v, e in cycles]).reshape(-1, 3)
+    a = np.array([[float(c), _num(v), _num(e), _num(r) if r else np.nan]
+                  for c, v, e, r in cycles]).reshape(-1, 4)
     return YoungsLog(path, _num(init.group(1)), a[:, 0].astype(int), a[:, 1], a[:, 2], clip, rec,
-                     warn)
+                     warn, a[:, 3])
 
 
 @dataclass

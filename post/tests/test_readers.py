@@ -181,6 +181,9 @@ class LogTest(unittest.TestCase):
         y = TEXT.youngs_log()
         self.assertEqual(len(y.cycle), con.steps)
         self.assertEqual(list(y.cycle[:3]), [1, 2, 3])
+        # The clean-up's count closes the balance of the closed tank.
+        self.assertEqual(len(y.cleanup_removed), con.steps)
+        self.assertAlmostEqual(y.initial_volume - y.cleanup_removed[-1], y.volume[-1], places=12)
 
 
 class BadFileTest(unittest.TestCase):

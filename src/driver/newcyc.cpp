@@ -12,6 +12,7 @@ namespace tessola {
 
 void start_of_cycle_copies(Model& m) {
   take_start_of_cycle_copies(m.f, m.g.ncells);
+  m.vof.cleanup_removed_n = m.vof.cleanup_removed;
 }
 
 void NEWCYC(Model& m) {

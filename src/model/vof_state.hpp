@@ -27,6 +27,13 @@ struct VofState {
   int sweep = 0;                            // the sweep counter
   bool option_a = false, option_b = false;  // variants of the advection, both off
   double adv_error = 0.0;                   // run-long accumulator of clipped over/undershoots
+  // Run-long net water the clean-up after the last sweep took out of the
+  // interior (remnants deleted, near-empty cells emptied, near-full and
+  // overfilled cells set to full, undershoots set to zero; negative when it
+  // added water), in m³ per metre or radian. The initial volume less this
+  // is what the totals should show in a closed tank.
+  double cleanup_removed = 0.0;
+  double cleanup_removed_n = 0.0;  // its value at the start of the cycle, for a repeated cycle
   CellField<double> youngs_vol;  // volume of the whole cell, open or not (m³ per metre or radian)
 
   // Advection work fields, rebuilt every cycle.

@@ -24,6 +24,8 @@ void undo_cycle(Model& m) {
   s.ncyc = s.ncyc - 1;
   s.delt = s.delt * double(0.8f);
   restore_start_of_cycle(f, g.ncells);
+  // The water the undone clean-up removed is back in F.
+  m.vof.cleanup_removed = m.vof.cleanup_removed_n;
   if (m.moving_paddle())
     for (int ij = 1; ij <= g.ncells; ++ij) {
       f.Fn[ij] = f.Fnn[ij];

@@ -407,6 +407,12 @@ double cleaning_pass(Model& m, int k) {
         F = std::min(std::max(F, 0.0), 1.0);
         if (interior) total = total + F * held;
       }
+      // Only the last pass acts on the water of the step (the first cleans the
+      // copy the second reconstruction reads). What the step delivered (fadv)
+      // less what the cell keeps is counted, so the traces and undershoots the
+      // flags have already set to zero count too, and the totals can be
+      // balanced against the start.
+      if (last && interior) v.cleanup_removed = v.cleanup_removed + (v.fadv[ij] - F) * held;
       if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
     }
   }
@@ -457,6 +463,8 @@ void ADVECT_YOUNGS(Model& m) {
   if (v.nsweep == 0) return;
   m.out.youngs_err << list_line({" Cycle ", s.ncyc, ": total fluid volume = ", total}) << '\n';
   m.out.youngs_err << list_line({" Fluid volume advection error = ", v.adv_error}) << '\n';
+  m.out.youngs_err << list_line({" Fluid volume removed by the clean-up = ", v.cleanup_removed})
+                   << '\n';
 }
 
 }  // namespace tessola
