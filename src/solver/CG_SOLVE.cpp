@@ -299,20 +299,8 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z).
     double rsum = 0.0, xsum = 0.0;
     for (int row = 0; row < ny; ++row) {
-      {
-        double* __restrict xr = xsol + row * nx;
-        double* __restrict rr = r + row * nx;
-        const double* __restrict pr = pdir + row * nx;
-        const double* __restrict qr = z + row * nx;
-        for (int c = 0; c < nx; ++c) {
-          xr[c] = xr[c] + alpha * pr[c];
-          rr[c] = rr[c] - alpha * qr[c];
-        }
-        for (int c = 0; c < nx; ++c) {
-          rsum = rsum + std::fabs(rr[c]);
-          xsum = xsum + std::fabs(xr[c]);
-        }
-      }
+      update_row_with_norms(xsol + row * nx, r + row * nx, pdir + row * nx, z + row * nx, nx, alpha,
+                            rsum, xsum);
       forward_row(M, nx, row, r, z);
     }
 

@@ -7,6 +7,7 @@
 // factorization overwrites them.
 #pragma once
 
+#include <cmath>
 #include <iosfwd>
 
 namespace tessola {
@@ -94,6 +95,25 @@ bool start_residual(const FivePointMatrix& A, double* xsol, const double* b, dou
 // ratios are within the tolerance.
 bool converged_after_update(CgMeasures& mz, double rsum, double xsum, double alpha, double psum,
                             double tol);
+
+// One row of an iteration's update, x += alpha p and r -= alpha q, then the row's |r| and
+// |x| added to the running sums in column order: the order of the serial sums, on which the
+// convergence test's bits depend.
+inline void update_row_with_norms(double* __restrict xr, double* __restrict rr,
+                                  const double* __restrict pr, const double* __restrict qr, int nx,
+                                  double alpha, double& rsum, double& xsum) {
+  for (int c = 0; c < nx; ++c) {
+    xr[c] = xr[c] + alpha * pr[c];
+    rr[c] = rr[c] - alpha * qr[c];
+  }
+  double rs = rsum, xs = xsum;
+  for (int c = 0; c < nx; ++c) {
+    rs = rs + std::fabs(rr[c]);
+    xs = xs + std::fabs(xr[c]);
+  }
+  rsum = rs;
+  xsum = xs;
+}
 
 void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const double* b,
               const CgWork& w, int& maxit, double tol, CgMeasures& measures, std::ostream& out);

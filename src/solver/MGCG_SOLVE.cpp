@@ -544,20 +544,9 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     // xsol += alpha*pdir, r -= alpha*q, and their norms.
     double rsum = 0.0, xsum = 0.0;
     if (one_team) {
-      for (int row = 0; row < ny; ++row) {
-        double* __restrict xr = xsol + row * nx;
-        double* __restrict rr = r + row * nx;
-        const double* __restrict pr = pdir + row * nx;
-        const double* __restrict qr = z + row * nx;
-        for (int c = 0; c < nx; ++c) {
-          xr[c] = xr[c] + alpha * pr[c];
-          rr[c] = rr[c] - alpha * qr[c];
-        }
-        for (int c = 0; c < nx; ++c) {
-          rsum = rsum + std::fabs(rr[c]);
-          xsum = xsum + std::fabs(xr[c]);
-        }
-      }
+      for (int row = 0; row < ny; ++row)
+        update_row_with_norms(xsol + row * nx, r + row * nx, pdir + row * nx, z + row * nx, nx,
+                              alpha, rsum, xsum);
     } else {
       update_pair(xsol, r, pdir, z, alpha, n);
       for (int k = 0; k < n; ++k) {
