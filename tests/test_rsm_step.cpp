@@ -169,7 +169,7 @@ TEST(RsmWallFunction, CutCellsChooseTheWallByTheirOpenFaces) {
   }
 }
 
-// Empty cells lose their turbulence, closed cells are not touched, and a cell whose start-of-
+// Empty cells lose their turbulence (eddy viscosity included), closed cells are not touched, and a cell whose start-of-
 // cycle k is zero (the first cycle) takes isotropic floor values instead of dividing by it.
 TEST(RsmStep, EmptyClosedAndUnstartedCells) {
   RsmModel r;
@@ -184,7 +184,7 @@ TEST(RsmStep, EmptyClosedAndUnstartedCells) {
   f.Epn[fresh] = 0.0;
   RSM_STEP(r.m);
   expect_same(six(r.m, 3, 4), Six{0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(f.NuT[empty], 3e-5);
+  EXPECT_EQ(f.NuT[empty], 0.0);  // a stale one would set the time step of the whole run
   EXPECT_EQ(f.uu[closed], 42.0);
   EXPECT_EQ(f.k[closed], 42.0);
   EXPECT_EQ(f.NuT[closed], 42.0);

@@ -343,7 +343,12 @@ void Step::cells() {
       const int c = g_.ij(i, j);
       if (g_.AC[c] <= emf_) continue;  // solid: keeps what it has
       if (f_.nf[c] >= kNfEmpty) {
+        // The eddy viscosity goes with the rest: left behind in a cell the water has left,
+        // it would hold the diffusive limit of the time step at the value of the spray's last
+        // cycle (k and eps both near their floors give any ratio) for as long as the cell
+        // stays empty.
         set_turb(f_, c, Turb{0, 0, 0, 0, 0, 0});
+        f_.NuT[c] = 0.0;
         continue;
       }
       switch (treatment(i, j, c)) {
