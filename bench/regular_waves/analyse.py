@@ -6,8 +6,13 @@ reflection coefficient of a regular-wave run.
 
 Each gauge's mean zero-up-crossing height is taken over two windows: one
 after the ramp and before the waves reflected from the far end could return
-to the gauge, and the last ten periods (the steady state). With --mirror the
+to the gauge, and the last ten periods (the steady state). The first window
+ends when the full-height front, sent back by the start of the sponge layer
+(`ISP2`, read with the face positions of "xc_info.out"), comes back to the
+gauge; a gauge whose clean window holds fewer than three periods has no
+early height (shown as "-") and does not count in the largest deviation. With --mirror the
 gauge positions are measured from the right end (x' = LENGTH - x)."""
+import re
 import sys
 from pathlib import Path
 
@@ -34,20 +39,27 @@ def main(argv):
     cg = 0.5 * (1 + 2 * k * h / np.sinh(2 * k * h)) * (L / T)
     tend = gauges[0][1][-1]
     ramp = 3.0
-    print(f"L = {L:.4f} m, group celerity {cg:.3f} m/s, run to t = {tend:.1f} s")
+    xs = mirror - sponge_start(run, case, "ISP") if mirror else sponge_start(run, case, "ISP2")
+    print(f"L = {L:.4f} m, group celerity {cg:.3f} m/s, run to t = {tend:.1f} s, "
+          f"sponge from {xs:.2f} m from the generator")
     print(" x (m)   x/L   H early  (window)        H steady  (window)   MWL steady")
     worst = 0.0
     for x, t, eta in gauges:
-        # The waves arrive at x/cg after the start; the reflection from the far
-        # end of a sponge-damped flume is small, so the early window runs from
-        # two periods after the front has passed to ten periods later.
+        # The full-height front passes the gauge at ramp + x/cg; the window
+        # starts two periods later and ends ten periods later or when that
+        # front, reflected at the start of the sponge, is back at the gauge.
         t0 = ramp + x / cg + 2 * T
-        t1 = min(t0 + 10 * T, tend)
-        early = window_height(t, eta, t0, t1)
+        t1 = min(t0 + 10 * T, ramp + (2 * xs - x) / cg, tend)
+        early = window_height(t, eta, t0, t1) if t1 - t0 >= 3 * T else float("nan")
         late = window_height(t, eta, tend - 10 * T, tend)
         mwl = float(np.mean(eta[(t >= tend - 10 * T)]))
-        worst = max(worst, abs(early / H - 1), abs(late / H - 1))
-        print(f"{x:6.2f}  {x / L:5.2f}  {early:.4f} ({t0:5.1f}-{t1:5.1f})  {late:.4f} "
+        worst = max(worst, abs(late / H - 1))
+        if np.isfinite(early):
+            worst = max(worst, abs(early / H - 1))
+            text = f"{early:.4f} ({t0:5.1f}-{t1:5.1f})"
+        else:
+            text = f"  -    (clean {max(t1 - t0, 0.0):3.1f} s) "
+        print(f"{x:6.2f}  {x / L:5.2f}  {text}  {late:.4f} "
               f"({tend - 10 * T:5.1f}-{tend:5.1f})  {mwl:+.5f}")
     print(f"largest deviation from H = {H}: {100 * worst:.1f} %")
     x0, t, eta = gauges[0]
@@ -66,6 +78,15 @@ def main(argv):
             fmin=0.7 / T, fmax=1.3 / T)
         print(f"reflection coefficient (gauges at {[g[0] for g in sel3]} m, {a:.0f}-{b:.0f} s): "
               f"Kr = {r.Kr:.3f}, incident H = {r.Hm0_incident:.4f} m")
+
+
+def sponge_start(run, case, key):
+    """The inner edge of the sponge, xi(key + 1) for key ISP2 (right) or ISP
+    (left), from the face positions x(i) of "xc_info.out" (line i)."""
+    m = re.search(rf"\b{key}\s*=\s*(\d+)", case)
+    n = int(m.group(1))
+    x = [float(v) for v in (run / "xc_info.out").read_text().split()]
+    return 0.5 * (x[n - 1] + x[n])
 
 
 def window_height(t, eta, a, b):
