@@ -9,7 +9,10 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "common/threads.hpp"
 #include "support/mesh_fixture.hpp"
@@ -77,10 +80,57 @@ std::string without_clock_lines(const std::string& text) {
   return out;
 }
 
+// The passes that cut their rows into blocks: the messages of the blocks come in row order,
+// and a block that fails stops the pass with its exception after the messages written before
+// it.
+TEST(Threads, RowBlocksKeepTheOrderOfOneThread) {
+  use_threads(2);
+  const int available = threads_in_use();
+  if (available < 2) {
+    use_threads(1);
+    GTEST_SKIP() << "built without OpenMP: every pass has one thread";
+  }
+  const int rows = 200;
+  const std::size_t cells = static_cast<std::size_t>(kThreadedCells);
+  auto walk = [&](int fail_at) {
+    std::ostringstream out;
+    std::vector<int> seen(rows + 1, 0);
+    std::string error;
+    try {
+      for_row_blocks(1, rows, cells, out, [&](int jlo, int jhi, std::ostream& msg) {
+        for (int j = jlo; j <= jhi; ++j) {
+          if (j == fail_at) throw std::runtime_error("row " + std::to_string(j));
+          ++seen[static_cast<std::size_t>(j)];
+          if (j % 7 == 0) msg << j << ' ';
+        }
+      });
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    return std::make_tuple(out.str(), seen, error);
+  };
+  std::string serial;
+  for (int j = 7; j <= rows; j += 7) serial += std::to_string(j) + ' ';
+
+  const auto [text, seen, error] = walk(0);
+  EXPECT_EQ(text, serial);
+  EXPECT_EQ(error, "");
+  for (int j = 1; j <= rows; ++j) EXPECT_EQ(seen[static_cast<std::size_t>(j)], 1) << "row " << j;
+
+  // Row 30 lies in the first of two blocks: its messages up to the failure, none of the
+  // second block's, and the exception itself.
+  const auto [text30, seen30, error30] = walk(30);
+  EXPECT_EQ(text30, "7 14 21 28 ");
+  EXPECT_EQ(error30, "row 30");
+  use_threads(1);
+}
+
 // A collapsing water column over a solid step and a porous patch, large enough (128 x 64)
-// that the threaded passes share their rows, run by the executable with `threads` threads.
+// that the threaded passes share their rows, run by the executable with `threads` threads,
+// laminar or under a k-epsilon model (stresses, turbulence transport and wall functions).
 std::map<std::string, std::string> run_column(const std::filesystem::path& dir, const char* threads,
-                                              const std::string& solver) {
+                                              const std::string& solver,
+                                              const std::string& kemodel) {
   const int nx = 128, ny = 64;
   const double h = 0.01;
   MeshData md = test::uniform_mesh(nx, ny, h, h);
@@ -100,6 +150,9 @@ std::map<std::string, std::string> run_column(const std::filesystem::path& dir, 
       << solver
       << "' /\n"
          "&FLUID_PARAMETER\n XNU=1.0e-6, RHOF=1000. /\n"
+         "&TURBULENCE\n KEMODEL='"
+      << kemodel
+      << "' /\n"
          "&FREESURFACE_TRACKING\n FREESURFACE_METHOD='young' /\n"
          "&OUTPUT\n WRITEON=T, WRITE_VOF=T, FREQ_OUTPUT=0.01, TEND_OUTPUT=0.03,"
          " NUMBER_LINES=10 /\n"
@@ -115,7 +168,16 @@ std::map<std::string, std::string> run_column(const std::filesystem::path& dir, 
   return files;
 }
 
-class TwoThreads : public ::testing::TestWithParam<const char*> {};
+struct Setting {
+  const char* solver;
+  const char* kemodel;
+};
+
+void PrintTo(const Setting& s, std::ostream* os) {
+  *os << s.solver << " / " << s.kemodel;
+}
+
+class TwoThreads : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(TwoThreads, RunWritesTheSameBytesAsOneThread) {
   use_threads(2);
@@ -123,8 +185,9 @@ TEST_P(TwoThreads, RunWritesTheSameBytesAsOneThread) {
   use_threads(1);
   if (available < 2) GTEST_SKIP() << "built without OpenMP: every run has one thread";
   test::WorkDir dir;
-  const auto one = run_column(dir.path() / "one", "1", GetParam());
-  const auto two = run_column(dir.path() / "two", "2", GetParam());
+  const Setting& s = GetParam();
+  const auto one = run_column(dir.path() / "one", "1", s.solver, s.kemodel);
+  const auto two = run_column(dir.path() / "two", "2", s.solver, s.kemodel);
   ASSERT_TRUE(one.count("Restart/restart.out")) << "no restart dump written";
   ASSERT_GT(one.at("Restart/restart.out").size(), 1000u);
   EXPECT_EQ(one.at("err.txt"), "");
@@ -135,7 +198,10 @@ TEST_P(TwoThreads, RunWritesTheSameBytesAsOneThread) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Solvers, TwoThreads, ::testing::Values("multigrid", "iccg"));
+INSTANTIATE_TEST_SUITE_P(Settings, TwoThreads,
+                         ::testing::Values(Setting{"multigrid", "none"}, Setting{"iccg", "none"},
+                                           Setting{"multigrid", "k-epsilon"},
+                                           Setting{"iccg", "k-epsilon"}));
 
 }  // namespace
 }  // namespace tessola

@@ -3,7 +3,14 @@
 // TESSOLA_THREADS, else OMP_NUM_THREADS, else 1.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <exception>
 #include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tessola {
 
@@ -18,5 +25,71 @@ void use_threads(int count);
 
 // The count the threaded passes will use.
 int threads_in_use();
+
+// Grids smaller than this run their passes on one thread: a pass over them is shorter than the
+// cost of waking the others. (Which passes are shared never changes a result.)
+inline constexpr int kThreadedCells = 8192;
+
+// How many consecutive row blocks a pass over `rows` rows of a grid of `cells` cells is cut
+// into: one per thread on a large grid, else one.
+inline int row_blocks(int rows, std::size_t cells) {
+  if (cells < static_cast<std::size_t>(kThreadedCells) || rows < 2) return 1;
+  return std::max(1, std::min(threads_in_use(), rows));
+}
+
+// Runs body(jlo, jhi) over the rows jbeg..jend cut into consecutive blocks, one block per
+// thread on a large grid. For passes whose rows are independent: each row writes only its
+// own cells from values no row of the same pass writes, so the cut changes no bit. An
+// exception thrown in a block is thrown again after the pass (the first block's first).
+template <class Body>
+void for_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body) {
+  const int rows = jend - jbeg + 1;
+  const int blocks = row_blocks(rows, cells);
+  if (blocks == 1) {
+    if (rows > 0) body(jbeg, jend);
+    return;
+  }
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(blocks));
+#pragma omp parallel for schedule(static, 1) num_threads(blocks)
+  for (int b = 0; b < blocks; ++b) {
+    try {
+      body(jbeg + rows * b / blocks, jbeg + rows * (b + 1) / blocks - 1);
+    } catch (...) {
+      failed[static_cast<std::size_t>(b)] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
+// As for_row_blocks, for a pass that may write messages: body(jlo, jhi, out). Each block
+// writes to a buffer of its own, and the buffers reach `out` in row order, so the messages
+// come in the order of a walk on one thread. A block that fails passes on its messages and
+// those of the blocks before it.
+template <class Body>
+void for_row_blocks(int jbeg, int jend, std::size_t cells, std::ostream& out, Body&& body) {
+  const int rows = jend - jbeg + 1;
+  const int blocks = row_blocks(rows, cells);
+  if (blocks == 1) {
+    if (rows > 0) body(jbeg, jend, out);
+    return;
+  }
+  std::vector<std::ostringstream> text(static_cast<std::size_t>(blocks));
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(blocks));
+#pragma omp parallel for schedule(static, 1) num_threads(blocks)
+  for (int b = 0; b < blocks; ++b) {
+    const std::size_t k = static_cast<std::size_t>(b);
+    try {
+      body(jbeg + rows * b / blocks, jbeg + rows * (b + 1) / blocks - 1, text[k]);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  }
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const std::string s = text[k].str();
+    if (!s.empty()) out << s;
+    if (failed[k]) std::rethrow_exception(failed[k]);
+  }
+}
 
 }  // namespace tessola

@@ -5,6 +5,7 @@
 // Every face reads the start-of-cycle velocities Un, Vn, which the sweep never writes, so the
 // result does not depend on the sweep order.
 #include "boundary/BC_APPLY.hpp"
+#include "common/threads.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
 
 namespace tessola {
@@ -182,32 +183,36 @@ void ADVECT_MOM_NC(Model& m) {
   // pressure there, not the upstream momentum, decides the flow through it.
   const bool right_pressure = m.p.KR == kSidePressure;
   const bool top_pressure = m.s.KT == kSidePressure;
-  for (int j = 2; j <= g.jm1; ++j) {
-    for (int i = 2; i <= g.im1; ++i) {
-      const int c = g.ij(i, j);
-      const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
+  // Every face writes its own U or V from Un, Vn and fields the sweep does not write: blocks
+  // of rows may run side by side.
+  for_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+    for (int j = jlo; j <= jhi; ++j) {
+      for (int i = 2; i <= g.im1; ++i) {
+        const int c = g.ij(i, j);
+        const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
 
-      if (!(i == g.im1 && right_pressure)) {
-        if (g.AR[c] >= m.c.emf) {
-          double incr = delt * t.fu;
-          if (const int p = porous_cell(g, c, c + 1))
-            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-          f.U[c] = f.U[c] - incr;
+        if (!(i == g.im1 && right_pressure)) {
+          if (g.AR[c] >= m.c.emf) {
+            double incr = delt * t.fu;
+            if (const int p = porous_cell(g, c, c + 1))
+              incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+            f.U[c] = f.U[c] - incr;
+          }
+          if (x_face_empty(m, i, j)) f.U[c] = 0.0;
         }
-        if (x_face_empty(m, i, j)) f.U[c] = 0.0;
-      }
 
-      if (!(j == g.jm1 && top_pressure)) {
-        if (g.AT[c] >= m.c.emf) {
-          double incr = delt * t.fv;
-          if (const int p = porous_cell(g, c, c + imax))
-            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-          f.V[c] = f.V[c] - incr;
+        if (!(j == g.jm1 && top_pressure)) {
+          if (g.AT[c] >= m.c.emf) {
+            double incr = delt * t.fv;
+            if (const int p = porous_cell(g, c, c + imax))
+              incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+            f.V[c] = f.V[c] - incr;
+          }
+          if (y_face_empty(m, i, j)) f.V[c] = 0.0;
         }
-        if (y_face_empty(m, i, j)) f.V[c] = 0.0;
       }
     }
-  }
+  });
 
   BC_APPLY(m, kBcAfterAdvection);
 }

@@ -20,6 +20,7 @@
 #include <ostream>
 
 #include "common/format.hpp"
+#include "common/threads.hpp"
 
 namespace tessola {
 
@@ -148,7 +149,7 @@ double SUM_ABS(const double* v, int n) {
 
 void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
   // Rows of the product are independent: shared among threads on a large grid.
-#pragma omp parallel for schedule(static) if (A.size() >= 8192)
+#pragma omp parallel for schedule(static) if (A.size() >= kThreadedCells)
   for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 

@@ -30,9 +30,6 @@ namespace {
 constexpr int kCoarsest = 64;            // unknowns of the coarsest grid, at most
 constexpr double kOverCorrection = 1.8;  // scale of the coarse-grid correction
 constexpr int kSmoothingSweeps = 1;      // red-black pairs before and after
-// Grids smaller than this run their passes on one thread: a pass over them is shorter than
-// the cost of waking the others. (Which passes are shared never changes a result.)
-constexpr int kThreadedCells = 8192;
 
 // The matrix of a level: its own arrays, or the system's at level 0.
 struct LevelMatrix {

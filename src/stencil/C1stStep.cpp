@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/threads.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
 #include "stencil/StencilLoop.hpp"
@@ -64,16 +65,6 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
     build_sponge_table(mesh.xi, imax, terms.ISP, terms.ISP2, state.damp);
   const double* damp = state.damp.data();
 
-  StencilLoop loop(imax, jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
-                   mesh.dely);
-  loop.setOutput(out);
-  loop.setRange(2, imax - 1, 2, jmax - 1);
-  const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT),
-      f(loop, flow.F);
-  const CellView<const double> txx(loop, flow.tauxx), txy(loop, flow.tauxy), tyy(loop, flow.tauyy);
-  const CellView<double> u(loop, flow.U), v(loop, flow.V);
-  const FlagView<const int> flag(loop, flow.nf), mat(loop, mesh.matid), pidx(loop, por.poridx);
-
   const int porous_model = por.porous_model;
   const double *por_n = por.n, *por_d50 = por.d50, *por_a = por.a, *por_b = por.b, *por_c = por.c;
   const double delt = terms.delt, GX = terms.GX, GY = terms.GY;
@@ -83,85 +74,98 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
   const double ks = terms.NKS * terms.SD;
   const double xxt = std::max(1.0, terms.XXT);
 
-  loop.first2();
-  do {
-    if (!loop.inRange()) continue;
-    const NeighbourMask m = flag.maskNe(kNfEmpty);  // cells holding fluid
-    const NeighbourMask mp = porous_model != 0 ? mat.maskNe(1) : 0;
+  // Each face reads and writes only its own velocities (the stresses are of the previous
+  // step), so blocks of rows may run side by side.
+  auto walk = [&](int jlo, int jhi, std::ostream& msg) {
+    StencilLoop loop(imax, jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
+                     mesh.dely);
+    loop.setOutput(msg);
+    loop.setRange(2, imax - 1, jlo, jhi);
+    const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT),
+        f(loop, flow.F);
+    const CellView<const double> txx(loop, flow.tauxx), txy(loop, flow.tauxy),
+        tyy(loop, flow.tauyy);
+    const CellView<double> u(loop, flow.U), v(loop, flow.V);
+    const FlagView<const int> flag(loop, flow.nf), mat(loop, mesh.matid), pidx(loop, por.poridx);
+    for (bool more = loop.first(); more; more = loop.next()) {
+      const NeighbourMask m = flag.maskNe(kNfEmpty);  // cells holding fluid
+      const NeighbourMask mp = porous_model != 0 ? mat.maskNe(1) : 0;
 
-    // Stress divergence; tauxy lives on the upper-right corner of the cell.
-    const double sxx = txx.gradXRight(m);
-    const double syy = tyy.gradYTop(m);
-    double sxyu = txy.diffYBelow(m);
-    double sxyv = txy.diffXLeft(m);
+      // Stress divergence; tauxy lives on the upper-right corner of the cell.
+      const double sxx = txx.gradXRight(m);
+      const double syy = tyy.gradYTop(m);
+      double sxyu = txy.diffYBelow(m);
+      double sxyv = txy.diffXLeft(m);
 
-    const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
-    // A side declared free-slip holds nothing back: its wall shear is zero, which the
-    // stress difference across it already gives (the boundary cells mirror the flow
-    // along it). The log law acts on no-slip sides and on obstacles.
-    const int ic = loop.i(), jc = loop.j();
-    const bool free_slip_side =
-        (ic == 2 && wn.nx > 0.0 && sides.KL == kSideFreeSlip) ||
-        (ic == loop.imax() - 1 && wn.nx < 0.0 && sides.KR == kSideFreeSlip) ||
-        (jc == 2 && wn.ny > 0.0 && sides.KB == kSideFreeSlip) ||
-        (jc == loop.jmax() - 1 && wn.ny < 0.0 && sides.KT == kSideFreeSlip);
-    if (wn.near && !free_slip_side) {
-      // The velocity along the wall where the log law is applied: the face's own velocity,
-      // U(C) for a wall below or above (it sits at the height of the cell centre, d from
-      // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
-      // cell from a wall below and on a wall above.
-      const double ut = wn.ny * u.C() - wn.nx * v.C();
-      const double ustar = CCalcFricVel(rough, 9.0, ut, wn.d, XNU, 0.41, ks, out);
-      // The shear stress tauxy at the wall, rho u*|u*| in the units of the stresses beside
-      // it. u* carries the sign of the velocity along t = (ny, -nx): along a horizontal wall
-      // tauxy = rho u*|u*|, along a vertical one -rho u*|u*| (t points down the left wall
-      // and up the right one), so that the wall always holds the flow back.
-      const double tauw = RHOF * (ustar * std::fabs(ustar)) * (wn.ny != 0.0 ? 1.0 : -1.0);
-      if (wn.ny > 0.0)
-        sxyu = (txy.C() - tauw) / (2.0 * wn.d);
-      else if (wn.ny < 0.0)
-        sxyu = (tauw - txy.S()) / (2.0 * wn.d);
-      else if (wn.nx > 0.0)
-        sxyv = (txy.C() - tauw) / (2.0 * wn.d);
-      else if (wn.nx < 0.0)
-        sxyv = (tauw - txy.W()) / (2.0 * wn.d);
+      const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
+      // A side declared free-slip holds nothing back: its wall shear is zero, which the
+      // stress difference across it already gives (the boundary cells mirror the flow
+      // along it). The log law acts on no-slip sides and on obstacles.
+      const int ic = loop.i(), jc = loop.j();
+      const bool free_slip_side =
+          (ic == 2 && wn.nx > 0.0 && sides.KL == kSideFreeSlip) ||
+          (ic == loop.imax() - 1 && wn.nx < 0.0 && sides.KR == kSideFreeSlip) ||
+          (jc == 2 && wn.ny > 0.0 && sides.KB == kSideFreeSlip) ||
+          (jc == loop.jmax() - 1 && wn.ny < 0.0 && sides.KT == kSideFreeSlip);
+      if (wn.near && !free_slip_side) {
+        // The velocity along the wall where the log law is applied: the face's own velocity,
+        // U(C) for a wall below or above (it sits at the height of the cell centre, d from
+        // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
+        // cell from a wall below and on a wall above.
+        const double ut = wn.ny * u.C() - wn.nx * v.C();
+        const double ustar = CCalcFricVel(rough, 9.0, ut, wn.d, XNU, 0.41, ks, msg);
+        // The shear stress tauxy at the wall, rho u*|u*| in the units of the stresses beside
+        // it. u* carries the sign of the velocity along t = (ny, -nx): along a horizontal wall
+        // tauxy = rho u*|u*|, along a vertical one -rho u*|u*| (t points down the left wall
+        // and up the right one), so that the wall always holds the flow back.
+        const double tauw = RHOF * (ustar * std::fabs(ustar)) * (wn.ny != 0.0 ? 1.0 : -1.0);
+        if (wn.ny > 0.0)
+          sxyu = (txy.C() - tauw) / (2.0 * wn.d);
+        else if (wn.ny < 0.0)
+          sxyu = (tauw - txy.S()) / (2.0 * wn.d);
+        else if (wn.nx > 0.0)
+          sxyv = (txy.C() - tauw) / (2.0 * wn.d);
+        else if (wn.nx < 0.0)
+          sxyv = (tauw - txy.W()) / (2.0 * wn.d);
+      }
+      const double fu = (sxx + sxyu) / RHOF;
+      const double fv = (syy + sxyv) / RHOF;
+
+      const double dmp = damp[loop.i()];
+      const double uC = u.C(), vC = v.C();
+      double un, vn;
+      if (mp != 0) {
+        // Forchheimer resistance with the Keulegan-Carpenter correction of the quadratic
+        // term, divided by the inertia coefficient of the face's material m:
+        //   u' = damp u + delt (f_u + GX - (a_m + b_m' |u|) u) / c_m
+        //   b_m' = b_m (1 + 7.5 / KC),  KC = max(|u|, 0.01) max(1, XXT) / (n_m D50_m)
+        // with |u| the speed at the face's cell and KC the Keulegan-Carpenter number of the
+        // oscillation (period XXT) in pores of size n D50.
+        const FaceMaterials fm = unpack_poridx(pidx.C());
+        const int r = fm.right, q = fm.top;
+        const double s = std::sqrt(uC * uC + vC * vC);
+        const double KCu = std::max(std::fabs(uC), 0.01) * xxt / (por_n[r] * por_d50[r]);
+        const double bu = por_b[r] * (1.0 + 7.5 / KCu);
+        un = dmp * uC + delt * (fu + GX - (por_a[r] + bu * s) * uC) / por_c[r];
+        const double KCv = std::max(std::fabs(vC), 0.01) * xxt / (por_n[q] * por_d50[q]);
+        const double bv = por_b[q] * (1.0 + 7.5 / KCv);
+        vn = dmp * vC + delt * (fv + GY - (por_a[q] + bv * s) * vC) / por_c[q];
+      } else {
+        un = dmp * uC + delt * (fu + GX);
+        vn = dmp * vC + delt * (fv + GY);
+      }
+
+      un = limit_velocity(un, terms.MAXVELUCOMP, terms.SETVELTOZERO);
+      vn = limit_velocity(vn, terms.MAXVELVCOMP, terms.SETVELTOZERO);
+
+      // A face too light to carry momentum, or closed, keeps no velocity.
+      const bool right_open = RHOF * f.faceR() >= rhomin && ar.C() >= 1e-6;
+      const bool top_open = RHOF * f.faceT() >= rhomin && at.C() >= 1e-6;
+      u.C() = right_open ? un : 0.0;
+      v.C() = top_open ? vn : 0.0;
     }
-    const double fu = (sxx + sxyu) / RHOF;
-    const double fv = (syy + sxyv) / RHOF;
-
-    const double dmp = damp[loop.i()];
-    const double uC = u.C(), vC = v.C();
-    double un, vn;
-    if (mp != 0) {
-      // Forchheimer resistance with the Keulegan-Carpenter correction of the quadratic
-      // term, divided by the inertia coefficient of the face's material m:
-      //   u' = damp u + delt (f_u + GX - (a_m + b_m' |u|) u) / c_m
-      //   b_m' = b_m (1 + 7.5 / KC),  KC = max(|u|, 0.01) max(1, XXT) / (n_m D50_m)
-      // with |u| the speed at the face's cell and KC the Keulegan-Carpenter number of the
-      // oscillation (period XXT) in pores of size n D50.
-      const FaceMaterials fm = unpack_poridx(pidx.C());
-      const int r = fm.right, q = fm.top;
-      const double s = std::sqrt(uC * uC + vC * vC);
-      const double KCu = std::max(std::fabs(uC), 0.01) * xxt / (por_n[r] * por_d50[r]);
-      const double bu = por_b[r] * (1.0 + 7.5 / KCu);
-      un = dmp * uC + delt * (fu + GX - (por_a[r] + bu * s) * uC) / por_c[r];
-      const double KCv = std::max(std::fabs(vC), 0.01) * xxt / (por_n[q] * por_d50[q]);
-      const double bv = por_b[q] * (1.0 + 7.5 / KCv);
-      vn = dmp * vC + delt * (fv + GY - (por_a[q] + bv * s) * vC) / por_c[q];
-    } else {
-      un = dmp * uC + delt * (fu + GX);
-      vn = dmp * vC + delt * (fv + GY);
-    }
-
-    un = limit_velocity(un, terms.MAXVELUCOMP, terms.SETVELTOZERO);
-    vn = limit_velocity(vn, terms.MAXVELVCOMP, terms.SETVELTOZERO);
-
-    // A face too light to carry momentum, or closed, keeps no velocity.
-    const bool right_open = RHOF * f.faceR() >= rhomin && ar.C() >= 1e-6;
-    const bool top_open = RHOF * f.faceT() >= rhomin && at.C() >= 1e-6;
-    u.C() = right_open ? un : 0.0;
-    v.C() = top_open ? vn : 0.0;
-  } while (loop.next2());
+  };
+  for_row_blocks(2, jmax - 1, static_cast<std::size_t>(imax) * jmax, out, walk);
 }
 
 void C1stStep(Model& m, KernelState& state) {

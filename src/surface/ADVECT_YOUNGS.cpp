@@ -14,11 +14,13 @@
 // by its own pore volume, so what one cell gives its neighbour receives and
 // the sum of F*w*V changes only through the boundaries and the clipping.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
 #include "boundary/BC_APPLY.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 #include "surface/SURFACE_FLAGS.hpp"
 #include "surface/youngs.hpp"
 
@@ -62,16 +64,18 @@ void departure(Model& m) {
   const Fields& f = m.f;
   VofState& v = m.vof;
   const double cyl = m.c.cyl, delt = m.s.delt;
-  for (int j = 1; j <= g.jm1; ++j) {
-    const double dy = cell_width(g.y, j);
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      v.xdep[ij] = g.x[i] - f.U[ij] * g.AR[ij] * delt;
-      v.ydep[ij] = g.y[j] - f.V[ij] * g.AT[ij] * delt;
-      const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
-      v.youngs_vol[ij] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
+  for_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+    for (int j = jlo; j <= jhi; ++j) {
+      const double dy = cell_width(g.y, j);
+      for (int i = 1; i <= g.im1; ++i) {
+        const int ij = g.ij(i, j);
+        v.xdep[ij] = g.x[i] - f.U[ij] * g.AR[ij] * delt;
+        v.ydep[ij] = g.y[j] - f.V[ij] * g.AT[ij] * delt;
+        const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
+        v.youngs_vol[ij] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
+      }
     }
-  }
+  });
 }
 
 // Volume of the donor's fluid inside the strip: the donor face opposite the
@@ -328,24 +332,28 @@ void SWEEP_X(Model& m) {
   VofState& v = m.vof;
   face_fluxes(m, true);
   boundary_fluxes(m);
-  for (int j = 1; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      const double pv = pore_volume(m, ij);
-      v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
-    }
+  for_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+    for (int j = jlo; j <= jhi; ++j)
+      for (int i = 2; i <= g.im1; ++i) {
+        const int ij = g.ij(i, j);
+        const double pv = pore_volume(m, ij);
+        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
+      }
+  });
 }
 
 void SWEEP_Y(Model& m) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
   face_fluxes(m, false);
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      const double pv = pore_volume(m, ij);
-      v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
-    }
+  for_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+    for (int j = jlo; j <= jhi; ++j)
+      for (int i = 1; i <= g.im1; ++i) {
+        const int ij = g.ij(i, j);
+        const double pv = pore_volume(m, ij);
+        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
+      }
+  });
 }
 
 double cleaning_pass(Model& m, int k) {
@@ -427,19 +435,30 @@ void ADVECT_YOUNGS(Model& m) {
   const int ncells = g.imax * g.jmax;
   // Without sweeps (the methods that keep the surface fixed) only the
   // convection limit is watched.
+  const std::size_t cells = static_cast<std::size_t>(ncells);
   if (v.nsweep > 0)
-    for (int ij = 1; ij <= ncells; ++ij) v.fadv[ij] = f.F[ij];
+    for_row_blocks(1, ncells, cells, [&](int lo, int hi) {
+      for (int ij = lo; ij <= hi; ++ij) v.fadv[ij] = f.F[ij];
+    });
 
-  s.repeat_cycle = false;
-  for (int j = 1; j <= g.jm1; ++j)
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      if ((std::abs(f.U[ij] * s.delt) > m.p.FCVLIM * g.delx[i] ||
-           std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
-          g.AC[ij] > m.c.emf)
-        s.repeat_cycle = true;
-      if (pore_strip_too_deep(m, i, j)) s.repeat_cycle = true;
-    }
+  // Any face over the limit repeats the cycle: the answer does not depend on which rows
+  // are looked at first.
+  std::atomic<bool> too_fast{false};
+  for_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
+    bool found = false;
+    for (int j = jlo; j <= jhi && !found; ++j)
+      for (int i = 1; i <= g.im1 && !found; ++i) {
+        const int ij = g.ij(i, j);
+        if ((std::abs(f.U[ij] * s.delt) > m.p.FCVLIM * g.delx[i] ||
+             std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
+            g.AC[ij] > m.c.emf)
+          found = true;
+        else if (pore_strip_too_deep(m, i, j))
+          found = true;
+      }
+    if (found) too_fast.store(true, std::memory_order_relaxed);
+  });
+  s.repeat_cycle = too_fast.load();
 
   double total = 0.0;
   for (int k = 1; k <= v.nsweep; ++k) {
@@ -454,7 +473,9 @@ void ADVECT_YOUNGS(Model& m) {
     else
       SWEEP_Y(m);
     if (k == v.nsweep) {
-      for (int ij = 1; ij <= ncells; ++ij) f.F[ij] = v.fadv[ij];
+      for_row_blocks(1, ncells, cells, [&](int lo, int hi) {
+        for (int ij = lo; ij <= hi; ++ij) f.F[ij] = v.fadv[ij];
+      });
       SURFACE_FLAGS(m);
       BC_APPLY(m, kBcAfterVof);
     }

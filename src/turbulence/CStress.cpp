@@ -11,6 +11,7 @@
 // velocities.
 #include <cmath>
 
+#include "common/threads.hpp"
 #include "model/codes.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
@@ -74,151 +75,162 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
     const double* __restrict U = flow.U;
     const double* __restrict V = flow.V;
     const double* __restrict n = porous.Porosity;
-    for (std::size_t k = 0; k < ncells; ++k) {
-      ui[k] = U[k] / n[k];
-      vi[k] = V[k] / n[k];
-    }
+    const std::size_t imax = static_cast<std::size_t>(mesh.imax);
+    for_row_blocks(1, mesh.jmax, ncells, [&](int jlo, int jhi) {
+      const std::size_t end = static_cast<std::size_t>(jhi) * imax;
+      for (std::size_t k = static_cast<std::size_t>(jlo - 1) * imax; k < end; ++k) {
+        ui[k] = U[k] / n[k];
+        vi[k] = V[k] / n[k];
+      }
+    });
   }
-  StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
-                   mesh.dely);
-  loop.setOutput(out);
-  const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT);
-  const CellView<const double> u(loop, uv.data()), v(loop, uv.data() + ncells);
-  const CellView<const double> nut(loop, turbulence.NuT), por(loop, porous.Porosity);
-  const CellView<const double> kk(loop, turbulence.k), ep(loop, turbulence.Ep);
-  const CellView<const double> f(loop, flow.F);
-  const FlagView<const int> flag(loop, flow.nf);
-  const CellView<double> txx(loop, stress.tauxx), tyy(loop, stress.tauyy), txy(loop, stress.tauxy);
-  const CellView<double> txxt(loop, stress.tauxxturb), tyyt(loop, stress.tauyyturb),
-      txyt(loop, stress.tauxyturb);
   const double XNU = terms.XNU, RHOF = terms.RHOF;
-
   const RigidWalls walls = rigid_walls(sides.KL, sides.KR, sides.KB, sides.KT);
   const bool rough = terms.rough;
   const double ks = terms.NKS * terms.SD;
   const double mu = terms.xmu;
 
-  for (bool more = loop.first(); more; more = loop.next()) {
-    using namespace nb;
-    // Cells whose velocities take part in gradients: not empty, holding fluid.
-    const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
-    auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
-    // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
-    const double uC = u.C(), uW = u.W(), uN = u.N();
-    const double uS = u.S(), uE = u.E(), uNW = u.NW();
-    const double uSW = u.SW(), uNE = u.NE();
-    const double vC = v.C(), vS = v.S(), vE = v.E();
-    const double vW = v.W(), vSE = v.SE(), vSW = v.SW();
-    const double vN = v.N(), vNE = v.NE();
+  // Every cell writes its own stresses from the velocities and the turbulence, none of which
+  // the walk writes: blocks of rows may run side by side.
+  auto walk = [&](int jlo, int jhi, std::ostream& msg) {
+    StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
+                     mesh.delx, mesh.dely);
+    loop.setOutput(msg);
+    loop.setRange(1, mesh.imax, jlo, jhi);
+    const CellView<const double> ac(loop, mesh.AC), ar(loop, mesh.AR), at(loop, mesh.AT);
+    const CellView<const double> u(loop, uv.data()), v(loop, uv.data() + ncells);
+    const CellView<const double> nut(loop, turbulence.NuT), por(loop, porous.Porosity);
+    const CellView<const double> kk(loop, turbulence.k), ep(loop, turbulence.Ep);
+    const CellView<const double> f(loop, flow.F);
+    const FlagView<const int> flag(loop, flow.nf);
+    const CellView<double> txx(loop, stress.tauxx), tyy(loop, stress.tauyy),
+        txy(loop, stress.tauxy);
+    const CellView<double> txxt(loop, stress.tauxxturb), tyyt(loop, stress.tauyyturb),
+        txyt(loop, stress.tauxyturb);
+    for (bool more = loop.first(); more; more = loop.next()) {
+      using namespace nb;
+      // Cells whose velocities take part in gradients: not empty, holding fluid.
+      const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
+      auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
+      // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
+      const double uC = u.C(), uW = u.W(), uN = u.N();
+      const double uS = u.S(), uE = u.E(), uNW = u.NW();
+      const double uSW = u.SW(), uNE = u.NE();
+      const double vC = v.C(), vS = v.S(), vE = v.E();
+      const double vW = v.W(), vSE = v.SE(), vSW = v.SW();
+      const double vN = v.N(), vNE = v.NE();
 
-    // Centre: normal strains of the cell, shear strains as the mean of its four corners.
-    Gradients cen;
-    cen.ux = both(W | C) ? (uC - uW) * loop.rdx() : 0.0;
-    cen.vy = both(S | C) ? (vC - vS) * loop.rdy() : 0.0;
-    // Shear strains at the corners: upper right (the cell's own), upper left, lower right,
-    // lower left. The rows and columns below and left are one step back: rdym, rdxm.
-    const double uyUR = both(C | N) ? (uN - uC) * loop.rdyp() : 0.0;
-    const double uyUL = both(W | NW) ? (uNW - uW) * loop.rdyp() : 0.0;
-    const double uyLR = both(S | C) ? (uC - uS) * loop.rdym() : 0.0;
-    const double uyLL = both(SW | W) ? (uW - uSW) * loop.rdym() : 0.0;
-    const double vxUR = both(C | E) ? (vE - vC) * loop.rdxp() : 0.0;
-    const double vxUL = both(W | C) ? (vC - vW) * loop.rdxm() : 0.0;
-    const double vxLR = both(S | SE) ? (vSE - vS) * loop.rdxp() : 0.0;
-    const double vxLL = both(SW | S) ? (vS - vSW) * loop.rdxm() : 0.0;
-    cen.uy = 0.25 * (uyLL + uyLR + uyUL + uyUR);
-    cen.vx = 0.25 * (vxLL + vxLR + vxUL + vxUR);
+      // Centre: normal strains of the cell, shear strains as the mean of its four corners.
+      Gradients cen;
+      cen.ux = both(W | C) ? (uC - uW) * loop.rdx() : 0.0;
+      cen.vy = both(S | C) ? (vC - vS) * loop.rdy() : 0.0;
+      // Shear strains at the corners: upper right (the cell's own), upper left, lower right,
+      // lower left. The rows and columns below and left are one step back: rdym, rdxm.
+      const double uyUR = both(C | N) ? (uN - uC) * loop.rdyp() : 0.0;
+      const double uyUL = both(W | NW) ? (uNW - uW) * loop.rdyp() : 0.0;
+      const double uyLR = both(S | C) ? (uC - uS) * loop.rdym() : 0.0;
+      const double uyLL = both(SW | W) ? (uW - uSW) * loop.rdym() : 0.0;
+      const double vxUR = both(C | E) ? (vE - vC) * loop.rdxp() : 0.0;
+      const double vxUL = both(W | C) ? (vC - vW) * loop.rdxm() : 0.0;
+      const double vxLR = both(S | SE) ? (vSE - vS) * loop.rdxp() : 0.0;
+      const double vxLL = both(SW | S) ? (vS - vSW) * loop.rdxm() : 0.0;
+      cen.uy = 0.25 * (uyLL + uyLR + uyUL + uyUR);
+      cen.vx = 0.25 * (vxLL + vxLR + vxUL + vxUR);
 
-    // Corner (i+1/2, j+1/2): shear strains of the corner, normal strains interpolated from
-    // the centres of the four cells around it.
-    Gradients cor;
-    cor.uy = uyUR;
-    cor.vx = vxUR;
-    const double uxE = both(C | E) ? (uE - uC) * loop.rdxe() : 0.0;
-    const double uxN = both(NW | N) ? (uN - uNW) * loop.rdx() : 0.0;
-    const double uxNE = both(N | NE) ? (uNE - uN) * loop.rdxe() : 0.0;
-    const double vyE = both(SE | E) ? (vE - vSE) * loop.rdy() : 0.0;
-    const double vyN = both(C | N) ? (vN - vC) * loop.rdyn() : 0.0;
-    const double vyNE = both(E | NE) ? (vNE - vE) * loop.rdyn() : 0.0;
-    cor.ux = loop.wC() * cen.ux + loop.wE() * uxE + loop.wN() * uxN + loop.wNE() * uxNE;
-    cor.vy = loop.wC() * cen.vy + loop.wE() * vyE + loop.wN() * vyN + loop.wNE() * vyNE;
+      // Corner (i+1/2, j+1/2): shear strains of the corner, normal strains interpolated from
+      // the centres of the four cells around it.
+      Gradients cor;
+      cor.uy = uyUR;
+      cor.vx = vxUR;
+      const double uxE = both(C | E) ? (uE - uC) * loop.rdxe() : 0.0;
+      const double uxN = both(NW | N) ? (uN - uNW) * loop.rdx() : 0.0;
+      const double uxNE = both(N | NE) ? (uNE - uN) * loop.rdxe() : 0.0;
+      const double vyE = both(SE | E) ? (vE - vSE) * loop.rdy() : 0.0;
+      const double vyN = both(C | N) ? (vN - vC) * loop.rdyn() : 0.0;
+      const double vyNE = both(E | NE) ? (vNE - vE) * loop.rdyn() : 0.0;
+      cor.ux = loop.wC() * cen.ux + loop.wE() * uxE + loop.wN() * uxN + loop.wNE() * uxNE;
+      cor.vy = loop.wC() * cen.vy + loop.wE() * vyE + loop.wN() * vyN + loop.wNE() * vyNE;
 
-    const bool open = ac.C() > 1e-6;
-    if (stress_model == kStressLaminar) {
-      txx.C() = open ? 2.0 * mu * cen.ux : 0.0;
-      tyy.C() = open ? 2.0 * mu * cen.vy : 0.0;
-      txy.C() = open ? mu * (cor.uy + cor.vx) : 0.0;
-      continue;
+      const bool open = ac.C() > 1e-6;
+      if (stress_model == kStressLaminar) {
+        txx.C() = open ? 2.0 * mu * cen.ux : 0.0;
+        tyy.C() = open ? 2.0 * mu * cen.vy : 0.0;
+        txy.C() = open ? mu * (cor.uy + cor.vx) : 0.0;
+        continue;
+      }
+      if (std::fabs(ep.C()) < 1e-32 || !open) {
+        txx.C() = tyy.C() = txy.C() = 0.0;
+        txxt.C() = tyyt.C() = txyt.C() = 0.0;
+        continue;
+      }
+
+      const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
+      if (wn.near) {
+        // Tangential velocity t.u at the centre, t = (my, -mx). The centre's shear strain is a
+        // mean over the cell's corners, two of which lie on the wall, where the velocity
+        // difference would reach into the boundary ring: the log law gives it instead.
+        const double ut = wn.ny * (0.5 * (uW + uC)) - wn.nx * (0.5 * (vS + vC));
+        const double us = CCalcFricVel(rough, kLogLawE, ut, wn.d, XNU, kKappa, ks, msg);
+        wall_correct(cen, wn.nx, wn.ny, us / (kKappa * wn.d));
+        // The cell's own corner keeps its velocity differences. For a wall above or to the
+        // right it lies on the wall, where the momentum step takes the wall stress itself.
+        // For a wall below or to the left it lies a whole cell from the wall, between two
+        // velocities both in the fluid, which resolve the shear there: a log-law gradient of
+        // the interpolated corner velocity would tie the stress to the level of the velocity
+        // instead of its difference, and the momentum balance of the first two rows would
+        // then settle only once the second row ran far ahead of the first (in an open channel
+        // of 20 rows, 1.7 u* too fast, lifting the whole profile some 8 % above the law of
+        // the wall).
+      }
+
+      const double n = por.C(), kC = kk.C(), eC = ep.C(), nuC = nut.C();
+      // Eddy viscosity at the corner from the cells around it that carry turbulence.
+      const NeighbourMask turb = ep.maskGt(1e-32);
+      const double nuc = nut.cornerMean(turb);
+      double tx, ty, txyv;
+      if (stress_model == kStressLinear) {
+        tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n);
+        ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n);
+        txyv = RHOF * (nuc * (cor.uy + cor.vx));
+      } else {
+        const double T = kC / eC;
+        const double L2 = (kC * kC * kC) / square(eC * n);
+        const double S = T * max2(std::fabs(cen.ux + cen.uy), std::fabs(cen.vx + cen.vy));
+        const double c1 = 1.0 / (3.0 * S * S + 185.2);
+        const double c2 = -1.0 / (2.0 * S * S + 58.5);
+        const double c3 = 1.0 / (3.0 * S * S + 370.4);
+        const double a = cen.ux * cen.ux, b = cen.uy * cen.uy, e = cen.vx * cen.vx;
+        const double ff = cen.vy * cen.vy, x = cen.uy * cen.vx;
+        const double s = (a + b + e + ff) / 3.0;
+        const double iso = kTwoThirds * (a + 2.0 * x + ff);
+        tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n +
+                     L2 * (c1 * (2.0 * (a + x) - iso) + c2 * (a + b - s) + c3 * (a + e - s)));
+        ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n +
+                     L2 * (c1 * (2.0 * (ff + x) - iso) + c2 * (e + ff - s) + c3 * (b + ff - s)));
+        // Length scale at the corner, from the cells around it that carry turbulence.
+        auto l2 = [](double kx, double ex, double nx) { return (kx * kx * kx) / square(ex * nx); };
+        double num = 0.0, den = 0.0;
+        if (has_all(turb, C)) num += loop.wC() * L2, den += loop.wC();
+        if (has_all(turb, N)) num += loop.wN() * l2(kk.N(), ep.N(), por.N()), den += loop.wN();
+        if (has_all(turb, E)) num += loop.wE() * l2(kk.E(), ep.E(), por.E()), den += loop.wE();
+        if (has_all(turb, NE))
+          num += loop.wNE() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.wNE();
+        const double L2c = den == 0.0 ? 0.0 : num / den;
+        const double Sc = T * max2(std::fabs(cor.ux + cor.uy), std::fabs(cor.vx + cor.vy));
+        const double c2c = -1.0 / (2.0 * Sc * Sc + 58.5);
+        const double c3c = 1.0 / (3.0 * Sc * Sc + 370.4);
+        txyv = RHOF * (nuc * (cor.uy + cor.vx) + L2c * (c2c * (cor.ux * cor.vx + cor.uy * cor.vy) +
+                                                        c3c * (cor.ux * cor.uy + cor.vx * cor.vy)));
+      }
+      txxt.C() = tx;
+      tyyt.C() = ty;
+      txyt.C() = txyv;
+      txx.C() = 2.0 * mu * cen.ux + tx;
+      tyy.C() = 2.0 * mu * cen.vy + ty;
+      txy.C() = mu * (cor.uy + cor.vx) + txyv;
     }
-    if (std::fabs(ep.C()) < 1e-32 || !open) {
-      txx.C() = tyy.C() = txy.C() = 0.0;
-      txxt.C() = tyyt.C() = txyt.C() = 0.0;
-      continue;
-    }
-
-    const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
-    if (wn.near) {
-      // Tangential velocity t.u at the centre, t = (my, -mx). The centre's shear strain is a
-      // mean over the cell's corners, two of which lie on the wall, where the velocity
-      // difference would reach into the boundary ring: the log law gives it instead.
-      const double ut = wn.ny * (0.5 * (uW + uC)) - wn.nx * (0.5 * (vS + vC));
-      const double us = CCalcFricVel(rough, kLogLawE, ut, wn.d, XNU, kKappa, ks, out);
-      wall_correct(cen, wn.nx, wn.ny, us / (kKappa * wn.d));
-      // The cell's own corner keeps its velocity differences. For a wall above or to the
-      // right it lies on the wall, where the momentum step takes the wall stress itself.
-      // For a wall below or to the left it lies a whole cell from the wall, between two
-      // velocities both in the fluid, which resolve the shear there: a log-law gradient of
-      // the interpolated corner velocity would tie the stress to the level of the velocity
-      // instead of its difference, and the momentum balance of the first two rows would
-      // then settle only once the second row ran far ahead of the first (in an open channel
-      // of 20 rows, 1.7 u* too fast, lifting the whole profile some 8 % above the law of
-      // the wall).
-    }
-
-    const double n = por.C(), kC = kk.C(), eC = ep.C(), nuC = nut.C();
-    // Eddy viscosity at the corner from the cells around it that carry turbulence.
-    const NeighbourMask turb = ep.maskGt(1e-32);
-    const double nuc = nut.cornerMean(turb);
-    double tx, ty, txyv;
-    if (stress_model == kStressLinear) {
-      tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n);
-      ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n);
-      txyv = RHOF * (nuc * (cor.uy + cor.vx));
-    } else {
-      const double T = kC / eC;
-      const double L2 = (kC * kC * kC) / square(eC * n);
-      const double S = T * max2(std::fabs(cen.ux + cen.uy), std::fabs(cen.vx + cen.vy));
-      const double c1 = 1.0 / (3.0 * S * S + 185.2);
-      const double c2 = -1.0 / (2.0 * S * S + 58.5);
-      const double c3 = 1.0 / (3.0 * S * S + 370.4);
-      const double a = cen.ux * cen.ux, b = cen.uy * cen.uy, e = cen.vx * cen.vx;
-      const double ff = cen.vy * cen.vy, x = cen.uy * cen.vx;
-      const double s = (a + b + e + ff) / 3.0;
-      const double iso = kTwoThirds * (a + 2.0 * x + ff);
-      tx = RHOF * (2.0 * nuC * cen.ux - kTwoThirds * kC / n +
-                   L2 * (c1 * (2.0 * (a + x) - iso) + c2 * (a + b - s) + c3 * (a + e - s)));
-      ty = RHOF * (2.0 * nuC * cen.vy - kTwoThirds * kC / n +
-                   L2 * (c1 * (2.0 * (ff + x) - iso) + c2 * (e + ff - s) + c3 * (b + ff - s)));
-      // Length scale at the corner, from the cells around it that carry turbulence.
-      auto l2 = [](double kx, double ex, double nx) { return (kx * kx * kx) / square(ex * nx); };
-      double num = 0.0, den = 0.0;
-      if (has_all(turb, C)) num += loop.wC() * L2, den += loop.wC();
-      if (has_all(turb, N)) num += loop.wN() * l2(kk.N(), ep.N(), por.N()), den += loop.wN();
-      if (has_all(turb, E)) num += loop.wE() * l2(kk.E(), ep.E(), por.E()), den += loop.wE();
-      if (has_all(turb, NE)) num += loop.wNE() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.wNE();
-      const double L2c = den == 0.0 ? 0.0 : num / den;
-      const double Sc = T * max2(std::fabs(cor.ux + cor.uy), std::fabs(cor.vx + cor.vy));
-      const double c2c = -1.0 / (2.0 * Sc * Sc + 58.5);
-      const double c3c = 1.0 / (3.0 * Sc * Sc + 370.4);
-      txyv = RHOF * (nuc * (cor.uy + cor.vx) + L2c * (c2c * (cor.ux * cor.vx + cor.uy * cor.vy) +
-                                                      c3c * (cor.ux * cor.uy + cor.vx * cor.vy)));
-    }
-    txxt.C() = tx;
-    tyyt.C() = ty;
-    txyt.C() = txyv;
-    txx.C() = 2.0 * mu * cen.ux + tx;
-    tyy.C() = 2.0 * mu * cen.vy + ty;
-    txy.C() = mu * (cor.uy + cor.vx) + txyv;
-  }
+  };
+  for_row_blocks(1, mesh.jmax, ncells, out, walk);
 }
 
 TurbulenceView turbulence_view(const Model& m) {

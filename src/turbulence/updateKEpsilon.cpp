@@ -11,6 +11,7 @@
 // the eps equation divides by it. The last walk copies the edge cells into the boundary ring.
 #include <cmath>
 
+#include "common/threads.hpp"
 #include "model/codes.hpp"
 #include "stencil/CCalcFricVel.hpp"
 #include "stencil/CWallNormal.hpp"
@@ -48,16 +49,6 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   const std::size_t ncells = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
   kstart.assign(k, k + ncells);
 
-  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
-  loop.setOutput(out);
-  loop.setRange(2, imax - 1, 2, jmax - 1);
-  const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
-  const CellView<const double> por(loop, Porosity), fn(loop, Fn), k0(loop, kstart.data());
-  const CellView<const double> knv(loop, kn), epn(loop, Epn), nutn(loop, NuTn);
-  const CellView<const double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb), txyt(loop, tauxyturb);
-  const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
-  const FlagView<const int> flag(loop, nf), mat(loop, matid);
-
   const RigidWalls walls = rigid_walls(kp.KL, kp.KR, kp.KB, kp.KT);
   const bool rough = kp.rough_code == kRoughCodeRough;
   const double ks = kp.NKS * kp.SD;
@@ -66,182 +57,202 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
   const double kStill = 0.5 * (kp.uturb * kp.uturb);  // k of a still wall, of a reset
   const double kLowP = 0.5 * square(5.0 * kp.uturb);  // below it, negative production is cut
 
-  for (bool more = loop.first(); more; more = loop.next()) {
-    using namespace nb;
-    const int i = loop.i(), j = loop.j();
-    if (ac.C() <= 1e-6 || flag.C() == kNfEmpty) {
-      kk.C() = ep.C() = nut.C() = 0.0;
-      continue;
-    }
-    const double n = por.C();
-    const NeighbourMask mp = kp.porous_model != 0 ? mat.maskNe(1) : 0;
-    const bool porous = has_all(mp, C);
-    const NeighbourMask nz = flag.maskNe(kNfFull);
-    const bool near_surface = has_any(nz, N | W | E | S);
-    const NeighbourMask empty = flag.maskEq(kNfEmpty);
-    const NeighbourMask wo = ac.maskGt(0.001) & fn.maskGt(0.001);
-    const NeighbourMask clear = ALL & ~(mp | nz);
-
-    // Volume fluxes on the faces, and their means at the centre.
-    auto qu = [&](double uu, double aa) { return uu * aa; };
-    const double quC = qu(u.C(), ar.C()), quW = qu(u.W(), ar.W());
-    const double qvC = qu(v.C(), at.C()), qvS = qu(v.S(), at.S());
-    const double uc = 0.5 * (quW + quC), vc = 0.5 * (qvS + qvC);
-    const double ux = porous ? 0.0 : (quC - quW) * loop.rdx();
-    const double vy = porous ? 0.0 : (qvC - qvS) * loop.rdy();
-    const double s2 = uc * uc + vc * vc;
-
-    // Equilibrium turbulence of steady flow through the pores (speed s, grain size D).
-    double kinf = 0.0, einf = 0.0, e2k = 0.0;
-    if (porous && !near_surface && s2 > 1e-32) {
-      const double D = por_d50[mat.C() - 1];
-      const double s = std::sqrt(s2);
-      einf = 39.0 * std::pow(1.0 - n, 2.5) * (s * s * s) / (n * D);
-      kinf = 3.7 * (1.0 - n) * s2 / std::sqrt(n);
-      if (kinf > 0.0) e2k = einf * einf / kinf;
-    }
-
-    const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
-    if (wn.near) {
-      if (porous) {
-        kk.C() = kinf;
-        ep.C() = einf;
-        nut.C() = (kinf == 0.0 && einf == 0.0) ? 0.0 : cmu * n * (kinf * kinf) / einf;
+  // A cell reads its neighbours only from the start-of-cycle copies and writes its own k,
+  // eps and nuT: blocks of rows may run side by side.
+  auto walk = [&](int jlo, int jhi, std::ostream& msg) {
+    StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+    loop.setOutput(msg);
+    loop.setRange(2, imax - 1, jlo, jhi);
+    const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
+    const CellView<const double> por(loop, Porosity), fn(loop, Fn), k0(loop, kstart.data());
+    const CellView<const double> knv(loop, kn), epn(loop, Epn), nutn(loop, NuTn);
+    const CellView<const double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb),
+        txyt(loop, tauxyturb);
+    const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
+    const FlagView<const int> flag(loop, nf), mat(loop, matid);
+    for (bool more = loop.first(); more; more = loop.next()) {
+      using namespace nb;
+      const int i = loop.i(), j = loop.j();
+      if (ac.C() <= 1e-6 || flag.C() == kNfEmpty) {
+        kk.C() = ep.C() = nut.C() = 0.0;
         continue;
       }
-      const double ut = wn.ny * uc - wn.nx * vc;
-      // A friction velocity of 0 (no slip to speak of, or a rough wall without a roughness
-      // height) is a still wall: eps = u*^3/(kappa d) would be 0 and nuT undefined.
-      const double us =
-          std::fabs(ut) < 1e-6 ? 0.0 : CCalcFricVel(rough, kLogLawE, ut, wn.d, nu, kKappa, ks, out);
-      if (us == 0.0) {
-        kk.C() = kStill;
-        nut.C() = 0.1 * nu;
-        ep.C() = cmu * (kk.C() * kk.C()) / (nut.C() * n);
-      } else {
-        kk.C() = us * us / std::sqrt(cmu);
-        ep.C() = std::fabs(us * us * us) / (kKappa * wn.d);
-        nut.C() = cmu * (kk.C() * kk.C()) / ep.C();
+      const double n = por.C();
+      const NeighbourMask mp = kp.porous_model != 0 ? mat.maskNe(1) : 0;
+      const bool porous = has_all(mp, C);
+      const NeighbourMask nz = flag.maskNe(kNfFull);
+      const bool near_surface = has_any(nz, N | W | E | S);
+      const NeighbourMask empty = flag.maskEq(kNfEmpty);
+      const NeighbourMask wo = ac.maskGt(0.001) & fn.maskGt(0.001);
+      const NeighbourMask clear = ALL & ~(mp | nz);
+
+      // Volume fluxes on the faces, and their means at the centre.
+      auto qu = [&](double uu, double aa) { return uu * aa; };
+      const double quC = qu(u.C(), ar.C()), quW = qu(u.W(), ar.W());
+      const double qvC = qu(v.C(), at.C()), qvS = qu(v.S(), at.S());
+      const double uc = 0.5 * (quW + quC), vc = 0.5 * (qvS + qvC);
+      const double ux = porous ? 0.0 : (quC - quW) * loop.rdx();
+      const double vy = porous ? 0.0 : (qvC - qvS) * loop.rdy();
+      const double s2 = uc * uc + vc * vc;
+
+      // Equilibrium turbulence of steady flow through the pores (speed s, grain size D).
+      double kinf = 0.0, einf = 0.0, e2k = 0.0;
+      if (porous && !near_surface && s2 > 1e-32) {
+        const double D = por_d50[mat.C() - 1];
+        const double s = std::sqrt(s2);
+        einf = 39.0 * std::pow(1.0 - n, 2.5) * (s * s * s) / (n * D);
+        kinf = 3.7 * (1.0 - n) * s2 / std::sqrt(n);
+        if (kinf > 0.0) e2k = einf * einf / kinf;
       }
-      continue;
-    }
 
-    const double knC = knv.C(), epnC = epn.C();
-    double c = cmu;
-    if (kp.kemodel_code == kKeCodeAnisotropic) {
-      // Strain-dependent coefficient of the anisotropic closure: 2/(3*7.4) at rest, falling
-      // as the normal strain grows.
-      const double strain = max2(std::fabs(ux), std::fabs(vy));
-      c = (2.0 / 3.0) / (7.4 + (strain == 0.0 ? 0.0 : 2.0 * (knC / epnC) * strain));
-    }
-    auto limited = [&](double nt) {
-      return nt * nt * (1.0 - std::exp(-kp.EDDYCOEF * nu / max2(1e-20, nt))) / (nu * kp.EDDYCOEF);
-    };
-    if (knC < kTiny) {
-      // Nothing to transport yet: floor values rather than a division by zero.
-      kk.C() = kFloorK;
-      ep.C() = cmu * (kFloorK * kFloorK) / nu;
-      nut.C() = limited(c * (kk.C() * kk.C()) / (ep.C() * n));
-      continue;
-    }
-
-    // Production by the turbulent stresses (kinematic: the stresses carry the density).
-    double P = 0.0;
-    if (!porous) {
-      const NeighbourMask cm = corner_mask(clear);
-      auto shear = [&](double qn, double q0, double ry, double qe, double qv0, double rx) {
-        return (qn - q0) * ry + (qe - qv0) * rx;
-      };
-      const double quN = qu(u.N(), ar.N()), quS = qu(u.S(), ar.S());
-      const double quNW = qu(u.NW(), ar.NW()), quSW = qu(u.SW(), ar.SW());
-      const double qvE = qu(v.E(), at.E()), qvW = qu(v.W(), at.W());
-      const double qvSE = qu(v.SE(), at.SE()), qvSW = qu(v.SW(), at.SW());
-      // The four corners of the cell, each stored with the cell it is the upper right of.
-      double q = 0.0;
-      if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
-      if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
-      if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
-      if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
-      const double Q = 0.25 * q;
-      P = (txxt.C() * ux + tyyt.C() * vy + Q) / (kp.RHOF * n);
-      if (P < 0.0 && (near_surface || k0.C() < kLowP)) P = 0.0;
-    }
-
-    // Face eddy viscosities: a face on an outflow side or next to an empty cell takes the
-    // value of the cell that has one.
-    const int imax1 = imax - 1, jmax1 = jmax - 1;
-    const double* xsW = xstencil + 6 * (i - 2);  // column i-1
-    const double* ysS = ystencil + 6 * (j - 2);  // row j-1
-    const double nuR = face_value(nutn.C(), nutn.E(), true,
-                                  !(kp.KR == kSideOutflow && i == imax1) && !has_all(empty, E),
-                                  loop.bx(), loop.ax());
-    const double nuL = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
-    const double nuT_ = face_value(nutn.C(), nutn.N(), true,
-                                   !(kp.KT == kSideOutflow && j == jmax1) && !has_all(empty, N),
-                                   loop.by(), loop.ay());
-    const double nuB = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
-
-    // Diffusion (n times the divergence of the fluxes) and upwind advection of q/n.
-    struct Terms {
-      double D, A;
-    };
-    auto transport = [&](double qC, double qW, double qE, double qS, double qN, double sigma) {
-      const double gR = has_all(wo, C | E) ? (qE - qC) * loop.rdxp() : 0.0;
-      const double gL = has_all(wo, W | C) ? (qC - qW) * loop.rdxm() : 0.0;
-      const double gT = has_all(wo, C | N) ? (qN - qC) * loop.rdyp() : 0.0;
-      const double gB = has_all(wo, S | C) ? (qC - qS) * loop.rdym() : 0.0;
-      const double fR = (nu + nuR / sigma) * gR, fL = (nu + nuL / sigma) * gL;
-      const double fT = (nu + nuT_ / sigma) * gT, fB = (nu + nuB / sigma) * gB;
-      const double D = n * ((fR - fL) * loop.rdx() + (fT - fB) * loop.rdy());
-      auto upwind = [](double fwd, double bwd, double vel) {
-        const double a = vel >= 0.0 ? 2.0 : 0.0;  // full upwinding
-        return 0.5 * ((2.0 - a) * fwd + a * bwd);
-      };
-      const double fx = has_all(wo, E) ? (qE - qC) * loop.rdxp() : 0.0;
-      const double bx = has_all(wo, W) ? (qC - qW) * loop.rdxm() : 0.0;
-      const double fy = has_all(wo, N) ? (qN - qC) * loop.rdyp() : 0.0;
-      const double by = has_all(wo, S) ? (qC - qS) * loop.rdym() : 0.0;
-      const double A = uc * upwind(fx, bx, uc) + vc * upwind(fy, by, vc);
-      return Terms{D, A};
-    };
-    const Terms te = transport(epn.C() / n, epn.W() / por.W(), epn.E() / por.E(), epn.S() / por.S(),
-                               epn.N() / por.N(), kc.sige);
-    const Terms tk = transport(k0.C() / n, k0.W() / por.W(), k0.E() / por.E(), k0.S() / por.S(),
-                               k0.N() / por.N(), kc.sigk);
-
-    const double ep_old = ep.C(), k_old = kk.C();
-    double e = (epnC + delt * (te.D - te.A + kc.C1e * (epnC / knC) * P + kc.C2e * e2k * n)) /
-               (1.0 + delt * kc.C2e * epnC / knC);
-    if (e < kTiny) {
-      out << "Epsilon too small \n";
-      e = ep_old;
-    }
-    if (e > 1e16) {
-      out << "Check turbulence parameters! \n";
-      e = ep_old;
-    }
-    double kv = knC + delt * (tk.D - tk.A + P - e + n * einf);
-    if (kv < kTiny) {
-      out << "k too small \n";
-      kv = k_old;
-    }
-    if (kv <= kTiny || e <= kTiny) {
-      out << "*** Check for scheme! \n";
-      kv = kStill;
-      double nt = 5.0 * nu * (kp.TICF * kp.TICF);
-      e = kv > kTiny ? cmu * (kv * kv) / (nt * n) : 0.0;
-      if (!(kv > kTiny && e > kTiny)) {
-        // No inflow turbulence scale to reset to: the floor.
-        kv = kFloorK;
-        e = cmu * (kv * kv) / nu;
+      const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
+      if (wn.near) {
+        if (porous) {
+          kk.C() = kinf;
+          ep.C() = einf;
+          nut.C() = (kinf == 0.0 && einf == 0.0) ? 0.0 : cmu * n * (kinf * kinf) / einf;
+          continue;
+        }
+        const double ut = wn.ny * uc - wn.nx * vc;
+        // A friction velocity of 0 (no slip to speak of, or a rough wall without a roughness
+        // height) is a still wall: eps = u*^3/(kappa d) would be 0 and nuT undefined.
+        const double us = std::fabs(ut) < 1e-6
+                              ? 0.0
+                              : CCalcFricVel(rough, kLogLawE, ut, wn.d, nu, kKappa, ks, msg);
+        if (us == 0.0) {
+          kk.C() = kStill;
+          nut.C() = 0.1 * nu;
+          ep.C() = cmu * (kk.C() * kk.C()) / (nut.C() * n);
+        } else {
+          kk.C() = us * us / std::sqrt(cmu);
+          ep.C() = std::fabs(us * us * us) / (kKappa * wn.d);
+          nut.C() = cmu * (kk.C() * kk.C()) / ep.C();
+        }
+        continue;
       }
+
+      const double knC = knv.C(), epnC = epn.C();
+      double c = cmu;
+      if (kp.kemodel_code == kKeCodeAnisotropic) {
+        // Strain-dependent coefficient of the anisotropic closure: 2/(3*7.4) at rest, falling
+        // as the normal strain grows.
+        const double strain = max2(std::fabs(ux), std::fabs(vy));
+        c = (2.0 / 3.0) / (7.4 + (strain == 0.0 ? 0.0 : 2.0 * (knC / epnC) * strain));
+      }
+      auto limited = [&](double nt) {
+        return nt * nt * (1.0 - std::exp(-kp.EDDYCOEF * nu / max2(1e-20, nt))) / (nu * kp.EDDYCOEF);
+      };
+      if (knC < kTiny) {
+        // Nothing to transport yet: floor values rather than a division by zero.
+        kk.C() = kFloorK;
+        ep.C() = cmu * (kFloorK * kFloorK) / nu;
+        nut.C() = limited(c * (kk.C() * kk.C()) / (ep.C() * n));
+        continue;
+      }
+
+      // Production by the turbulent stresses (kinematic: the stresses carry the density).
+      double P = 0.0;
+      if (!porous) {
+        const NeighbourMask cm = corner_mask(clear);
+        auto shear = [&](double qn, double q0, double ry, double qe, double qv0, double rx) {
+          return (qn - q0) * ry + (qe - qv0) * rx;
+        };
+        const double quN = qu(u.N(), ar.N()), quS = qu(u.S(), ar.S());
+        const double quNW = qu(u.NW(), ar.NW()), quSW = qu(u.SW(), ar.SW());
+        const double qvE = qu(v.E(), at.E()), qvW = qu(v.W(), at.W());
+        const double qvSE = qu(v.SE(), at.SE()), qvSW = qu(v.SW(), at.SW());
+        // The four corners of the cell, each stored with the cell it is the upper right of.
+        double q = 0.0;
+        if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
+        if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
+        if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
+        if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
+        const double Q = 0.25 * q;
+        P = (txxt.C() * ux + tyyt.C() * vy + Q) / (kp.RHOF * n);
+        if (P < 0.0 && (near_surface || k0.C() < kLowP)) P = 0.0;
+      }
+
+      // Face eddy viscosities: a face on an outflow side or next to an empty cell takes the
+      // value of the cell that has one.
+      const int imax1 = imax - 1, jmax1 = jmax - 1;
+      const double* xsW = xstencil + 6 * (i - 2);  // column i-1
+      const double* ysS = ystencil + 6 * (j - 2);  // row j-1
+      const double nuR = face_value(nutn.C(), nutn.E(), true,
+                                    !(kp.KR == kSideOutflow && i == imax1) && !has_all(empty, E),
+                                    loop.bx(), loop.ax());
+      const double nuL = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
+      const double nuT_ = face_value(nutn.C(), nutn.N(), true,
+                                     !(kp.KT == kSideOutflow && j == jmax1) && !has_all(empty, N),
+                                     loop.by(), loop.ay());
+      const double nuB = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
+
+      // Diffusion (n times the divergence of the fluxes) and upwind advection of q/n.
+      struct Terms {
+        double D, A;
+      };
+      auto transport = [&](double qC, double qW, double qE, double qS, double qN, double sigma) {
+        const double gR = has_all(wo, C | E) ? (qE - qC) * loop.rdxp() : 0.0;
+        const double gL = has_all(wo, W | C) ? (qC - qW) * loop.rdxm() : 0.0;
+        const double gT = has_all(wo, C | N) ? (qN - qC) * loop.rdyp() : 0.0;
+        const double gB = has_all(wo, S | C) ? (qC - qS) * loop.rdym() : 0.0;
+        const double fR = (nu + nuR / sigma) * gR, fL = (nu + nuL / sigma) * gL;
+        const double fT = (nu + nuT_ / sigma) * gT, fB = (nu + nuB / sigma) * gB;
+        const double D = n * ((fR - fL) * loop.rdx() + (fT - fB) * loop.rdy());
+        auto upwind = [](double fwd, double bwd, double vel) {
+          const double a = vel >= 0.0 ? 2.0 : 0.0;  // full upwinding
+          return 0.5 * ((2.0 - a) * fwd + a * bwd);
+        };
+        const double fx = has_all(wo, E) ? (qE - qC) * loop.rdxp() : 0.0;
+        const double bx = has_all(wo, W) ? (qC - qW) * loop.rdxm() : 0.0;
+        const double fy = has_all(wo, N) ? (qN - qC) * loop.rdyp() : 0.0;
+        const double by = has_all(wo, S) ? (qC - qS) * loop.rdym() : 0.0;
+        const double A = uc * upwind(fx, bx, uc) + vc * upwind(fy, by, vc);
+        return Terms{D, A};
+      };
+      const Terms te = transport(epn.C() / n, epn.W() / por.W(), epn.E() / por.E(),
+                                 epn.S() / por.S(), epn.N() / por.N(), kc.sige);
+      const Terms tk = transport(k0.C() / n, k0.W() / por.W(), k0.E() / por.E(), k0.S() / por.S(),
+                                 k0.N() / por.N(), kc.sigk);
+
+      const double ep_old = ep.C(), k_old = kk.C();
+      double e = (epnC + delt * (te.D - te.A + kc.C1e * (epnC / knC) * P + kc.C2e * e2k * n)) /
+                 (1.0 + delt * kc.C2e * epnC / knC);
+      if (e < kTiny) {
+        msg << "Epsilon too small \n";
+        e = ep_old;
+      }
+      if (e > 1e16) {
+        msg << "Check turbulence parameters! \n";
+        e = ep_old;
+      }
+      double kv = knC + delt * (tk.D - tk.A + P - e + n * einf);
+      if (kv < kTiny) {
+        msg << "k too small \n";
+        kv = k_old;
+      }
+      if (kv <= kTiny || e <= kTiny) {
+        msg << "*** Check for scheme! \n";
+        kv = kStill;
+        double nt = 5.0 * nu * (kp.TICF * kp.TICF);
+        e = kv > kTiny ? cmu * (kv * kv) / (nt * n) : 0.0;
+        if (!(kv > kTiny && e > kTiny)) {
+          // No inflow turbulence scale to reset to: the floor.
+          kv = kFloorK;
+          e = cmu * (kv * kv) / nu;
+        }
+      }
+      kk.C() = kv;
+      ep.C() = e;
+      nut.C() = limited(c * (kv * kv) / (e * n));
     }
-    kk.C() = kv;
-    ep.C() = e;
-    nut.C() = limited(c * (kv * kv) / (e * n));
-  }
+  };
+  for_row_blocks(2, jmax - 1, ncells, out, walk);
 
   // The boundary ring follows the cells next to it (a generating left side keeps its own).
+  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+  loop.setOutput(out);
+  loop.setRange(2, imax - 1, 2, jmax - 1);
+  const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
   for (bool more = loop.first(); more; more = loop.next()) {
     const int i = loop.i(), j = loop.j();
     auto copy_to = [&](double& kt, double& et, double& nt) {
