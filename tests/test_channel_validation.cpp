@@ -158,7 +158,7 @@ class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 // +7.3 % above the rough law (both models alike): held to 6.5 % and 8 %, not the 5 % asked.
 // Finer rows do not help (40 rows: +6.1 %, +7.6 %): with rows of one height the second row sits
 // at three times the first row's height at any resolution, and there the eddy viscosity is
-// 0.82 of kappa u* y against 0.91 in a fine solution of the same equations. The old fault, a
+// about 0.8 of kappa u* y against 0.9 in a fine solution of the same equations. The old fault, a
 // log-law gradient at the corner a cell above the bed, put the profiles at +11 % and +14 %.
 // With four or more columns the flow still develops a cross-channel circulation near the
 // surface and slows to a few per cent of the law.

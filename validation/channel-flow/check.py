@@ -120,8 +120,8 @@ def evaluate(ctx):
              "driving force from the flow. Finer rows do not bring the profiles closer "
              "(40 rows: +6.1 % smooth, +7.6 % rough): with rows of one height the second row "
              "lies at three times the height of the first at any resolution, and its eddy "
-             "viscosity is 0.82 of kappa u* y where a fine solution of the same equations "
-             "(kepsilon_column.py, +3.8 % smooth, +4.4 % rough) has 0.91. ")
+             "viscosity is about 0.8 of kappa u* y where a fine solution of the same "
+             "equations (kepsilon_column.py, +3.8 % smooth, +4.4 % rough) has 0.9. ")
     if worst_law > LAW_ACCEPT:
         notes += (f"The open channel misses the law of the wall by up to {100 * worst_law:.1f} % "
                   f"(asked: {100 * LAW_ACCEPT:.0f} %); only the laminar "
