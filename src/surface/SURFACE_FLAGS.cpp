@@ -109,11 +109,9 @@ void orient(Model& m, int i, int j) {
 void mark_cells_beside_empty(Model& m) {
   const Geometry& g = m.g;
   IField& nf = m.f.nf;
-  // The ring's flags belong to the boundary conditions, which set them after the flags: a
-  // ring cell never makes an interior cell a surface cell.
-  auto empty = [&](int i, int j) {
-    return i >= 2 && i <= g.im1 && j >= 2 && j <= g.jm1 && nf(i, j) == kNfEmpty;
-  };
+  // Every face neighbour counts, the boundary ring included (with the flags the boundary
+  // conditions last gave it).
+  auto empty = [&](int i, int j) { return nf(i, j) == kNfEmpty; };
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
