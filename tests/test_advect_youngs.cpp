@@ -78,6 +78,39 @@ TEST(AdvectYoungs, StillFlatSurfaceStaysPut) {
   EXPECT_EQ(logged(log, "advection error = "), 0.0);
 }
 
+// A flat surface lying on a cell face, with a round-off velocity through it: the cells above
+// take a trace far below the clean-up's 1e-6, which the flags count as water and the clean-up
+// then removes. The full row under it must end as surface cells under empty ones, the flags
+// the same as a fresh flagging of the water the step leaves; it used to end as full cells
+// beside empty ones for that cycle, and a steady open channel flipped its top row between
+// full and surface cell from one cycle to the next.
+TEST(AdvectYoungs, FullRowUnderACleanedTraceBecomesSurfaceCells) {
+  for (double v : {2.0e-7, -2.0e-7, 0.0}) {
+    SCOPED_TRACE(v);
+    YoungsModel t(6, 6);
+    Model& m = t.m;
+    test::fill_rows(m, 3);
+    t.settle();
+    for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.nfn[ij] = m.f.nf[ij];
+    m.s.delt = 0.01;
+    m.s.ncyc = 3;
+    for (int i = 2; i <= 5; ++i) m.f.V(i, 3) = v;  // strips of 2e-8 of a cell
+    ADVECT_YOUNGS(m);
+    const auto nf = m.f.nf.storage();
+    SURFACE_FLAGS(m);
+    for (int i = 2; i <= 5; ++i) {
+      EXPECT_EQ(m.f.F(i, 3), 1.0) << i;
+      EXPECT_EQ(m.f.F(i, 4), 0.0) << i;
+      EXPECT_EQ(nf[m.g.ij(i, 4)], kNfEmpty) << i;
+      EXPECT_EQ(nf[m.g.ij(i, 3)], kNfEmptyAbove) << i;
+      EXPECT_EQ(nf[m.g.ij(i, 2)], kNfFull) << i;
+    }
+    for (int j = 2; j <= m.g.jm1; ++j)
+      for (int i = 2; i <= m.g.im1; ++i)
+        EXPECT_EQ(nf[m.g.ij(i, j)], m.f.nf(i, j)) << i << ", " << j;
+  }
+}
+
 // A block of water three columns wide moving right at a tenth of a cell per
 // step: its inner columns pass whole strips in and out and stay exactly full,
 // the front gains and the back loses one strip.

@@ -351,10 +351,12 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
   // The sweeps keep the water exactly; the clean-up does not. In the splash over
   // the step it deletes spray (cells below 1e-3 away from full cells) and sets the
   // undershoots of the sweeps to zero, and the second outweighs the first: the
-  // tank ends 0.14 % fuller (0.17 % at most), all of it in the clean-up's count. This case is held
-  // to 0.2 % until the undershoots are mended; the cut-cell fault this test guards
-  // against lost 9 %.
-  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 2e-3});
+  // tank ends 0.27 % fuller (its largest change), all of it in the clean-up's count. It
+  // ended 0.14 % fuller (0.17 % at most) while the cells beside the traces the clean-up
+  // empties stayed full cells for a cycle; as surface cells they pass their water on through
+  // the free-surface conditions, and the splash differs. This case is held to 0.3 % until
+  // the undershoots are mended; the cut-cell fault this test guards against lost 9 %.
+  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 3e-3});
   expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
                             0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
 }

@@ -481,6 +481,12 @@ void ADVECT_YOUNGS(Model& m) {
     }
     total = cleaning_pass(m, k);
   }
+  // The flags were set before the clean-up, which empties the traces below 1e-6 that they
+  // counted as water (a round-off flux of 1e-10 through a still surface leaves one in the
+  // cell above). The cells beside such a trace must become surface cells: a full cell under
+  // an empty one would lose its free-surface conditions for a cycle, and a flat surface row
+  // would flip between full and surface cell with the round-off.
+  if (v.nsweep > 0) mark_cells_beside_empty(m);
   if (v.nsweep == 0) return;
   m.out.youngs_err << list_line({" Cycle ", s.ncyc, ": total fluid volume = ", total}) << '\n';
   m.out.youngs_err << list_line({" Fluid volume advection error = ", v.adv_error}) << '\n';

@@ -106,6 +106,30 @@ void orient(Model& m, int i, int j) {
 
 }  // namespace
 
+void mark_cells_beside_empty(Model& m) {
+  const Geometry& g = m.g;
+  IField& nf = m.f.nf;
+  // Every face neighbour counts, the boundary ring included (with the flags the boundary
+  // conditions last gave it).
+  auto empty = [&](int i, int j) { return nf(i, j) == kNfEmpty; };
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      if (nf[ij] >= kNfIsolated) continue;
+      if (!empty(i + 1, j) && !empty(i - 1, j) && !empty(i, j + 1) && !empty(i, j - 1))
+        nf[ij] = kNfFull;
+      if (nf[ij] != kNfFull) continue;
+      if (empty(i + 1, j))
+        nf[ij] = kNfEmptyRight;
+      else if (empty(i - 1, j))
+        nf[ij] = kNfEmptyLeft;
+      else if (empty(i, j + 1))
+        nf[ij] = kNfEmptyAbove;
+      else if (empty(i, j - 1))
+        nf[ij] = kNfEmptyBelow;
+    }
+}
+
 void SURFACE_FLAGS(Model& m) {
   const Geometry& g = m.g;
   RField& F = m.f.F;
@@ -140,25 +164,7 @@ void SURFACE_FLAGS(Model& m) {
       orient(m, i, j);
     }
 
-  // A cell beside an empty cell is a surface cell even when the gradient
-  // estimate never saw it; a surface cell with no empty neighbour is full.
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      if (nf[ij] >= kNfIsolated) continue;
-      if (nf[ij + 1] != kNfEmpty && nf[ij - 1] != kNfEmpty && nf[ij + imax] != kNfEmpty &&
-          nf[ij - imax] != kNfEmpty)
-        nf[ij] = kNfFull;
-      if (nf[ij] != kNfFull) continue;
-      if (nf[ij + 1] == kNfEmpty)
-        nf[ij] = kNfEmptyRight;
-      else if (nf[ij - 1] == kNfEmpty)
-        nf[ij] = kNfEmptyLeft;
-      else if (nf[ij + imax] == kNfEmpty)
-        nf[ij] = kNfEmptyAbove;
-      else if (nf[ij - imax] == kNfEmpty)
-        nf[ij] = kNfEmptyBelow;
-    }
+  mark_cells_beside_empty(m);
 }
 
 }  // namespace tessola

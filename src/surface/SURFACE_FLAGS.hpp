@@ -12,4 +12,10 @@ namespace tessola {
 // below 1e-10.
 void SURFACE_FLAGS(Model& m);
 
+// The second pass of the flags: an interior cell beside an empty interior cell is a surface
+// cell (the empty side tested right, left, above, below), and a surface cell with no empty
+// neighbour is full. Cells flagged isolated or empty keep their flags. The geometric advection
+// runs it again once its clean-up has emptied the traces the flags had counted as water.
+void mark_cells_beside_empty(Model& m);
+
 }  // namespace tessola

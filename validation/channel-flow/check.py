@@ -114,10 +114,14 @@ def evaluate(ctx):
     notes = ("Closed channel 1 cm high, 20 rows; open channel 0.1 m deep, 20 rows, two "
              "columns, EDDYCOEF = 1 (the default limit of the eddy viscosity, 50 XNU, "
              "would cap it here), 1200 s: the flow takes about 1000 s to become steady. "
-             "The k-epsilon equations with these wall functions, solved on a fine grid "
-             "(kepsilon_column.py), lie "
-             "up to +3.8 % (smooth) and +4.4 % (rough, h/ks = 20) above the law: the eddy "
-             "viscosity of the core is 0.85 of kappa u* y (1 - y/h); with 20 rows it is 0.78. ")
+             "The surface lies a tenth of a row above the top face of the full rows: the "
+             "free-surface conditions take the tangential velocities of a surface cell from "
+             "the cell below, so a surface on a cell face would keep a twentieth of the "
+             "driving force from the flow. Finer rows do not bring the profiles closer "
+             "(40 rows: +6.1 % smooth, +7.6 % rough): with rows of one height the second row "
+             "lies at three times the height of the first at any resolution, and its eddy "
+             "viscosity is about 0.8 of kappa u* y where a fine solution of the same "
+             "equations (kepsilon_column.py, +3.8 % smooth, +4.4 % rough) has 0.9. ")
     if worst_law > LAW_ACCEPT:
         notes += (f"The open channel misses the law of the wall by up to {100 * worst_law:.1f} % "
                   f"(asked: {100 * LAW_ACCEPT:.0f} %); only the laminar "
