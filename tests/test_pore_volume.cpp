@@ -440,15 +440,18 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 // The thin fast sheet on the slope overfills small cut cells at the default Courant
 // number; a smaller step keeps that rounding small.
 //
-// Known failure, switched off until it is mended: the run ends 2.6 % short, all of
-// it in the clean-up's count (spray deleted). The spray comes from surface cells of
-// the jet thrown off the slope that face empty cells on both axes (left and top,
-// say): each face rule reads the face the other has just set, so only the sum of
-// the two outflows is fixed, and a circulation in through one empty face and out
-// through the other survives every cycle and grows (19 m/s, 11,300 cycles).
-// Continuing each axis of such a cell on its own stops it (0.12 %, 4 m/s, 2,500
-// cycles) but damps regular waves, whose coarse surface cells face empty cells
-// on both axes too (height deviation 4.3 % -> 6.0 %), so it is not in.
+// Known failure, switched off until it is mended: the run ends 0.35 % short, all
+// of it in the clean-up's count (spray deleted); it lost 2.6 % while the sweeps
+// could still overdraw their donors. The spray comes from surface cells of the
+// jet thrown off the slope that face empty cells on both axes (left and top,
+// say): each face rule reads the face the other has just set, so only the sum
+// of the two outflows is fixed, and a circulation in through one empty face and
+// out through the other survives every cycle and grows (the step still falls to
+// 6.7e-5 s, about 15 m/s, and the run takes 4,600 cycles). Continuing each axis
+// of such a cell on its own stopped it (0.12 %, 4 m/s, 2,500 cycles, measured
+// while the sweeps still overdrew) but damps regular waves, whose coarse
+// surface cells face empty cells on both axes too (height deviation 4.3 % ->
+// 6.0 %), so it is not in.
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
   expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
