@@ -92,6 +92,82 @@ TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
   }
 }
 
+// The second sweep cuts its fluxes from the fraction at the start of the step,
+// after the first sweep has already moved water. Cells (2..4, 3) of 0.1 x 0.1 in a
+// row; `held` is what the middle cell holds when the x sweep starts (fadv), F its
+// fraction at the start of the step, with its fluid on the left (xnorm = -1) when
+// partly filled. Its left neighbour is full, its right one empty.
+struct SecondSweepCase {
+  const char* name;
+  int sweep;          // 1 or 2 (the last)
+  double F, held;     // middle cell
+  double left_dt;     // U * delt on the left face (> 0: the full neighbour pours in)
+  double right_dt;    // U * delt on the right face
+  double flux_left;   // expected water through the left face (signed)
+  double flux_right;  // and through the right face
+};
+
+TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
+  for (SecondSweepCase c : {
+           // Full at the start, so the strip of the right face is full, but the first
+           // sweep left only 0.1 of it: the face takes that and no more (it took 0.003).
+           SecondSweepCase{"asked again after the first sweep", 2, 1.0, 0.1, 0.0, 0.03, 0.0, 0.001},
+           // Both faces draw on it: they share what it holds in proportion (0.003 and
+           // 0.001 asked, 0.002 held).
+           SecondSweepCase{"both faces of one direction", 2, 1.0, 0.2, -0.01, 0.03, -0.0005,
+                           0.0015},
+           SecondSweepCase{"holding enough", 2, 1.0, 0.5, 0.0, 0.03, 0.0, 0.003},
+           // Half full with its fluid on the left at the start: the strip of the right
+           // face is air. The first sweep has filled it to 0.9 and the full left
+           // neighbour pours in 0.003: the air it would pass is no longer there, so
+           // the right face passes water until the cell is just full.
+           SecondSweepCase{"air it no longer holds", 2, 0.5, 0.9, 0.03, 0.03, 0.003, 0.002},
+           // In the first sweep a cell may rise above full: the compression of one
+           // direction that the other undoes.
+           SecondSweepCase{"first sweep may overfill", 1, 0.5, 0.9, 0.03, 0.03, 0.003, 0.0},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::WorkDir dir;
+    Model m;
+    std::ostringstream console;
+    test::make_tiny_model(m, 6, 5);
+    m.console = &console;
+    youngs_setup(m);
+    youngs_allocate(m);
+    Geometry& g = m.g;
+    VofState& v = m.vof;
+    Fields& f = m.f;
+    const int W = g.ij(2, 3), C = g.ij(3, 3), E = g.ij(4, 3);
+    m.s.delt = 0.02;
+    f.F[W] = 1.0;
+    f.F[C] = c.F;
+    f.nf.fill(kNfEmpty);
+    f.nf[W] = kNfFull;
+    f.nf[C] = c.F < 1.0 ? kNfEmptyRight : kNfFull;
+    v.xnorm.fill(0.0);
+    v.ynorm.fill(0.0);
+    v.xnorm[C] = -1.0;
+    RECONSTRUCT(m);
+    f.U[W] = c.left_dt / m.s.delt;
+    f.U[C] = c.right_dt / m.s.delt;
+    for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.s.delt;
+    v.youngs_vol.fill(0.01);
+    for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = f.F[k];
+    v.fadv[C] = c.held;
+    v.sweep = c.sweep;
+    const double before = (v.fadv[W] + v.fadv[C] + v.fadv[E]) * 0.01;
+    SWEEP_X(m);
+    EXPECT_NEAR(v.vflux[W], c.flux_left, 1e-15);
+    EXPECT_NEAR(v.vflux[C], c.flux_right, 1e-15);
+    EXPECT_GE(v.fadv[C], -1e-15);
+    if (c.sweep == v.nsweep) {
+      EXPECT_LE(v.fadv[C], 1.0 + 1e-13);
+    }
+    // What one cell gives, the other receives.
+    EXPECT_NEAR((v.fadv[W] + v.fadv[C] + v.fadv[E]) * 0.01, before - v.vflux[g.ij(1, 3)], 1e-15);
+  }
+}
+
 TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
   test::WorkDir dir;
   Model m;
@@ -348,15 +424,15 @@ void expect_water_kept(const RunCase& c) {
 }
 
 TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
-  // The sweeps keep the water exactly; the clean-up does not. In the splash over
-  // the step it deletes spray (cells below 1e-3 away from full cells) and sets the
-  // undershoots of the sweeps to zero, and the second outweighs the first: the
-  // tank ends 0.27 % fuller (its largest change), all of it in the clean-up's count. It
-  // ended 0.14 % fuller (0.17 % at most) while the cells beside the traces the clean-up
-  // empties stayed full cells for a cycle; as surface cells they pass their water on through
-  // the free-surface conditions, and the splash differs. This case is held to 0.3 % until
-  // the undershoots are mended; the cut-cell fault this test guards against lost 9 %.
-  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 3e-3});
+  // The sweeps keep the water exactly and, since no face may take more water
+  // or air than its donor holds, leave no cell below empty or above full for
+  // the clean-up to clip (undershoots set to zero had added 0.46 % of the
+  // water, overfilled cells set to full taken 0.14 %). What the clean-up still
+  // takes is the spray it deletes in the splash over the step (cells below
+  // 1e-3 away from full cells): 0.12 % at the end, all of it in its count, so
+  // this case is held to 0.15 %. The cut-cell fault this test guards against
+  // lost 9 %.
+  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 1.5e-3});
   expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
                             0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
 }
@@ -364,15 +440,18 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
 // The thin fast sheet on the slope overfills small cut cells at the default Courant
 // number; a smaller step keeps that rounding small.
 //
-// Known failure, switched off until it is mended: the run ends 2.6 % short, all of
-// it in the clean-up's count (spray deleted). The spray comes from surface cells of
-// the jet thrown off the slope that face empty cells on both axes (left and top,
-// say): each face rule reads the face the other has just set, so only the sum of
-// the two outflows is fixed, and a circulation in through one empty face and out
-// through the other survives every cycle and grows (19 m/s, 11,300 cycles).
-// Continuing each axis of such a cell on its own stops it (0.12 %, 4 m/s, 2,500
-// cycles) but damps regular waves, whose coarse surface cells face empty cells
-// on both axes too (height deviation 4.3 % -> 6.0 %), so it is not in.
+// Known failure, switched off until it is mended: the run ends 0.35 % short, all
+// of it in the clean-up's count (spray deleted); it lost 2.6 % while the sweeps
+// could still overdraw their donors. The spray comes from surface cells of the
+// jet thrown off the slope that face empty cells on both axes (left and top,
+// say): each face rule reads the face the other has just set, so only the sum
+// of the two outflows is fixed, and a circulation in through one empty face and
+// out through the other survives every cycle and grows (the step still falls to
+// 6.7e-5 s, about 15 m/s, and the run takes 4,600 cycles). Continuing each axis
+// of such a cell on its own stopped it (0.12 %, 4 m/s, 2,500 cycles, measured
+// while the sweeps still overdrew) but damps regular waves, whose coarse
+// surface cells face empty cells on both axes too (height deviation 4.3 % ->
+// 6.0 %), so it is not in.
 // Run it with --gtest_also_run_disabled_tests.
 TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
   expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});

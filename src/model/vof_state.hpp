@@ -40,6 +40,7 @@ struct VofState {
   CellField<double> fadv;        // F receiving the flux divergences of both sweeps
   CellField<double> xdep, ydep;  // departure lines of the right and top faces
   CellField<double> vflux;       // volume through the right (x) or top (y) face, signed
+  CellField<double> vstrip;      // the same face's whole strip (what a full donor passes), signed
   // Interface of each cell: unit normal into the fluid and the two segment ends
   // with the side (1 bottom, 2 top, 3 left, 4 right) each lies on.
   CellField<double> xnorm, ynorm;        // unit normal (dimensionless)

@@ -12,7 +12,9 @@
 // that leaves is cut from a strip of the donor's pore space, which the water
 // crosses at the pore velocity U*AR/w. Each cell then divides the net volume
 // by its own pore volume, so what one cell gives its neighbour receives and
-// the sum of F*w*V changes only through the boundaries and the clipping.
+// the sum of F*w*V changes only through the boundaries and the clean-up. No
+// face takes more water than its donor holds, nor passes air the donor no
+// longer has, so the sweeps leave nothing below empty or above full to clip.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -201,6 +203,7 @@ void face_fluxes(Model& m, bool xdir) {
   const int thin_flag =
       xdir ? kNfEmptyRight : kNfEmptyAbove;  // fluid towards the upstream neighbour
   v.vflux.fill(0.0);
+  v.vstrip.fill(0.0);
   for (int j = 1; j <= g.jm1; ++j) {
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
@@ -223,6 +226,7 @@ void face_fluxes(Model& m, bool xdir) {
       }
       const double S = A * w;
       v.vflux[ij] = S;
+      v.vstrip[ij] = S;
       if (iD > g.im1 || jD > g.jm1) {
         // A donor in the right or top ring (water coming in through that side) has no
         // interface line of its own: the lines are drawn for columns 1..im1 and rows
@@ -264,6 +268,65 @@ void boundary_fluxes(Model& m) {
     if (f.U[fn] < 0.0 && f.F(g.imax, j) < top && open_side(KR))
       v.vflux[fn] = f.U[fn] * delt * f.F(g.imax, j) * g.dely[j];
   }
+}
+
+// Both sweeps cut their fluxes from the fraction and the interfaces as they
+// stood at the start of the step, but the second runs after the first has
+// moved water: a cell that gave most of its water through an x face can be
+// asked for the same water again through a y face, and a small donor can give
+// its whole water through both faces of one direction. A face never takes
+// more than its donor still holds: where the outflows of an interior donor
+// exceed the water it holds at the start of the sweep, they are scaled down
+// together to that water, so the donor ends empty instead of negative and its
+// acceptors receive only what it had. (Each face has one donor, the cell its
+// flux leaves, and scaling keeps the sign, so the order of the cells does not
+// matter.) The ring cells are the boundary's, not water of the tank.
+void limit_to_donor_water(Model& m, bool xdir) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  const int step = xdir ? 1 : g.imax;
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int c = g.ij(i, j);
+      double& ahead = v.vflux[c];          // positive: leaves c forwards
+      double& behind = v.vflux[c - step];  // negative: leaves c backwards
+      const double out = std::max(ahead, 0.0) - std::min(behind, 0.0);
+      const double held = std::max(v.fadv[c], 0.0) * pore_volume(m, c);
+      if (!(out > held)) continue;
+      const double scale = held / out;
+      if (ahead > 0.0) ahead = ahead * scale;
+      if (behind < 0.0) behind = behind * scale;
+    }
+}
+
+// The same holds for the air. A face whose donor was partly empty at the
+// start of the step passes part of its strip as air; but after the first
+// sweep has filled the donor, that air is no longer there. In the last sweep,
+// where a cell would end holding more water than its pores take, the strips
+// it passes out carry water in place of the air it no longer has: their
+// water rises towards the whole strip until the cell is just full.
+void limit_to_donor_air(Model& m, bool xdir) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  const int step = xdir ? 1 : g.imax;
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int c = g.ij(i, j);
+      double& ahead = v.vflux[c];
+      double& behind = v.vflux[c - step];
+      const double pv = pore_volume(m, c);
+      const double excess = v.fadv[c] * pv - (ahead - behind) - pv;
+      if (!(excess > 0.0)) continue;
+      // A face is an outlet of c by its strip, which may hold no water at all.
+      const double strip_ahead = v.vstrip[c], strip_behind = v.vstrip[c - step];
+      const double air_ahead = strip_ahead > 0.0 ? strip_ahead - ahead : 0.0;
+      const double air_behind = strip_behind < 0.0 ? behind - strip_behind : 0.0;
+      const double air = air_ahead + air_behind;
+      if (!(air > 0.0)) continue;
+      const double share = std::min(excess / air, 1.0);
+      if (air_ahead > 0.0) ahead = ahead + air_ahead * share;
+      if (air_behind > 0.0) behind = behind - air_behind * share;
+    }
 }
 
 // Fills the zero face velocities of a cell flagged empty that holds fluid,
@@ -318,8 +381,8 @@ bool pore_strip_too_deep(const Model& m, int i, int j) {
 void youngs_allocate(Model& m) {
   const int imax = m.g.imax, jmax = m.g.jmax;
   VofState& v = m.vof;
-  for (CellField<double>* a :
-       {&v.fadv, &v.xdep, &v.ydep, &v.vflux, &v.xnorm, &v.ynorm, &v.xs1, &v.ys1, &v.xs2, &v.ys2})
+  for (CellField<double>* a : {&v.fadv, &v.xdep, &v.ydep, &v.vflux, &v.vstrip, &v.xnorm, &v.ynorm,
+                               &v.xs1, &v.ys1, &v.xs2, &v.ys2})
     a->allocate(imax, jmax);
   v.iside1.allocate(imax, jmax);
   v.iside2.allocate(imax, jmax);
@@ -332,6 +395,8 @@ void SWEEP_X(Model& m) {
   VofState& v = m.vof;
   face_fluxes(m, true);
   boundary_fluxes(m);
+  limit_to_donor_water(m, true);
+  if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
   for_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 2; i <= g.im1; ++i) {
@@ -346,6 +411,8 @@ void SWEEP_Y(Model& m) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
   face_fluxes(m, false);
+  limit_to_donor_water(m, false);
+  if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
   for_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 1; i <= g.im1; ++i) {
