@@ -98,31 +98,6 @@ TEST_F(TimeStepModel, FixedStepKeepsDelt) {
   EXPECT_EQ(m.s.dtcode, "f ");
 }
 
-// The eddy viscosity sets the diffusive limit only where it acts on the momentum: with a
-// k-epsilon model it does; without one the flow's stresses are laminar and the NuT of the
-// Reynolds-stress step leaves the step to the molecular viscosity.
-TEST_F(TimeStepModel, EddyViscosityLimitsOnlyWhereItActsOnTheFlow) {
-  for (const KeModel model : {KeModel::KEpsilon, KeModel::KEpsilonAnisotropic, KeModel::None}) {
-    SCOPED_TRACE(static_cast<int>(model));
-    m.s.delt = 0.01;
-    m.p.kemodel = model;
-    m.s.XNU = 1e-6;
-    m.s.iter = 50;
-    m.f.NuT(3, 3) = 2.0;
-    TIME_STEP(m);
-    const double d2 = 0.1 * 0.1;  // delx^2 dely^2/(delx^2 + dely^2) of the square cells
-    if (model == KeModel::None) {
-      EXPECT_EQ(m.s.delt, 0.01 * 1.005);  // the growth, as in a still fluid
-      EXPECT_EQ(m.s.dtcode, "g ");
-    } else {
-      EXPECT_EQ(m.s.delt, (d2 * d2 / (d2 + d2)) / (3.0 * (1e-6 + 2.0) + 1e-60));
-      EXPECT_EQ(m.s.dtcode, "v ");
-      EXPECT_EQ(m.s.dt_i, 3);
-      EXPECT_EQ(m.s.dt_j, 3);
-    }
-  }
-}
-
 TEST_F(TimeStepModel, PorousFrictionLimit) {
   m.s.iter = 50;
   m.g.porous_model = 2;

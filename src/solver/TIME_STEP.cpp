@@ -66,7 +66,6 @@ void TIME_STEP(Model& m) {
   const double em10 = m.c.em10;
   double gfac = 1.0, dtg = 0.0, dtvis = 0.0, prate = 0.0, umax = em10, vmax = em10;
   const bool automatic = p.AUTOT != 0.0;
-  const bool kepsilon = m.kepsilon_on();
   if (automatic) {
     double numax = em10, smax = em10;
     int ui = 0, uj = 0, vi = 0, vj = 0, ni = 0, nj = 0;
@@ -79,13 +78,7 @@ void TIME_STEP(Model& m) {
         const double vr = std::fabs(f.Vn[ij]) / (g.yj[j + 1] - g.yj[j]);
         if (ur >= umax) umax = ur, ui = i, uj = j;
         if (vr >= vmax) vmax = vr, vi = i, vj = j;
-        // The eddy viscosity limits the step only where it acts on the momentum. Without a
-        // k-epsilon model the stresses of the flow are laminar and NuT is the Reynolds-stress
-        // step's own, which keeps its stability by its sub-steps: a passive k produced without
-        // bound in the strain of a stray fast cell of a splash drove NuT up and the step of
-        // the whole run down to nothing.
-        const double nut = kepsilon ? f.NuT[ij] : 0.0;
-        if (nut >= numax) numax = nut, ni = i, nj = j;
+        if (f.NuT[ij] >= numax) numax = f.NuT[ij], ni = i, nj = j;
         const double dx2 = g.delx[i] * g.delx[i], dy2 = g.dely[j] * g.dely[j];
         const double dtv = (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (s.XNU + numax) + 1e-60);
         dtvis = std::min(dtvis, dtv);
