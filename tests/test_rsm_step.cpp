@@ -169,8 +169,9 @@ TEST(RsmWallFunction, CutCellsChooseTheWallByTheirOpenFaces) {
   }
 }
 
-// Empty cells lose their turbulence (eddy viscosity included), closed cells are not touched, and a cell whose start-of-
-// cycle k is zero (the first cycle) takes isotropic floor values instead of dividing by it.
+// Empty cells lose their turbulence (eddy viscosity included), closed cells are not touched, and a
+// cell whose start-of- cycle k is zero (the first cycle) takes isotropic floor values instead of
+// dividing by it.
 TEST(RsmStep, EmptyClosedAndUnstartedCells) {
   RsmModel r;
   Fields& f = r.m.f;
@@ -251,6 +252,78 @@ TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
       EXPECT_LE(f.uv[c] * f.uv[c], f.uu[c] * f.vv[c] * (1.0 + 1e-12)) << i << "," << j;
       EXPECT_LT(f.uv[c], 0.0) << i << "," << j;  // the sign of the shear is kept
     }
+}
+
+// Diffusion of eps cannot take a cell outside the values around it. Still water (no
+// convection, no production) in cells of a fine mesh, the shear stress at its bound so that
+// the cross terms of the diffusion are as strong as they get, and a rough eps about the
+// middle cell as in a splash (the values are those of a dam break at 40 cells per column
+// width): the cross terms drained a local minimum towards zero, beside an emptied corner
+// (whose zero entered the tangential gradients) and without one, while k stayed, so that the
+// eddy viscosity grew without bound; they also lifted a local maximum above its neighbours.
+TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
+  struct Case {
+    const char* name;
+    std::array<double, 9> eps;  // rows from the top: (i-1, j+1), (i, j+1), (i+1, j+1), ...
+    bool empty_corner;          // (i+1, j-1) emptied
+    bool minimum;               // the middle cell is the least of its block, else the greatest
+  };
+  for (const Case& c : {Case{"minimum beside an emptied corner",
+                             {11.9, 37.2, 51.0, 11.9, 11.9, 11.9, 39.0, 39.0, 0.0},
+                             true,
+                             true},
+                        Case{"minimum in the water",
+                             {11.9, 37.2, 51.0, 11.9, 11.9, 11.9, 39.0, 39.0, 20.0},
+                             false,
+                             true},
+                        Case{"maximum in the water",
+                             {59.5, 59.0, 10.0, 59.0, 60.0, 59.0, 10.0, 59.0, 59.5},
+                             false,
+                             false}}) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.p.XNU = kNu;
+    m.p.KL = m.p.KR = 4;  // periodic in x, open top and bottom: no wall cells
+    m.p.KB = m.p.KT = 3;
+    m.p.DELT = 1.27e-5;
+    const double h = 1.43e-3;
+    test::make_tiny_model(m, 7, 7, h, h);
+    Fields& f = m.f;
+    const double uu = 0.94, vv = 0.29, ww = 1.43, k = (uu + vv + ww) / 2.0;
+    for (int ij = 1; ij <= m.g.ncells; ++ij) {
+      f.F[ij] = f.Fn[ij] = 1.0;
+      f.uu[ij] = f.uun[ij] = uu;
+      f.vv[ij] = f.vvn[ij] = vv;
+      f.ww[ij] = f.wwn[ij] = ww;
+      f.uv[ij] = f.uvn[ij] = -std::sqrt(uu * vv);
+      f.k[ij] = f.kn[ij] = k;
+      f.Ep[ij] = f.Epn[ij] = 30.0;
+    }
+    const int i = 4, j = 4;
+    for (int n = 0; n < 9; ++n) {
+      const int q = m.g.ij(i - 1 + n % 3, j + 1 - n / 3);
+      f.Ep[q] = f.Epn[q] = c.eps[n];
+    }
+    if (c.empty_corner) {
+      const int q = m.g.ij(i + 1, j - 1);
+      f.nf[q] = kNfEmpty;
+      f.F[q] = f.Fn[q] = 0.0;
+      f.uu[q] = f.uun[q] = f.vv[q] = f.vvn[q] = f.ww[q] = f.wwn[q] = f.uv[q] = f.uvn[q] = 0.0;
+      f.k[q] = f.kn[q] = 0.0;
+    }
+    RSM_STEP(m);
+    ASSERT_EQ(m.s.rsm_substeps, 1);
+    const int mid = m.g.ij(i, j);
+    const double en = f.Epn[mid], dt = m.s.delt;
+    const double destruction = 1.0 + dt * double(1.92f) * en / k;  // implicit, no production
+    double lo = en, hi = en;
+    for (int n = 0; n < 9; ++n)
+      if (!(c.empty_corner && n == 8)) lo = std::min(lo, c.eps[n]), hi = std::max(hi, c.eps[n]);
+    if (c.minimum)
+      EXPECT_GE(f.Ep[mid], lo / destruction * (1.0 - 1e-12));
+    else
+      EXPECT_LE(f.Ep[mid], hi / destruction * (1.0 + 1e-12));
+  }
 }
 
 // A step far longer than the explicit update bears (the return to isotropy alone would

@@ -277,7 +277,24 @@ void Step::transport(int i, int j, int c) {
   const double diff_e =
       ((De11.R * ge.xR + De12.R * ge.yR) - (De11.L * ge.xL + De12.L * ge.yL)) / dx +
       ((De12.T * ge.xT + De22.T * ge.yT) - (De12.B * ge.xB + De22.B * ge.yB)) / dy;
-  double ep = (epn / delt_ - convection(f.Epn, i, j, uc, vc) + diff_e + (C1e_ * epn / kn) * P) /
+  // Diffusion only spreads eps among the cells it joins: it may take the cell neither below
+  // the least nor above the greatest value around it. The cross terms (De12 with the
+  // tangential gradients, read from the diagonal cells) break that wherever eps is rough, as
+  // in a splash beside emptied cells whose zero enters those gradients. At a local minimum
+  // they drained eps towards zero while k stayed, and since De grows as k/eps the drain sped
+  // itself up until the eddy viscosity, thousands of m^2/s, stopped the run through the
+  // diffusive limit of the time step. Where the diffusion keeps within those values (nearly
+  // everywhere) this changes nothing.
+  double e_lo = epn, e_hi = epn;
+  for (int dj = -1; dj <= 1; ++dj)
+    for (int di = -1; di <= 1; ++di) {
+      const int q = c + di + dj * imax_;
+      if (q == c || !passes(q)) continue;
+      e_lo = std::min(e_lo, f.Epn[q]);
+      e_hi = std::max(e_hi, f.Epn[q]);
+    }
+  const double diff_lim = std::min(std::max(diff_e, (e_lo - epn) / delt_), (e_hi - epn) / delt_);
+  double ep = (epn / delt_ - convection(f.Epn, i, j, uc, vc) + diff_lim + (C1e_ * epn / kn) * P) /
               (1.0 / delt_ + C2e_ * epn / kn);
   if (!(ep >= rsm::tiny && ep <= rsm::huge)) ep = f.Ep[c];  // keeps its value
 
