@@ -54,7 +54,9 @@ struct TurbulenceWatch {
         if (f.nf[c] >= kNfEmpty || f.k[c] == 0.0) continue;
         const double ratio = f.uv[c] * f.uv[c] / (f.uu[c] * f.vv[c]);
         worst_ratio = std::max(worst_ratio, ratio);
-        if (ratio > 1.0) fault(unrealisable, "uv^2 > uu vv");
+        // A shear stress held at the bound is sqrt(uu vv), whose square may come back an ulp
+        // above uu vv; the fault this guards against was millions of times over.
+        if (ratio > 1.0 + 1e-12) fault(unrealisable, "uv^2 > uu vv");
       }
   }
 };
