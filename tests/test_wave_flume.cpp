@@ -25,30 +25,7 @@ using test::run_wave_texts;
 
 // A flat flume 10 m long, 0.4 m deep; H = 0.05 m, T = 1.5 s (L = 2.6 m),
 // about 30 cells per wavelength and 5 per wave height.
-const char* kMesh = R"(flat flume
-&DOMAIN
-  XMIN = 0.0, XMAX = 10.0
-  YMIN = 0.0, YMAX = 0.5
-/
-&WATER
-  LEVEL = 0.4
-/
-&GRID
-  SWL_LINE = T
-/
-&XZONE
-  X0 = 0.0, X1 = 10.0, DX = 0.08
-/
-&YZONE
-  Y0 = 0.0, Y1 = 0.3, DY = 0.04
-/
-&YZONE
-  Y0 = 0.3, Y1 = 0.5, DY = 0.01
-/
-&OUTPUT
-  MESH_FILE = 'Mesh.mes'
-/
-)";
+const std::string kMesh = test::flat_flume_mesh("flat flume", "10.0");
 
 std::string waves(const std::string& side, const std::string& kind, double begin) {
   std::ostringstream o;

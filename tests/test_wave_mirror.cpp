@@ -16,30 +16,7 @@ namespace tessola {
 namespace {
 
 // 4 m long, 0.4 m deep; H = 0.05 m, T = 1.5 s (L = 2.6 m).
-const char* kMesh = R"(short flume
-&DOMAIN
-  XMIN = 0.0, XMAX = 4.0
-  YMIN = 0.0, YMAX = 0.5
-/
-&WATER
-  LEVEL = 0.4
-/
-&GRID
-  SWL_LINE = T
-/
-&XZONE
-  X0 = 0.0, X1 = 4.0, DX = 0.08
-/
-&YZONE
-  Y0 = 0.0, Y1 = 0.3, DY = 0.04
-/
-&YZONE
-  Y0 = 0.3, Y1 = 0.5, DY = 0.01
-/
-&OUTPUT
-  MESH_FILE = 'Mesh.mes'
-/
-)";
+const std::string kMesh = test::flat_flume_mesh("short flume", "4.0");
 
 std::string waves(bool right) {
   return std::string(

@@ -119,4 +119,13 @@ double mean_wave_height(const std::vector<double>& t, const std::vector<double>&
   return waves > 0 ? sum / waves : 0.0;
 }
 
+std::string flat_flume_mesh(const std::string& title, const std::string& length) {
+  return title + "\n&DOMAIN\n  XMIN = 0.0, XMAX = " + length +
+         "\n  YMIN = 0.0, YMAX = 0.5\n/\n&WATER\n  LEVEL = 0.4\n/\n&GRID\n  SWL_LINE = T\n/\n"
+         "&XZONE\n  X0 = 0.0, X1 = " +
+         length +
+         ", DX = 0.08\n/\n&YZONE\n  Y0 = 0.0, Y1 = 0.3, DY = 0.04\n/\n"
+         "&YZONE\n  Y0 = 0.3, Y1 = 0.5, DY = 0.01\n/\n&OUTPUT\n  MESH_FILE = 'Mesh.mes'\n/\n";
+}
+
 }  // namespace tessola::test

@@ -33,6 +33,11 @@ WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
                               const std::string& case_text, double coarsen, double twfin,
                               const CycleWatch& watch = {});
 
+// Mesh description of a flat flume 0.4 m deep under 0.5 m, `length` (as written in the
+// text, e.g. "4.0") long: cells 0.08 m long, 0.04 m high below 0.3 m and 0.01 m above, the
+// still-water level on a grid line.
+std::string flat_flume_mesh(const std::string& title, const std::string& length);
+
 // Mean zero-up-crossing height of a gauge (heights minus their mean) between
 // times a and b; 0 when no whole wave lies in the window.
 double mean_wave_height(const std::vector<double>& t, const std::vector<double>& h, double a,
