@@ -22,6 +22,20 @@
 namespace tessola {
 namespace {
 
+// A 6 x 5 model (a row of cells to work on) set up for the geometric advection, run in a
+// working folder of its own.
+struct StripModel {
+  test::WorkDir dir;
+  Model m;
+  std::ostringstream console;
+  StripModel() {
+    test::make_tiny_model(m, 6, 5);
+    m.console = &console;
+    youngs_setup(m);
+    youngs_allocate(m);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // One face of a tiny model: donor (3, 3) of cells 0.1 x 0.1 spanning x = 0.1 .. 0.2.
 
@@ -56,13 +70,8 @@ TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
            PoreFaceCase{"clear, fluid left", 1.0, 1.0, 1.0, 0.5, -1.0, 0.03, 0.0},
        }) {
     SCOPED_TRACE(c.name);
-    test::WorkDir dir;
-    Model m;
-    std::ostringstream console;
-    test::make_tiny_model(m, 6, 5);
-    m.console = &console;
-    youngs_setup(m);
-    youngs_allocate(m);
+    StripModel strip;
+    Model& m = strip.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
     const int ij = g.ij(3, 3);
@@ -127,13 +136,8 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
            SecondSweepCase{"first sweep may overfill", 1, 0.5, 0.9, 0.03, 0.03, 0.003, 0.0},
        }) {
     SCOPED_TRACE(c.name);
-    test::WorkDir dir;
-    Model m;
-    std::ostringstream console;
-    test::make_tiny_model(m, 6, 5);
-    m.console = &console;
-    youngs_setup(m);
-    youngs_allocate(m);
+    StripModel strip;
+    Model& m = strip.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
     Fields& f = m.f;
@@ -266,13 +270,8 @@ TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
            Case{"leaving a porous cell leftwards", 4, -0.03, true},
        }) {
     SCOPED_TRACE(c.name);
-    test::WorkDir dir;
-    Model m;
-    std::ostringstream console;
-    test::make_tiny_model(m, 6, 5);
-    m.console = &console;
-    youngs_setup(m);
-    youngs_allocate(m);
+    StripModel strip;
+    Model& m = strip.m;
     test::fill_rows(m, 3);
     SURFACE_FLAGS(m);
     m.g.porous_model = 2;
