@@ -112,10 +112,14 @@ def evaluate(ctx):
              "Z = 1.44 at T = 1.19. Residual column: water height in the first column.")
     if np.mean(r["aligned"]) > ACCEPT:
         notes += (" Missed: the one-point alignment at Z = 1.44 falls early in the surge, "
-                  "where the measured front still lags (the experiment's column was released "
-                  "by a gate); aligned there, the computed curve trails the measurements after "
-                  "T = 1.5. A time shift fitted to the whole record (reported) brings every "
-                  "resolution within "
+                  "where the front is slow and the reading moves in whole cells (0.1 at 10 "
+                  "cells/a, 0.05 at 20 and 40): 10 cells/a pass Z = 1.44 when the reading "
+                  "steps to 1.5, the finer meshes when it steps to 1.45, about 0.08 earlier "
+                  "in T, and the whole finer curve is shifted back by that much. As run, the "
+                  "fronts of the three resolutions keep together beyond Z = 1.6 (the finest "
+                  "a little ahead); aligned at the one point, the finer curves trail the "
+                  "measurements. A time shift fitted to the whole record (reported) brings "
+                  "every resolution within "
                   f"{max(x['best'] for x in res.values()):.3f}; the acceptance stays with the "
                   "usual alignment.")
     return Verdict(ctx.name, f"aligned mean |dZ| at {n_acc:g} cells/a",
