@@ -9,6 +9,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "boundary/BC_APPLY.hpp"
 #include "driver/initialize.hpp"
@@ -225,7 +226,7 @@ TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
       {2, 2, 0, 1.0, 1.0, 1.0},        // full: anchors (3, 2)
       {3, 2, 3, 1.0, 5e-7, 0.0},       // almost empty beside a full cell: emptied
       {3, 3, 3, 0.5, 0.9999995, 1.0},  // almost full, cut: filled
-      {5, 3, 3, 1.0, 5e-4, 0.0},       // spray away from full cells: deleted
+      {4, 4, 3, 1.0, 5e-4, 0.0},       // a droplet alone in the air: deleted
       {5, 2, 3, 1.0, 1.02, 1.0},       // overshoot: clipped
       {6, 2, 3, 0.25, -0.01, 0.0},     // undershoot: clipped
       {6, 3, 3, 1.0, 0.4, 0.4},        // an ordinary surface cell: kept
@@ -253,6 +254,70 @@ TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
   m.f.nf = nf0;
   cleaning_pass(m, 2);
   EXPECT_NEAR(m.vof.cleanup_removed, 2 * removed, 1e-17);
+}
+
+// A remnant below the removal threshold that touches no full cell gives its water to its
+// fullest face neighbour holding water of its own and room for it, so the water stays in
+// the total; only a remnant with no such neighbour is deleted, and counted.
+TEST(PoreStrip, RemnantJoinsTheWaterBesideIt) {
+  struct Cell {
+    int i, j, nf;
+    double ac, F;
+  };
+  struct Case {
+    const char* name;
+    double porosity;  // of the remnant at (4, 3), F = 5e-4; 1: clear
+    std::vector<Cell> beside;
+    int to_i, to_j;  // the receiver; 0: the remnant is deleted
+  };
+  const Case cases[] = {
+      {"beside a surface cell", 1.0, {{5, 3, 3, 1.0, 0.4}}, 5, 3},
+      {"the fullest of two", 1.0, {{5, 3, 3, 1.0, 0.4}, {4, 2, 3, 1.0, 0.7}}, 4, 2},
+      {"a small cut cell has no room", 1.0, {{5, 3, 3, 4e-4, 0.5}, {3, 3, 2, 1.0, 0.2}}, 3, 3},
+      {"from porous pores into a clear cell", 0.4, {{4, 2, 3, 1.0, 0.3}}, 4, 2},
+      {"a droplet alone in the air", 1.0, {}, 0, 0},
+      {"beside another remnant only", 1.0, {{5, 3, 3, 1.0, 9e-4}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WorkDir dir;
+    Model m;
+    std::ostringstream console;
+    test::make_tiny_model(m, 7, 6);
+    m.console = &console;
+    youngs_setup(m);
+    youngs_allocate(m);
+    Geometry& g = m.g;
+    g.porous_model = 2;
+    m.vof.youngs_vol.fill(0.01);
+    m.f.nf.fill(kNfEmpty);
+    m.f.F.fill(0.0);
+    g.matid(4, 3) = c.porosity < 1.0 ? 2 : 1;
+    g.Porosity(4, 3) = c.porosity;
+    m.f.F(4, 3) = 5e-4;
+    m.f.nf(4, 3) = kNfIsolated;
+    for (const Cell& b : c.beside) {
+      g.AC(b.i, b.j) = b.ac;
+      m.f.F(b.i, b.j) = b.F;
+      m.f.nf(b.i, b.j) = b.nf;
+    }
+    const double water = 5e-4 * c.porosity * 0.01;
+    double before = water;
+    for (const Cell& b : c.beside) before += b.F * b.ac * 0.01;
+    m.vof.fadv = m.f.F;
+    const double total = cleaning_pass(m, 2);
+    EXPECT_EQ(m.f.F(4, 3), 0.0);
+    EXPECT_EQ(m.f.nf(4, 3), kNfEmpty);
+    double lost = c.to_i ? 0.0 : water;
+    for (const Cell& b : c.beside) {
+      const bool receives = b.i == c.to_i && b.j == c.to_j;
+      const double expected = receives ? b.F + water / (b.ac * 0.01) : b.F < 1e-3 ? 0.0 : b.F;
+      EXPECT_NEAR(m.f.F(b.i, b.j), expected, 1e-15) << b.i << "," << b.j;
+      if (!receives && b.F < 1e-3) lost += b.F * b.ac * 0.01;
+    }
+    EXPECT_NEAR(m.vof.cleanup_removed, lost, 1e-18);
+    EXPECT_NEAR(total, before - lost, 1e-17);
+  }
 }
 
 TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
@@ -426,34 +491,23 @@ TEST(PoreVolume, WaterCrossingCutAndPorousCellsIsKept) {
   // The sweeps keep the water exactly and, since no face may take more water
   // or air than its donor holds, leave no cell below empty or above full for
   // the clean-up to clip (undershoots set to zero had added 0.46 % of the
-  // water, overfilled cells set to full taken 0.14 %). What the clean-up still
-  // takes is the spray it deletes in the splash over the step (cells below
-  // 1e-3 away from full cells): 0.12 % at the end, all of it in its count, so
-  // this case is held to 0.15 %. The cut-cell fault this test guards against
-  // lost 9 %.
-  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01, 1.5e-3});
+  // water, overfilled cells set to full taken 0.14 %). The spray of the splash
+  // over the step (cells below 1e-3 away from full cells) joins the surface
+  // cell beside it instead of being deleted (deleting it took 0.07 %). The
+  // cut-cell fault this test guards against lost 9 %.
+  expect_water_kept(RunCase{"cut step", kStep, case_file(1.0), 0.01});
   expect_water_kept(RunCase{"porous dam break", kPorousDamBreak, case_file(1.6),
                             0.29 * 0.35 + 0.025 * 0.31 + 0.49 * 0.025 * 0.29});
 }
 
-// The thin fast sheet on the slope overfills small cut cells at the default Courant
-// number; a smaller step keeps that rounding small.
-//
-// Known failure, switched off until it is mended: the run ends 0.35 % short, all
-// of it in the clean-up's count (spray deleted); it lost 2.6 % while the sweeps
-// could still overdraw their donors. The spray comes from surface cells of the
-// jet thrown off the slope that face empty cells on both axes (left and top,
-// say): each face rule reads the face the other has just set, so only the sum
-// of the two outflows is fixed, and a circulation in through one empty face and
-// out through the other survives every cycle and grows (the step still falls to
-// 6.7e-5 s, about 15 m/s, and the run takes 4,600 cycles). Continuing each axis
-// of such a cell on its own stopped it (0.12 %, 4 m/s, 2,500 cycles, measured
-// while the sweeps still overdrew) but damps regular waves, whose coarse
-// surface cells face empty cells on both axes too (height deviation 4.3 % ->
-// 6.0 %), so it is not in.
-// Run it with --gtest_also_run_disabled_tests.
-TEST(PoreVolume, DISABLED_DamBreakUpACutSlopeKeepsItsWater) {
-  expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
+// Run at the default Courant number and at a smaller one (four times the cycles). The
+// sheet draining back down the slope leaves remnants below 1e-3 away from full cells, a
+// fifth of them in the slope's cut cells; deleting them took 1.2 % of the water, which
+// now joins the surface cells beside them.
+TEST(PoreVolume, DamBreakUpACutSlopeKeepsItsWater) {
+  expect_water_kept(RunCase{"1:3 slope", kSlope, case_file(3.0), 0.1 * 0.08});
+  expect_water_kept(
+      RunCase{"1:3 slope, small steps", kSlope, case_file(3.0, ", CON = 0.1"), 0.1 * 0.08});
 }
 
 // A reservoir drains into a closed porous block until the level is the same on both

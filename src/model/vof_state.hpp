@@ -28,7 +28,8 @@ struct VofState {
   bool option_a = false, option_b = false;  // variants of the advection, both off
   double adv_error = 0.0;                   // run-long accumulator of clipped over/undershoots
   // Run-long net water the clean-up after the last sweep took out of the
-  // interior (remnants deleted, near-empty cells emptied, near-full and
+  // interior (remnants with no neighbour to take their water deleted,
+  // near-empty cells emptied, near-full and
   // overfilled cells set to full, undershoots set to zero; negative when it
   // added water), in m³ per metre or radian. The initial volume less this
   // is what the totals should show in a closed tank.

@@ -32,7 +32,7 @@ namespace {
 
 // Single-precision thresholds of the flux and cleaning rules.
 constexpr double kThinFlux = double(1.0e-10f);  // no flux left in a one-cell column
-constexpr double kRemnant = double(1.0e-3f);    // below it fluid away from full cells is removed
+constexpr double kRemnant = double(1.0e-3f);    // below it fluid away from full cells is a remnant
 constexpr double kEmptied = double(1.0e-6f);
 constexpr double kFilled = double(0.999999f);
 
@@ -376,6 +376,57 @@ bool pore_strip_too_deep(const Model& m, int i, int j) {
   return false;
 }
 
+// A remnant below the removal threshold that touches no full cell is spray
+// the sweeps split off a surface, or the film a receding surface leaves
+// behind. Its water belongs to the body of fluid beside it: a droplet falling
+// back joins the surface it lands on, and a film left by a draining surface
+// belongs to the cell it drained into. So, after the last sweep, the remnant's
+// water goes to its fullest face neighbour that holds water of its own (more
+// than the threshold, so it is no remnant itself and keeps what it receives)
+// and has room for it, the first in the order right, left, above, below on a
+// tie; the remnant is emptied. A remnant with no such neighbour (a droplet
+// alone in the air, or beside other remnants only) is left to the clean-up,
+// which deletes it, as it empties a trace below 1e-6. The cells are visited
+// in a fixed order (a receiver's fill is read as it grows), so the result does
+// not depend on the threads. Moving water between two pore volumes keeps the
+// sum of F*w*V: the receiver's fraction grows by the water over its own pore
+// volume. The flags stay as they are, a receiver being a surface cell already.
+void hand_remnants_on(Model& m) {
+  const Geometry& g = m.g;
+  Fields& f = m.f;
+  const double emf = m.c.emf;
+  auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
+  auto interior = [&](int c) {
+    const int i = (c - 1) % g.imax + 1, j = (c - 1) / g.imax + 1;
+    return i >= 2 && i <= g.im1 && j >= 2 && j <= g.jm1;
+  };
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 2; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      const double F = f.F[ij];
+      if (!(g.AC[ij] >= emf) || F > kRemnant || F <= kEmptied || f.nf[ij] == kNfFull ||
+          f.nf[ij] == kNfEmpty)
+        continue;
+      const int nbrs[] = {ij + 1, ij - 1, ij + g.imax, ij - g.imax};
+      if (std::any_of(std::begin(nbrs), std::end(nbrs), full_open)) continue;
+      const double water = F * (g.pore_weight(ij) * m.vof.youngs_vol[ij]);
+      int to = 0;
+      double best = kRemnant, add = 0.0;
+      for (int c : nbrs) {
+        if (!interior(c) || !(g.AC[c] >= emf) || f.nf[c] == kNfEmpty || !(f.F[c] > best)) continue;
+        const double dF = water / (g.pore_weight(c) * m.vof.youngs_vol[c]);
+        if (!(f.F[c] + dF <= 1.0)) continue;
+        to = c;
+        best = f.F[c];
+        add = dF;
+      }
+      if (to == 0) continue;
+      f.F[to] = f.F[to] + add;
+      f.F[ij] = 0.0;
+      f.nf[ij] = kNfEmpty;
+    }
+}
+
 }  // namespace
 
 void youngs_allocate(Model& m) {
@@ -433,6 +484,9 @@ double cleaning_pass(Model& m, int k) {
   // A neighbour that is full and open anchors a small remnant to the body of
   // fluid; one outside the mesh does not.
   auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
+  // Before anything is counted: a handed-on remnant is an empty cell below and
+  // its receiver's total holds the water.
+  if (last) hand_remnants_on(m);
   // The pass cleans the boundary ring too, but the total counts the interior
   // cells only, as the initial volume does, so that the two can be compared.
   for (int j = 1; j <= g.jm1; ++j) {

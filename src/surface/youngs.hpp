@@ -61,7 +61,10 @@ double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const CellB
               CellCut& cut, int ISTRT, double cyl);
 
 // Removes remnants, clips over- and undershoots and sums the fluid volume
-// after sweep k (1..nsweep) over i = 1..im1, j = 1..jm1; before the last sweep
+// after sweep k (1..nsweep) over i = 1..im1, j = 1..jm1; after the last sweep
+// a remnant away from full cells first gives its water to the fullest face
+// neighbour that holds water and has room for it, and only a remnant with no
+// such neighbour is deleted; before the last sweep
 // it also gives cells flagged empty that hold fluid the velocities of their
 // neighbours. Returns the total fluid volume.
 double cleaning_pass(Model& m, int k);
