@@ -155,13 +155,13 @@ class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 // this channel, about 1e-4 m^2/s, by a fifth), 1200 s: the flow is steady after about 1000 s
 // (a 24,000-cycle run of a 4 x 15 mesh, a second or two).
 //
-// The mesh a wall law asks for: a 2 cm row on the bed puts its centre, where the wall
-// functions act, 1 cm off the bed: y+ = 100 for the smooth bed (the middle of the log layer's
-// 30-300), twice the roughness height of the rough bed, and 0.1 h, inside the layer where the
-// law of the wall holds. Eight rows about 1 cm high above it. With 20 rows of 5 mm the first
-// centre sits at y+ = 25, in the buffer layer, and half a roughness height above the rough bed:
-// +5.8 % and +7.3 %, finer rows of one height no better. The same equations solved finely in
-// one column (validation/channel-flow/kepsilon_column.py) lie +3.8 % (smooth) and +4.4 %
+// The mesh a wall law asks for (the validation case's): a 2 cm row on the bed puts its centre,
+// where the wall functions act, 1 cm off the bed: y+ = 99 for the smooth bed (the middle of
+// the log layer's 30-300), twice the roughness height of the rough bed, and 0.1 h, inside the
+// layer where the law of the wall holds. Eight rows about 1 cm high above it. With 20 rows of 5 mm
+// the first centre sits at y+ = 25, in the buffer layer, and half a roughness height above the
+// rough bed: +5.8 % and +7.3 %, finer rows of one height no better. The same equations solved
+// finely in one column (validation/channel-flow/kepsilon_column.py) lie +3.8 % (smooth) and +4.4 %
 // (rough) above the law with the wall functions at 2.5 mm, +2.3 % and +2.2 % at 1 cm; the
 // mesh adds some 2 % to the first and 1 % to the second.
 //
@@ -174,7 +174,7 @@ class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 // it shows in the profile.
 //
 // Between 0.2 h and 0.8 h the smooth bed lies +3.3 % above the law of the wall, the rough bed
-// +3.8 % above the rough law (both models alike): held to 3.5 % and 4 %. The old fault, a
+// +3.9 % above the rough law (both models alike): held to 3.5 % and 4 %. The old fault, a
 // log-law gradient at the corner a cell above the bed, put the 20-row profiles at +11 % and
 // +14 %. With four or more columns the flow still develops a cross-channel circulation near
 // the surface and slows to a few per cent of the law.
@@ -184,7 +184,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   const double h = 0.1;
   s.cols = 2, s.water_rows = 9, s.air_rows = 4, s.dx = 0.05;
   s.surface_fill = 0.1;
-  s.first_row = 0.02;  // centre 1 cm off the bed: y+ = 100, twice the rough bed's ks
+  s.first_row = 0.01975;  // centre 1 cm off the bed: y+ = 99, twice the rough bed's ks
   s.dy = (h - s.first_row) / (s.water_rows - 1 + s.surface_fill);
   s.EDDYCOEF = 1.0;
   s.KB = 2, s.KT = 1;
