@@ -17,6 +17,7 @@
 #include "driver/initialize.hpp"
 #include "driver/newcyc.hpp"
 #include "driver/run.hpp"
+#include "mesh/geometry.hpp"
 #include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
@@ -31,6 +32,7 @@ namespace {
 struct ChannelSpec {
   int cols = 4, water_rows = 20, air_rows = 0;
   double dx = 0.05, dy = 0.005;
+  double first_row = 0.0;     // height of the row on the bed when it differs from dy
   double surface_fill = 0.0;  // water in the row above the full rows, a fraction of the row
   double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05, EDDYCOEF = 50.0;
   int KB = 2, KT = 2;
@@ -70,6 +72,14 @@ struct Channel {
     p.EDDYCOEF = s.EDDYCOEF;
     parse_options(p);
     test::make_tiny_model(m, s.cols + 2, s.water_rows + s.air_rows + 2, s.dx, s.dy);
+    if (s.first_row > 0.0) {
+      // Row 2 on the bed takes first_row, the rows above keep dy: the faces move up and the
+      // centres, widths, interpolation weights and volumes follow them.
+      Geometry& g = m.g;
+      for (int j = 2; j <= g.jmax - 1; ++j) g.y[j] = s.first_row + s.dy * (j - 2);
+      derive_coordinates(m);
+      cell_metrics(m);
+    }
     m.c.dtmin = double(1.0e-4f) * p.DELT;
     youngs_allocate(m);
     youngs_setup(m);
@@ -143,32 +153,39 @@ class ChannelLogLawValidation : public ::testing::TestWithParam<LogLawCase> {};
 // Two interior columns (one column wide once the periodic seam is counted, so the profile is
 // the fully developed one), EDDYCOEF = 1 (the default 50 nu would damp the eddy viscosity of
 // this channel, about 1e-4 m^2/s, by a fifth), 1200 s: the flow is steady after about 1000 s
-// (a 24,000-cycle run of a 4 x 26 mesh, a second or two).
+// (a 24,000-cycle run of a 4 x 15 mesh, a second or two).
 //
-// The surface lies a tenth of a row above the top face of the 20 full rows (h = 0.1 m): the
+// The mesh a wall law asks for (the validation case's): a 2 cm row on the bed puts its centre,
+// where the wall functions act, 1 cm off the bed: y+ = 99 for the smooth bed (the middle of
+// the log layer's 30-300), twice the roughness height of the rough bed, and 0.1 h, inside the
+// layer where the law of the wall holds. Eight rows about 1 cm high above it. With 20 rows of 5 mm
+// the first centre sits at y+ = 25, in the buffer layer, and half a roughness height above the
+// rough bed: +5.8 % and +7.3 %, finer rows of one height no better. The same equations solved
+// finely in one column (validation/channel-flow/kepsilon_column.py) lie +3.8 % (smooth) and +4.4 %
+// (rough) above the law with the wall functions at 2.5 mm, +2.3 % and +2.2 % at 1 cm; the
+// mesh adds some 2 % to the first and 1 % to the second.
+//
+// The surface lies a tenth of a row above the top face of the full rows (h = 0.1 m): the
 // free-surface conditions give the tangential faces of a surface cell the velocity of the full
 // cell below it, so the water of the surface row passes its share of the driving force on to
-// nothing. A surface on a cell face would make the whole top row such a row (the flow then
-// carries 0.958 of rho GX h); a tenth of a row lets it carry all of it (1.003: the surface row,
-// ahead of the row below between the momentum step and the surface step, drags it along a
-// little). The shear stress of every corner is checked against the balance rho u*^2 (1 - y/h)
-// first: a loss of driving force near the surface shows there before it shows in the profile.
+// nothing. A surface on a cell face would make the whole top row such a row; a tenth of a row
+// lets the flow carry all of it. The shear stress of every corner is checked against the
+// balance rho u*^2 (1 - y/h) first: a loss of driving force near the surface shows there before
+// it shows in the profile.
 //
-// Between 0.2 h and 0.8 h the smooth bed lies +5.9 % above the law of the wall, the rough bed
-// +7.3 % above the rough law (both models alike): held to 6.5 % and 8 %, not the 5 % asked.
-// Finer rows do not help (40 rows: +6.1 %, +7.6 %): with rows of one height the second row sits
-// at three times the first row's height at any resolution, and there the eddy viscosity is
-// about 0.8 of kappa u* y against 0.9 in a fine solution of the same equations. The old fault, a
-// log-law gradient at the corner a cell above the bed, put the profiles at +11 % and +14 %.
-// With four or more columns the flow still develops a cross-channel circulation near the
-// surface and slows to a few per cent of the law.
+// Between 0.2 h and 0.8 h the smooth bed lies +3.3 % above the law of the wall, the rough bed
+// +3.9 % above the rough law (both models alike): held to 3.5 % and 4 %. The old fault, a
+// log-law gradient at the corner a cell above the bed, put the 20-row profiles at +11 % and
+// +14 %. With four or more columns the flow still develops a cross-channel circulation near
+// the surface and slows to a few per cent of the law.
 TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   const LogLawCase lc = GetParam();
   ChannelSpec s;
   const double h = 0.1;
-  s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dx = 0.05;
+  s.cols = 2, s.water_rows = 9, s.air_rows = 4, s.dx = 0.05;
   s.surface_fill = 0.1;
-  s.dy = h / (s.water_rows + s.surface_fill);
+  s.first_row = 0.01975;  // centre 1 cm off the bed: y+ = 99, twice the rough bed's ks
+  s.dy = (h - s.first_row) / (s.water_rows - 1 + s.surface_fill);
   s.EDDYCOEF = 1.0;
   s.KB = 2, s.KT = 1;
   s.GX = 1e-3;  // u* = 0.01 m/s
@@ -199,7 +216,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
                 dev, c.m.f.kn(3, j), c.m.f.NuTn(3, j));
     if (y > 0.2 * h && y < 0.8 * h) worst = std::max(worst, std::fabs(dev));
   }
-  EXPECT_LT(worst, lc.rough ? 0.08 : 0.065);
+  EXPECT_LT(worst, lc.rough ? 0.04 : 0.035);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ChannelLogLawValidation,

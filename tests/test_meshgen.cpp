@@ -238,6 +238,10 @@ TEST(MeshgenDescription, RefusesFaultyDescriptionsNamingTheItem) {
        dom + "&GRID\n DX = 0.1\n/\n&YZONE\n Y0 = 0, Y1 = 0.6, DY = 0.1\n/\n"
              "&YZONE\n Y0 = 0.5, Y1 = 1, DY = 0.1\n/\n",
        {"Y0 = 0.5 overlaps &YZONE 1"}},
+      {"ungraded zone more than twice its neighbour",
+       dom + "&GRID\n DX = 0.1\n/\n&YZONE\n Y0 = 0, Y1 = 0.25, DY = 0.25, GRADED = F\n/\n"
+             "&YZONE\n Y0 = 0.25, Y1 = 1, DY = 0.1\n/\n",
+       {"&YZONE 1", "GRADED = F with DY = 0.25 beside &YZONE 2", "more than 2"}},
       {"zones short of the domain",
        dom + "&GRID\n DY = 0.1\n/\n&XZONE\n X0 = 0, X1 = 0.9, DX = 0.1\n/\n",
        {"must end at XMAX = 1"}},
@@ -366,6 +370,28 @@ TEST(MeshgenGrid, GradesBetweenZonesWithinTheBound) {
   const mg::AxisGrid flat = mg::make_axis(0.0, 12.0, zones, 1.0, {}, 100000, "t", "x");
   EXPECT_EQ(flat.cells(), 1200u);
   EXPECT_NEAR(flat.max_size, 0.01, 1e-12);
+}
+
+// A thick row on a bed under rows half as high (a wall law's first cell centre off the wall):
+// graded, the finer zone's cone reaches into the thick zone and splits it into two cells;
+// ungraded, the zone keeps its one cell and the rows above keep theirs, a jump of 2 at the end.
+TEST(MeshgenGrid, UngradedZoneKeepsItsOwnSizeBesideAFinerOne) {
+  const std::vector<mg::Zone> graded = {{0.0, 0.02, 0.02}, {0.02, 0.1, 0.01}};
+  std::vector<mg::Zone> ungraded = graded;
+  ungraded[0].graded = false;
+  const mg::AxisGrid g = mg::make_axis(0.0, 0.1, graded, 2.0, {}, 1000, "t", "y");
+  EXPECT_EQ(g.cells(), 10u);
+  EXPECT_LT(g.faces[1], 0.015);
+  const mg::AxisGrid u = mg::make_axis(0.0, 0.1, ungraded, 2.0, {}, 1000, "t", "y");
+  ASSERT_EQ(u.cells(), 9u);
+  EXPECT_EQ(u.faces[1], 0.02);
+  for (std::size_t k = 2; k < u.faces.size(); ++k)
+    EXPECT_NEAR(u.faces[k] - u.faces[k - 1], 0.01, 1e-12) << k;
+  EXPECT_NEAR(u.max_ratio, 2.0, 1e-9);
+  // A zone finer than its neighbour grades into it as before, ungraded or not.
+  const std::vector<mg::Zone> fine_ungraded = {{0.0, 0.5, 0.05, false}, {0.5, 3.0, 0.2}};
+  const mg::AxisGrid f = mg::make_axis(0.0, 3.0, fine_ungraded, 1.1, {}, 1000, "t", "x");
+  EXPECT_LE(f.max_ratio, 1.1 * (1 + 1e-9));
 }
 
 TEST(MeshgenGrid, PutsAGridLineOnTheStillWaterLevel) {

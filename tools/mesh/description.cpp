@@ -213,6 +213,7 @@ void read_zones(Source& src, const char* group, const char* k0, const char* k1, 
     g.real(k0, z.lo);
     g.real(k1, z.hi);
     g.real(ksize, z.size);
+    g.boolean("GRADED", z.graded);
     read(g);
     Checker c(src, where);
     c.require(g, {k0, k1, ksize});
@@ -250,6 +251,15 @@ void read_zones(Source& src, const char* group, const char* k0, const char* k1, 
       src.refuse(b.where, std::string(k0) + " = " + number_text(b.z.lo) +
                               (b.z.lo < a.z.hi ? " overlaps " : " leaves a gap after ") + a.where +
                               ", which ends at " + k1 + " = " + number_text(a.z.hi));
+    // An ungraded zone meets its finer neighbour with a jump of the two sizes' ratio: above 2
+    // the solver's interpolations between neighbouring cells no longer hold.
+    const Entry& coarse = a.z.size > b.z.size ? a : b;
+    const Entry& fine = a.z.size > b.z.size ? b : a;
+    if (!coarse.z.graded && coarse.z.size > 2.0 * fine.z.size)
+      src.refuse(coarse.where, "GRADED = F with " + std::string(ksize) + " = " +
+                                   number_text(coarse.z.size) + " beside " + fine.where + " (" +
+                                   ksize + " = " + number_text(fine.z.size) +
+                                   "): neighbouring cells would differ by more than 2");
   }
   if (zones.back().z.hi != hi)
     src.refuse(zones.back().where, std::string(k1) + " = " + number_text(zones.back().z.hi) +

@@ -3,8 +3,8 @@
 //
 //   &DOMAIN         XMIN, XMAX, YMIN, YMAX                       (required, once)
 //   &GRID           DX, DY, MAX_RATIO = 1.1, SWL_LINE = F          (once)
-//   &XZONE          X0, X1, DX                                    (repeated)
-//   &YZONE          Y0, Y1, DY                                    (repeated)
+//   &XZONE          X0, X1, DX, GRADED = T                        (repeated)
+//   &YZONE          Y0, Y1, DY, GRADED = T                        (repeated)
 //   &SOLID          X = ..., Y = ..., BOTTOM_PROFILE = F          (repeated)
 //   &MATERIAL       ID, POROSITY, ALPHA, BETA, GAMMA, D50          (repeated)
 //   &POROUS         MATERIAL, X = ..., Y = ...                    (repeated)
@@ -35,8 +35,12 @@ inline constexpr std::size_t kMaxAllVertices = 2000000;
 inline constexpr int kMaxMaterials = 299;
 
 // A stretch of one axis with its target cell size.
+// With graded false the zone keeps its own size up to its ends: the finer
+// zones beside it do not grade into it (a thick row on a bed under thinner
+// rows, where a wall law wants the first cell centre well off the wall).
 struct Zone {
   double lo = 0, hi = 0, size = 0;
+  bool graded = true;
 };
 
 struct Material {

@@ -28,6 +28,7 @@ class SizeField {
 
   // The field at s, taken from zone k (which must contain s).
   double at(std::size_t k, double s) const {
+    if (!z_[k].graded) return z_[k].size;
     return std::min({z_[k].size, from_left_[k] + sigma_ * (s - z_[k].lo),
                      from_right_[k] + sigma_ * (z_[k].hi - s)});
   }
@@ -45,7 +46,7 @@ class SizeField {
       const Zone& z = z_[k];
       out.push_back(z.lo);
       out.push_back(z.hi);
-      if (sigma_ == 0.0) continue;
+      if (sigma_ == 0.0 || !z.graded) continue;
       const double fl = from_left_[k], fr = from_right_[k];
       auto inside = [&](double s) {
         if (s > z.lo && s < z.hi) out.push_back(s);

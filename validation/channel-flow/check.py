@@ -3,10 +3,11 @@ law of the wall in a turbulent open channel.
 
 Both channels are periodic along x and driven by a small GX. The laminar
 figure is the largest deviation of the last snapshot's velocities from the
-parabola, over its largest velocity. The open channel runs both k-epsilon
-models over a smooth and a rough bed; their deviations from the law of the
-wall between 0.2 h and 0.8 h are reported (the acceptance for them, 5 %, is
-not part of the verdict yet: see the notes)."""
+parabola, over its largest velocity (acceptance 1 %). The open channel runs
+both k-epsilon models over a smooth and a rough bed; the turbulent figure is
+the largest deviation from the law of the wall between 0.2 h and 0.8 h
+(acceptance 5 %). The verdict's figure is the larger of the two figures over
+their acceptances: at most 1 to pass."""
 
 import math
 
@@ -17,7 +18,7 @@ from tessola_post.validation import Verdict, set_key
 
 LEVELS = {"coarse": [1.0], "full": [1.0]}  # the channels are small at full size
 ACCEPT = 0.01  # laminar: largest deviation over the largest velocity
-LAW_ACCEPT = 0.05  # turbulent: reported against this
+LAW_ACCEPT = 0.05  # turbulent: largest deviation from the law of the wall, 0.2-0.8 h
 MODELS = ("k-epsilon", "k-epsilon-anisotropic")
 
 
@@ -111,23 +112,25 @@ def evaluate(ctx):
     fig.tight_layout()
     ctx.figure("error", fig)
 
-    notes = ("Closed channel 1 cm high, 20 rows; open channel 0.1 m deep, 20 rows, two "
-             "columns, EDDYCOEF = 1 (the default limit of the eddy viscosity, 50 XNU, "
-             "would cap it here), 1200 s: the flow takes about 1000 s to become steady. "
-             "The surface lies a tenth of a row above the top face of the full rows: the "
-             "free-surface conditions take the tangential velocities of a surface cell from "
-             "the cell below, so a surface on a cell face would keep a twentieth of the "
-             "driving force from the flow. Finer rows do not bring the profiles closer "
-             "(40 rows: +6.1 % smooth, +7.6 % rough): with rows of one height the second row "
-             "lies at three times the height of the first at any resolution, and its eddy "
-             "viscosity is about 0.8 of kappa u* y where a fine solution of the same "
-             "equations (kepsilon_column.py, +3.8 % smooth, +4.4 % rough) has 0.9. ")
-    if worst_law > LAW_ACCEPT:
-        notes += (f"The open channel misses the law of the wall by up to {100 * worst_law:.1f} % "
-                  f"(asked: {100 * LAW_ACCEPT:.0f} %); only the laminar "
-                  "figure decides this case.")
-    else:
-        notes += (f"The open channel lies within {100 * worst_law:.1f} % of the law of the wall "
-                  f"(asked: {100 * LAW_ACCEPT:.0f} %).")
-    return Verdict(ctx.name, "Poiseuille: largest deviation / u_max", figure, ACCEPT,
-                   reported=reported, notes=notes)
+    notes = ("Closed channel 1 cm high, 20 rows; open channel 0.1 m deep, two columns, "
+             "EDDYCOEF = 1 (the default limit of the eddy viscosity, 50 XNU, would cap it "
+             "here), 1200 s: the flow takes about 1000 s to become steady. The open channel's "
+             "rows are made for the wall functions, which act at the centre of the row on the "
+             "bed: a 2 cm row puts it 1 cm off the bed (y+ = 99 on the smooth bed, twice the "
+             "rough bed's ks, 0.1 h), under eight rows about 1 cm high. With 20 rows of 5 mm "
+             "(first centre at y+ = 25, in the buffer layer, and at half the roughness height) "
+             "the profiles lie +5.8 % (smooth) and +7.3 % (rough) above the law, and finer rows "
+             "of one height are no better. The same equations solved finely in one column "
+             "(kepsilon_column.py) lie +2.3 % / +2.2 % above the law with the wall functions "
+             "1 cm off the bed, +3.8 % / +4.4 % at 2.5 mm. The surface lies a tenth of a row "
+             "above the top face of the full rows: the free-surface conditions take the "
+             "tangential velocities of a surface cell from the cell below, so a surface on a "
+             "cell face would keep a row's share of the driving force from the flow. ")
+    notes += (f"Poiseuille {100 * figure:.2f} % (asked: {100 * ACCEPT:.0f} %); open channel "
+              f"within {100 * worst_law:.1f} % of the law of the wall "
+              f"(asked: {100 * LAW_ACCEPT:.0f} %).")
+    reported["Poiseuille: largest deviation / u_max"] = figure
+    reported["open channel: largest |deviation| from the law of the wall"] = worst_law
+    score = max(figure / ACCEPT, worst_law / LAW_ACCEPT)
+    return Verdict(ctx.name, "larger of Poiseuille deviation / 1 % and law-of-the-wall "
+                   "deviation / 5 %", score, 1.0, reported=reported, notes=notes)

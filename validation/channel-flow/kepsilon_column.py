@@ -2,7 +2,7 @@
 reference the 20-row runs are read against (what the model itself says, apart from the
 mesh). Not part of the verdict; run by hand:
 
-    /usr/bin/python3 validation/channel-flow/kepsilon_column.py [--rough] [--points N]
+    /usr/bin/python3 validation/channel-flow/kepsilon_column.py [--rough] [--points N] [--y0 Y]
 
 Steady, fully developed flow of depth h driven by GX, u* = sqrt(GX h): the shear stress is
 u*^2 (1 - y/h), so dU/dy = u*^2 (1 - y/h) / (nu + nuT) and
@@ -10,7 +10,7 @@ u*^2 (1 - y/h), so dU/dy = u*^2 (1 - y/h) / (nu + nuT) and
     0 = d/dy((nu + nuT/sigk) dk/dy) + P - eps
     0 = d/dy((nu + nuT/sige) deps/dy) + (C1e P - C2e eps) eps/k,   nuT = cmu k^2/eps,
 
-with the solver's wall functions at the centre of the first row, y0 = 2.5 mm (k = u*^2/sqrt(cmu),
+with the solver's wall functions at the centre of the first row, y0 (k = u*^2/sqrt(cmu),
 eps = u*^3/(kappa y0), U from the log law of the bed) and no flux of k or eps through the free
 surface. Marched in pseudo-time (implicit, central differences) until it stops changing.
 Prints U/u*, the law of the wall, the deviation, k/u*^2 and nuT over kappa u* y (1 - y/h)."""
@@ -68,8 +68,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--rough", action="store_true", help="rough bed, ks = 5 mm")
     ap.add_argument("--points", type=int, default=400)
+    ap.add_argument("--y0", type=float, default=0.0025,
+                    help="height of the first row's centre, where the wall functions act (m); "
+                    "the case's mesh has 0.009875, 20 rows of one height 0.0025")
     args = ap.parse_args()
-    y, k, nut, rise = solve(args.points)
+    y, k, nut, rise = solve(args.points, y0=args.y0)
     y0 = y[0]
     if args.rough:
         u = US / KAPPA * np.log(30 * y0 / KS) + rise
