@@ -192,6 +192,9 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
   const bool threaded = threads_in_use() == 2;
   use_threads(1);
   if (!threaded) GTEST_SKIP() << "built without OpenMP: every run has one thread";
+  // The multigrid's passes are light: shared from the ordinary size here, to keep the grid
+  // small.
+  set_light_pass_cells(kThreadedCells);
   for (const bool periodic : {false, true}) {
     SCOPED_TRACE(periodic ? "periodic" : "walls");
     const Tank t(131, 71, 100.0, periodic);
@@ -221,6 +224,7 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
     EXPECT_EQ(std::memcmp(one.x.data(), two.x.data(), n * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(z1.data(), z2.data(), n * sizeof(double)), 0);
   }
+  set_light_pass_cells(kThreadedLightCells);
 }
 
 TEST(Multigrid, IterationsStayNearlyFlatAsTheMeshIsRefined) {

@@ -50,6 +50,60 @@ TEST(Threads, CountFromTheEnvironment) {
   }
 }
 
+TEST(Threads, LightPassSizeFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    std::optional<int> want;
+  };
+  const Case cases[] = {
+      {nullptr, kThreadedLightCells},
+      {" ", kThreadedLightCells},
+      {"8192", 8192},
+      {" 1 ", 1},
+      {"1073741824", kMaxLightPassCells},
+      {"1073741825", std::nullopt},
+      {"99999999999999999999", std::nullopt},  // no overflow into a valid size
+      {"0", std::nullopt},
+      {"-5", std::nullopt},
+      {"64k", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    EXPECT_EQ(light_pass_cells_from(c.value), c.want);
+  }
+}
+
+// A light pass stays on one thread below its own, larger size and is shared above it, while
+// an ordinary pass of the same grid is shared already.
+TEST(Threads, LightPassesAreSharedOnlyOnLargerGrids) {
+  use_threads(2);
+  const int available = threads_in_use();
+  if (available < 2) {
+    use_threads(1);
+    GTEST_SKIP() << "built without OpenMP: every pass has one thread";
+  }
+  auto blocks_of = [](bool light, std::size_t cells) {
+    int blocks = 0;
+    auto body = [&](int, int) {
+#pragma omp atomic
+      ++blocks;
+    };
+    if (light)
+      for_light_row_blocks(1, 100, cells, body);
+    else
+      for_row_blocks(1, 100, cells, body);
+    return blocks;
+  };
+  const std::size_t mid = static_cast<std::size_t>(kThreadedCells) * 2;
+  EXPECT_EQ(blocks_of(false, mid), 2);
+  EXPECT_EQ(blocks_of(true, mid), 1);
+  EXPECT_EQ(blocks_of(true, static_cast<std::size_t>(kThreadedLightCells)), 2);
+  set_light_pass_cells(kThreadedCells);
+  EXPECT_EQ(blocks_of(true, mid), 2);
+  set_light_pass_cells(kThreadedLightCells);
+  use_threads(1);
+}
+
 int run_command(const std::string& cmd) {
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -126,7 +180,8 @@ TEST(Threads, RowBlocksKeepTheOrderOfOneThread) {
 }
 
 // A collapsing water column over a solid step and a porous patch, large enough (128 x 64)
-// that the threaded passes share their rows, run by the executable with `threads` threads,
+// that the threaded passes share their rows (the light ones too, by the smaller size given
+// to them), run by the executable with `threads` threads,
 // laminar or under a k-epsilon model (stresses, turbulence transport and wall functions).
 std::map<std::string, std::string> run_column(const std::filesystem::path& dir, const char* threads,
                                               const std::string& solver,
@@ -160,8 +215,9 @@ std::map<std::string, std::string> run_column(const std::filesystem::path& dir, 
          " FREQ_RESTART=1.0e-9 /\n";
   const std::string cmd =
       "cd '" + dir.string() +
-      "' && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS=" + threads + " '" +
-      kBin + "' case.nml > console.txt 2> err.txt";
+      "' && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_LIGHT_PASS_CELLS=" +
+      std::to_string(kThreadedCells) + " TESSOLA_THREADS=" + threads + " '" + kBin +
+      "' case.nml > console.txt 2> err.txt";
   EXPECT_EQ(run_command(cmd), 0);
   auto files = files_under(dir);
   files["console.txt"] = without_clock_lines(files["console.txt"]);

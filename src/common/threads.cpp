@@ -10,20 +10,22 @@ namespace tessola {
 
 namespace {
 
-std::optional<int> parse_count(std::string_view v) {
+std::optional<int> parse_count(std::string_view v, int most = kMaxThreads) {
   // Surrounding blanks are allowed, as a shell-set value may carry them.
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
   while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
   if (v.empty()) return std::nullopt;
-  int n = 0;
+  long long n = 0;  // at most 10 times `most` before the check below
   for (char c : v) {
     if (c < '0' || c > '9') return std::nullopt;
     n = 10 * n + (c - '0');
-    if (n > kMaxThreads) return std::nullopt;
+    if (n > most) return std::nullopt;
   }
   if (n < 1) return std::nullopt;
-  return n;
+  return static_cast<int>(n);
 }
+
+int light_cells = kThreadedLightCells;
 
 bool blank(const char* v) {
   if (!v) return true;
@@ -55,6 +57,19 @@ int threads_in_use() {
 #else
   return 1;
 #endif
+}
+
+std::optional<int> light_pass_cells_from(const char* value) {
+  if (blank(value)) return kThreadedLightCells;
+  return parse_count(value, kMaxLightPassCells);
+}
+
+int light_pass_cells() {
+  return light_cells;
+}
+
+void set_light_pass_cells(int cells) {
+  light_cells = cells;
 }
 
 }  // namespace tessola

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessola {
@@ -30,10 +31,27 @@ int threads_in_use();
 // cost of waking the others. (Which passes are shared never changes a result.)
 inline constexpr int kThreadedCells = 8192;
 
+// Light passes, a few operations per cell (copies, vector updates, the multigrid's sweeps and
+// transfers), take about a nanosecond a cell; a thread that sleeps between passes takes
+// some ten microseconds to wake and meet the others at the end. They are shared only on
+// grids this large, where half the pass outlasts that.
+inline constexpr int kThreadedLightCells = 65536;
+
+// The grid size from which light passes are shared: kThreadedLightCells unless set (tests set
+// it lower to run the shared light passes on small grids).
+int light_pass_cells();
+void set_light_pass_cells(int cells);
+
+// The size asked for by TESSOLA_LIGHT_PASS_CELLS (null or blank: kThreadedLightCells), a
+// whole number from 1 to kMaxLightPassCells; anything else gives nullopt. A machine whose
+// threads wake fast (spinning waits, idle cores) may share light passes on smaller grids.
+inline constexpr int kMaxLightPassCells = 1 << 30;
+std::optional<int> light_pass_cells_from(const char* value);
+
 // How many consecutive row blocks a pass over `rows` rows of a grid of `cells` cells is cut
-// into: one per thread on a large grid, else one.
-inline int row_blocks(int rows, std::size_t cells) {
-  if (cells < static_cast<std::size_t>(kThreadedCells) || rows < 2) return 1;
+// into: one per thread on a grid of at least `min_cells`, else one.
+inline int row_blocks(int rows, std::size_t cells, int min_cells = kThreadedCells) {
+  if (cells < static_cast<std::size_t>(min_cells) || rows < 2) return 1;
   return std::max(1, std::min(threads_in_use(), rows));
 }
 
@@ -42,9 +60,10 @@ inline int row_blocks(int rows, std::size_t cells) {
 // own cells from values no row of the same pass writes, so the cut changes no bit. An
 // exception thrown in a block is thrown again after the pass (the first block's first).
 template <class Body>
-void for_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body) {
+void for_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body,
+                    int min_cells = kThreadedCells) {
   const int rows = jend - jbeg + 1;
-  const int blocks = row_blocks(rows, cells);
+  const int blocks = row_blocks(rows, cells, min_cells);
   if (blocks == 1) {
     if (rows > 0) body(jbeg, jend);
     return;
@@ -60,6 +79,12 @@ void for_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body) {
   }
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
+}
+
+// As for_row_blocks, for a light pass.
+template <class Body>
+void for_light_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body) {
+  for_row_blocks(jbeg, jend, cells, std::forward<Body>(body), light_pass_cells());
 }
 
 // As for_row_blocks, for a pass that may write messages: body(jlo, jhi, out). Each block

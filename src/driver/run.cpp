@@ -60,6 +60,13 @@ void start_up(Model& m, const std::string& case_file) {
     error_stop(m, "start_up");
   }
   use_threads(*threads);
+  const std::optional<int> light = light_pass_cells_from(std::getenv("TESSOLA_LIGHT_PASS_CELLS"));
+  if (!light) {
+    say(m, "TESSOLA: TESSOLA_LIGHT_PASS_CELLS must be a whole number from 1 to " +
+               std::to_string(kMaxLightPassCells));
+    error_stop(m, "start_up");
+  }
+  set_light_pass_cells(*light);
   m.s.stop_run = false;
   open_info_files(m);
   initialize(m, case_file);

@@ -10,7 +10,7 @@ namespace {
 // thread, each range copying every field of the table.
 template <class Field, std::size_t N>
 void copy_to_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>& table) {
-  for_row_blocks(1, ncells, static_cast<std::size_t>(ncells), [&](int lo, int hi) {
+  for_light_row_blocks(1, ncells, static_cast<std::size_t>(ncells), [&](int lo, int hi) {
     for (const auto& e : table) {
       if (e.start == nullptr) continue;
       Field& q = f.*e.field;
@@ -24,7 +24,7 @@ void copy_to_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>
 
 template <class Field, std::size_t N>
 void restore_from_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>& table) {
-  for_row_blocks(1, ncells, static_cast<std::size_t>(ncells), [&](int lo, int hi) {
+  for_light_row_blocks(1, ncells, static_cast<std::size_t>(ncells), [&](int lo, int hi) {
     for (const auto& e : table) {
       if (e.start == nullptr) continue;
       Field& q = f.*e.field;

@@ -189,26 +189,31 @@ void ADVECT_MOM_NC(Model& m) {
     for (int j = jlo; j <= jhi; ++j) {
       for (int i = 2; i <= g.im1; ++i) {
         const int c = g.ij(i, j);
+        // A face that carries no velocity ends at rest whatever its advection: where neither
+        // face of the cell is advected (the air above the water, most of a flume), the terms
+        // are not formed at all.
+        const bool x_face = !(i == g.im1 && right_pressure);
+        const bool y_face = !(j == g.jm1 && top_pressure);
+        const bool x_empty = x_face && x_face_empty(m, i, j);
+        const bool y_empty = y_face && y_face_empty(m, i, j);
+        if (x_empty) f.U[c] = 0.0;
+        if (y_empty) f.V[c] = 0.0;
+        const bool x_moves = x_face && !x_empty, y_moves = y_face && !y_empty;
+        if (!x_moves && !y_moves) continue;
         const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
 
-        if (!(i == g.im1 && right_pressure)) {
-          if (g.AR[c] >= m.c.emf) {
-            double incr = delt * t.fu;
-            if (const int p = porous_cell(g, c, c + 1))
-              incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-            f.U[c] = f.U[c] - incr;
-          }
-          if (x_face_empty(m, i, j)) f.U[c] = 0.0;
+        if (x_moves && g.AR[c] >= m.c.emf) {
+          double incr = delt * t.fu;
+          if (const int p = porous_cell(g, c, c + 1))
+            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+          f.U[c] = f.U[c] - incr;
         }
 
-        if (!(j == g.jm1 && top_pressure)) {
-          if (g.AT[c] >= m.c.emf) {
-            double incr = delt * t.fv;
-            if (const int p = porous_cell(g, c, c + imax))
-              incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-            f.V[c] = f.V[c] - incr;
-          }
-          if (y_face_empty(m, i, j)) f.V[c] = 0.0;
+        if (y_moves && g.AT[c] >= m.c.emf) {
+          double incr = delt * t.fv;
+          if (const int p = porous_cell(g, c, c + imax))
+            incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
+          f.V[c] = f.V[c] - incr;
         }
       }
     }

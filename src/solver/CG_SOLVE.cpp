@@ -149,7 +149,7 @@ double SUM_ABS(const double* v, int n) {
 
 void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
   // Rows of the product are independent: shared among threads on a large grid.
-#pragma omp parallel for schedule(static) if (A.size() >= kThreadedCells)
+#pragma omp parallel for schedule(static) if (A.size() >= light_pass_cells())
   for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 

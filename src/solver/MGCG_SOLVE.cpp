@@ -115,7 +115,7 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   }
   // Every cell of one colour reads only cells of the other colour, so the rows can be shared
   // among threads without changing a bit.
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+#pragma omp parallel for schedule(static) if (nx * ny >= light_pass_cells())
   for (int row = 0; row < ny; ++row) smooth_row(M, inv_d, b, x, colour, row);
 }
 
@@ -295,7 +295,7 @@ void solve_coarsest(const std::vector<double>& L, int n, const double* b, double
 void restrict_residual(const LevelMatrix& M, const double* b, const double* x, const double* d,
                        const unsigned char* active, int cx, int cy, double* cb, double* rows) {
   const int nx = M.nx, ny = M.ny;
-#pragma omp parallel if (nx * ny >= kThreadedCells)
+#pragma omp parallel if (nx * ny >= light_pass_cells())
   {
 #ifdef _OPENMP
     double* __restrict rr = rows + static_cast<std::size_t>(omp_get_thread_num()) * nx;
@@ -351,7 +351,7 @@ inline void prolong_row(int nx, const unsigned char* active, const double* cxv, 
 // The same on every row.
 void prolong_correction(int nx, int ny, const unsigned char* active, const double* cxv, int cx,
                         double* x) {
-#pragma omp parallel for schedule(static) if (nx * ny >= kThreadedCells)
+#pragma omp parallel for schedule(static) if (nx * ny >= light_pass_cells())
   for (int row = 0; row < ny; ++row) prolong_row(nx, active, cxv, cx, x, row);
 }
 
@@ -372,7 +372,7 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const doubl
   // row t+1 reads the second in rows t..t+2, none of them done yet. Every value is the one
   // of two separate passes; the arrays are read once instead of twice.
   const bool pipelined =
-      !M.wrap && kSmoothingSweeps == 1 && (n < kThreadedCells || threads_in_use() == 1);
+      !M.wrap && kSmoothingSweeps == 1 && (n < light_pass_cells() || threads_in_use() == 1);
   if (pipelined) {
     first_red_row_from_zero(M, inv_d, b, x, 0);
     for (int t = 0; t < ny; ++t) {
@@ -419,7 +419,7 @@ double dot(const double* a, const double* b, int n) {
 // x += alpha*p, r -= alpha*q.
 void update_pair(double* __restrict x, double* __restrict r, const double* __restrict p,
                  const double* __restrict q, double alpha, int n) {
-#pragma omp parallel for schedule(static) if (n >= kThreadedCells)
+#pragma omp parallel for schedule(static) if (n >= light_pass_cells())
   for (int k = 0; k < n; ++k) {
     x[k] = x[k] + alpha * p[k];
     r[k] = r[k] - alpha * q[k];
@@ -495,7 +495,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
   // with a team the passes are shared and the sums follow on one thread in the same order.
   // Both give the same bits.
   const int nx = A.nx, ny = A.ny;
-  const bool one_team = n < kThreadedCells || threads_in_use() == 1;
+  const bool one_team = n < light_pass_cells() || threads_in_use() == 1;
   bool first = true;
   double beta = 0.0;
   // The new direction pdir = beta*pdir + z (pdir = z the first time) on rows [r0, r1).

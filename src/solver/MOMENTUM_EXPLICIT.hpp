@@ -74,17 +74,21 @@ inline double y_face_density(const Model& m, int i, int j) {
 }
 
 // True when the right (x) face of cell (i, j) carries no velocity.
+// (The same test as face_carries_no_velocity; the face density, a division, is formed only
+// where both cells are empty.)
 inline bool x_face_empty(const Model& m, int i, int j) {
   const int ij = m.g.ij(i, j);
-  return face_carries_no_velocity(m.g.AR[ij], x_face_density(m, i, j), m.f.nf[ij], m.f.nf[ij + 1],
-                                  m.c);
+  if (m.g.AR[ij] < m.c.emf) return true;
+  if (m.f.nf[ij] < kNfEmpty || m.f.nf[ij + 1] < kNfEmpty) return false;
+  return x_face_density(m, i, j) < m.c.rhomin;
 }
 
 // True when the top (y) face of cell (i, j) carries no velocity.
 inline bool y_face_empty(const Model& m, int i, int j) {
   const int ij = m.g.ij(i, j);
-  return face_carries_no_velocity(m.g.AT[ij], y_face_density(m, i, j), m.f.nf[ij],
-                                  m.f.nf[ij + m.g.imax], m.c);
+  if (m.g.AT[ij] < m.c.emf) return true;
+  if (m.f.nf[ij] < kNfEmpty || m.f.nf[ij + m.g.imax] < kNfEmpty) return false;
+  return y_face_density(m, i, j) < m.c.rhomin;
 }
 
 }  // namespace tessola

@@ -88,14 +88,9 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
     const CellView<double> u(loop, flow.U), v(loop, flow.V);
     const FlagView<const int> flag(loop, flow.nf), mat(loop, mesh.matid), pidx(loop, por.poridx);
     for (bool more = loop.first(); more; more = loop.next()) {
-      const NeighbourMask m = flag.maskNe(kNfEmpty);  // cells holding fluid
-      const NeighbourMask mp = porous_model != 0 ? mat.maskNe(1) : 0;
-
-      // Stress divergence; tauxy lives on the upper-right corner of the cell.
-      const double sxx = txx.gradXRight(m);
-      const double syy = tyy.gradYTop(m);
-      double sxyu = txy.diffYBelow(m);
-      double sxyv = txy.diffXLeft(m);
+      // A face too light to carry momentum, or closed, keeps no velocity.
+      const bool right_open = RHOF * f.faceR() >= rhomin && ar.C() >= 1e-6;
+      const bool top_open = RHOF * f.faceT() >= rhomin && at.C() >= 1e-6;
 
       const WallNormal wn = CWallNormal(loop, ac, ar, at, walls);
       // A side declared free-slip holds nothing back: its wall shear is zero, which the
@@ -107,7 +102,25 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
           (ic == loop.imax() - 1 && wn.nx < 0.0 && sides.KR == kSideFreeSlip) ||
           (jc == 2 && wn.ny > 0.0 && sides.KB == kSideFreeSlip) ||
           (jc == loop.jmax() - 1 && wn.ny < 0.0 && sides.KT == kSideFreeSlip);
-      if (wn.near && !free_slip_side) {
+      const bool log_law = wn.near && !free_slip_side;
+      // Both faces at rest (the air above the water): nothing to form, unless the wall
+      // function has a warning to give.
+      if (!right_open && !top_open && !log_law) {
+        u.C() = 0.0;
+        v.C() = 0.0;
+        continue;
+      }
+
+      const NeighbourMask m = flag.maskNe(kNfEmpty);  // cells holding fluid
+      const NeighbourMask mp = porous_model != 0 ? mat.maskNe(1) : 0;
+
+      // Stress divergence; tauxy lives on the upper-right corner of the cell.
+      const double sxx = txx.gradXRight(m);
+      const double syy = tyy.gradYTop(m);
+      double sxyu = txy.diffYBelow(m);
+      double sxyv = txy.diffXLeft(m);
+
+      if (log_law) {
         // The velocity along the wall where the log law is applied: the face's own velocity,
         // U(C) for a wall below or above (it sits at the height of the cell centre, d from
         // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
@@ -158,9 +171,6 @@ void C1stStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
       un = limit_velocity(un, terms.MAXVELUCOMP, terms.SETVELTOZERO);
       vn = limit_velocity(vn, terms.MAXVELVCOMP, terms.SETVELTOZERO);
 
-      // A face too light to carry momentum, or closed, keeps no velocity.
-      const bool right_open = RHOF * f.faceR() >= rhomin && ar.C() >= 1e-6;
-      const bool top_open = RHOF * f.faceT() >= rhomin && at.C() >= 1e-6;
       u.C() = right_open ? un : 0.0;
       v.C() = top_open ? vn : 0.0;
     }

@@ -66,7 +66,7 @@ void departure(Model& m) {
   const Fields& f = m.f;
   VofState& v = m.vof;
   const double cyl = m.c.cyl, delt = m.s.delt;
-  for_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+  for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j) {
       const double dy = cell_width(g.y, j);
       for (int i = 1; i <= g.im1; ++i) {
@@ -448,7 +448,7 @@ void SWEEP_X(Model& m) {
   boundary_fluxes(m);
   limit_to_donor_water(m, true);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
-  for_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+  for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 2; i <= g.im1; ++i) {
         const int ij = g.ij(i, j);
@@ -464,7 +464,7 @@ void SWEEP_Y(Model& m) {
   face_fluxes(m, false);
   limit_to_donor_water(m, false);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
-  for_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
+  for_light_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 1; i <= g.im1; ++i) {
         const int ij = g.ij(i, j);
@@ -558,14 +558,14 @@ void ADVECT_YOUNGS(Model& m) {
   // convection limit is watched.
   const std::size_t cells = static_cast<std::size_t>(ncells);
   if (v.nsweep > 0)
-    for_row_blocks(1, ncells, cells, [&](int lo, int hi) {
+    for_light_row_blocks(1, ncells, cells, [&](int lo, int hi) {
       for (int ij = lo; ij <= hi; ++ij) v.fadv[ij] = f.F[ij];
     });
 
   // Any face over the limit repeats the cycle: the answer does not depend on which rows
   // are looked at first.
   std::atomic<bool> too_fast{false};
-  for_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
+  for_light_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
     bool found = false;
     for (int j = jlo; j <= jhi && !found; ++j)
       for (int i = 1; i <= g.im1 && !found; ++i) {
@@ -594,7 +594,7 @@ void ADVECT_YOUNGS(Model& m) {
     else
       SWEEP_Y(m);
     if (k == v.nsweep) {
-      for_row_blocks(1, ncells, cells, [&](int lo, int hi) {
+      for_light_row_blocks(1, ncells, cells, [&](int lo, int hi) {
         for (int ij = lo; ij <= hi; ++ij) f.F[ij] = v.fadv[ij];
       });
       SURFACE_FLAGS(m);

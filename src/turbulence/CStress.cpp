@@ -76,7 +76,7 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
     const double* __restrict V = flow.V;
     const double* __restrict n = porous.Porosity;
     const std::size_t imax = static_cast<std::size_t>(mesh.imax);
-    for_row_blocks(1, mesh.jmax, ncells, [&](int jlo, int jhi) {
+    for_light_row_blocks(1, mesh.jmax, ncells, [&](int jlo, int jhi) {
       const std::size_t end = static_cast<std::size_t>(jhi) * imax;
       for (std::size_t k = static_cast<std::size_t>(jlo - 1) * imax; k < end; ++k) {
         ui[k] = U[k] / n[k];
@@ -92,6 +92,8 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
 
   // Every cell writes its own stresses from the velocities and the turbulence, none of which
   // the walk writes: blocks of rows may run side by side.
+  // The viscous stresses of a cell with no water around it: every strain is zero.
+  const double still_normal = 2.0 * mu * 0.0, still_shear = mu * (0.0 + 0.0);
   auto walk = [&](int jlo, int jhi, std::ostream& msg) {
     StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
                      mesh.delx, mesh.dely);
@@ -111,6 +113,13 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
       using namespace nb;
       // Cells whose velocities take part in gradients: not empty, holding fluid.
       const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
+      if (w == 0 && stress_model == kStressLaminar) {  // the air above the water
+        const bool open = ac.C() > 1e-6;
+        txx.C() = open ? still_normal : 0.0;
+        tyy.C() = open ? still_normal : 0.0;
+        txy.C() = open ? still_shear : 0.0;
+        continue;
+      }
       auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
       // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
       const double uC = u.C(), uW = u.W(), uN = u.N();

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/codes.hpp"
 
 namespace tessola {
@@ -39,7 +40,7 @@ Turb turb_of(const Fields& f, int c) {
 Turb start_turb_of(const Fields& f, int c) {
   return {f.uun[c], f.vvn[c], f.wwn[c], f.uvn[c], f.kn[c], f.Epn[c]};
 }
-void set_turb(Fields& f, int c, const Turb& q) {
+inline void set_turb(Fields& f, int c, const Turb& q) {
   f.uu[c] = q.uu, f.vv[c] = q.vv, f.ww[c] = q.ww, f.uv[c] = q.uv, f.k[c] = q.k, f.Ep[c] = q.Ep;
 }
 
@@ -71,6 +72,7 @@ class Step {
   }
 
   void cells();
+  void cells(int jlo, int jhi);
   void surface_cells();
   void ring();
   double stable_step() const;
@@ -181,21 +183,25 @@ Step::FaceGradients Step::face_gradients(const RField& q, int i, int j) const {
   const int c = g_.ij(i, j);
   const int E = c + 1, W = c - 1, N = c + imax_, S = c - imax_;
   FaceGradients fg{};
-  if (passes(E)) {
+  const bool e = passes(E), w = passes(W), n = passes(N), s = passes(S);
+  // The cell's own central gradients serve both faces across which they are interpolated.
+  const double cy = e || w ? central_y(q, i, j) : 0.0;
+  const double cx = n || s ? central_x(q, i, j) : 0.0;
+  if (e) {
     fg.xR = (q[E] - q[c]) / dxp(i);
-    fg.yR = mean_x(central_y(q, i, j), central_y(q, i + 1, j), i);
+    fg.yR = mean_x(cy, central_y(q, i + 1, j), i);
   }
-  if (passes(W)) {
+  if (w) {
     fg.xL = (q[c] - q[W]) / dxm(i);
-    fg.yL = mean_x(central_y(q, i - 1, j), central_y(q, i, j), i - 1);
+    fg.yL = mean_x(central_y(q, i - 1, j), cy, i - 1);
   }
-  if (passes(N)) {
+  if (n) {
     fg.yT = (q[N] - q[c]) / dyp(j);
-    fg.xT = mean_y(central_x(q, i, j), central_x(q, i, j + 1), j);
+    fg.xT = mean_y(cx, central_x(q, i, j + 1), j);
   }
-  if (passes(S)) {
+  if (s) {
     fg.yB = (q[c] - q[S]) / dym(j);
-    fg.xB = mean_y(central_x(q, i, j - 1), central_x(q, i, j), j - 1);
+    fg.xB = mean_y(central_x(q, i, j - 1), cx, j - 1);
   }
   return fg;
 }
@@ -354,8 +360,15 @@ void Step::transport(int i, int j, int c) {
   f.NuT[c] = cmu_ * (q.k * q.k) / q.Ep / g_.Porosity[c];
 }
 
+// Every cell writes only its own turbulence, from start-of-cycle values and velocities the
+// pass does not write: blocks of rows may run side by side.
 void Step::cells() {
-  for (int j = 2; j <= g_.jm1; ++j)
+  for_row_blocks(2, g_.jm1, static_cast<std::size_t>(g_.ncells),
+                 [this](int jlo, int jhi) { cells(jlo, jhi); });
+}
+
+void Step::cells(int jlo, int jhi) {
+  for (int j = jlo; j <= jhi; ++j)
     for (int i = 2; i <= g_.im1; ++i) {
       const int c = g_.ij(i, j);
       if (g_.AC[c] <= emf_) continue;  // solid: keeps what it has
