@@ -23,14 +23,14 @@
 namespace tessola {
 namespace {
 
-// A 6 x 5 model (a row of cells to work on) set up for the geometric advection, run in a
-// working folder of its own.
+// A small model (6 x 5 unless told: a row of cells to work on) set up for the geometric
+// advection, run in a working folder of its own.
 struct StripModel {
   test::WorkDir dir;
   Model m;
   std::ostringstream console;
-  StripModel() {
-    test::make_tiny_model(m, 6, 5);
+  explicit StripModel(int imax = 6, int jmax = 5) {
+    test::make_tiny_model(m, imax, jmax);
     m.console = &console;
     youngs_setup(m);
     youngs_allocate(m);
@@ -174,13 +174,8 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
 }
 
 TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
-  test::WorkDir dir;
-  Model m;
-  std::ostringstream console;
-  test::make_tiny_model(m, 5, 5);
-  m.console = &console;
-  youngs_setup(m);
-  youngs_allocate(m);
+  StripModel strip(5, 5);
+  Model& m = strip.m;
   Geometry& g = m.g;
   g.porous_model = 2;
   m.vof.youngs_vol.fill(0.01);
@@ -207,13 +202,8 @@ TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
 // The first pass cleans only the copy the second reconstruction reads and
 // counts nothing.
 TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
-  test::WorkDir dir;
-  Model m;
-  std::ostringstream console;
-  test::make_tiny_model(m, 7, 5);
-  m.console = &console;
-  youngs_setup(m);
-  youngs_allocate(m);
+  StripModel strip(7, 5);
+  Model& m = strip.m;
   Geometry& g = m.g;
   m.vof.youngs_vol.fill(0.01);
   m.f.nf.fill(6);
@@ -280,13 +270,8 @@ TEST(PoreStrip, RemnantJoinsTheWaterBesideIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::WorkDir dir;
-    Model m;
-    std::ostringstream console;
-    test::make_tiny_model(m, 7, 6);
-    m.console = &console;
-    youngs_setup(m);
-    youngs_allocate(m);
+    StripModel strip(7, 6);
+    Model& m = strip.m;
     Geometry& g = m.g;
     g.porous_model = 2;
     m.vof.youngs_vol.fill(0.01);
