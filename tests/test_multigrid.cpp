@@ -23,7 +23,9 @@ namespace {
 // there), a closed block in the middle of the bottom takes no flux (its coupling leaves the
 // diagonal too), and the face couplings vary by up to `contrast` between strips of cells,
 // as between a porous layer and clear water. With `periodic` the first and last columns are
-// coupled in every row.
+// coupled in every row. With `pool` the water fills only the left third of the box below the
+// level, as a collapsing column does, and one lone drop hangs in the air near the top (a water
+// cell whose every neighbour is empty: a row without couplings that is not an identity).
 struct Tank {
   int nx, ny;
   std::vector<double> d, e, n, wrap;
@@ -31,16 +33,20 @@ struct Tank {
   FivePointMatrix A() const {
     return {d.data(), e.data(), n.data(), nx, ny, row_wrap.c ? &row_wrap : nullptr};
   }
-  Tank(int nx_, int ny_, double contrast, bool periodic, unsigned seed = 3)
+  Tank(int nx_, int ny_, double contrast, bool periodic, unsigned seed = 3, bool pool = false)
       : nx(nx_), ny(ny_), d(nx_ * ny_, 0.0), e(nx_ * ny_, 0.0), n(nx_ * ny_, 0.0), wrap(ny_, 0.0) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0.7, 1.3);
     const int level = (3 * ny) / 4;
+    auto drop = [&](int col, int row) { return pool && col == (3 * nx) / 4 && row == ny - 3; };
     auto water = [&](int col, int row) {
+      if (pool) return (row < level && col < nx / 3) || drop(col, row);
       const bool block = row < ny / 4 && col >= nx / 3 && col < nx / 2;
       return row < level && !block;
     };
-    auto empty = [&](int col, int row) { return row >= level && col >= 0; };
+    auto empty = [&](int col, int row) {
+      return pool ? !water(col, row) : row >= level && col >= 0;
+    };
     auto strength = [&](int col, int row) {
       return ((col / 5 + row / 3) % 2 ? contrast : 1.0) * u(rng);
     };
@@ -51,6 +57,8 @@ struct Tank {
         *store = -a;
       } else if (water(c1, r1) && empty(c2, r2)) {
         d[k1] += strength(c1, r1);  // free surface: the empty cell's pressure is fixed
+      } else if (empty(c1, r1) && water(c2, r2)) {
+        d[k2] += strength(c2, r2);
       }
     };
     for (int row = 0; row < ny; ++row)
@@ -84,11 +92,12 @@ struct Result {
   std::string message;
 };
 
-Result solve_mg(const Tank& t, MultigridHierarchy& mg, const std::vector<double>& b, double tol) {
+Result solve_mg(const Tank& t, MultigridHierarchy& mg, const std::vector<double>& b, double tol,
+                double guess = 0.0) {
   const int n = t.nx * t.ny;
   std::vector<double> r(n), z(n), p(n);
   Result s;
-  s.x.assign(n, 0.0);
+  s.x.assign(n, guess);
   s.iterations = 1000;
   std::ostringstream out;
   MGCG_SOLVE(t.A(), mg, s.x.data(), b.data(), {r.data(), z.data(), p.data()}, s.iterations, tol,
@@ -125,6 +134,7 @@ TEST(Multigrid, SolvesPressureLikeSystems) {
     double contrast;
     bool periodic;
     int most;  // iterations
+    bool pool = false;
   };
   // A patchwork of couplings 1000 times apart is the hard case of the piecewise-constant
   // coarse grids: still convergent, with more iterations.
@@ -133,14 +143,31 @@ TEST(Multigrid, SolvesPressureLikeSystems) {
                        Case{"patches 1000:1", 64, 40, 1000.0, false, 200},
                        Case{"periodic rows, odd", 45, 31, 10.0, true, 60},
                        Case{"periodic rows, even", 50, 31, 10.0, true, 60},
-                       Case{"one grid row", 70, 1, 1.0, false, 30}}) {
+                       Case{"one grid row", 70, 1, 1.0, false, 30},
+                       // Mostly air, from a guess that is wrong there too.
+                       Case{"pool and a drop", 90, 50, 10.0, false, 40, true},
+                       Case{"pool, periodic rows", 61, 33, 10.0, true, 40, true}}) {
     SCOPED_TRACE(c.name);
-    const Tank t(c.nx, c.ny, c.contrast, c.periodic);
+    const Tank t(c.nx, c.ny, c.contrast, c.periodic, 3, c.pool);
     const std::vector<double> want = smooth_field(t);
     std::vector<double> b(want.size());
     MATVEC5(t.A(), want.data(), b.data());
     MultigridHierarchy mg;
-    const Result s = solve_mg(t, mg, b, 1e-12);
+    const Result s = solve_mg(t, mg, b, 1e-12, c.pool ? 0.25 : 0.0);
+    if (c.pool) {
+      // The air and the drop: rows without couplings, each solved by its own division.
+      int lone = 0;
+      for (int k = 0; k < t.nx * t.ny; ++k) {
+        const bool coupled =
+            (k + 1 < t.nx * t.ny && t.e[k] != 0.0) || (k > 0 && t.e[k - 1] != 0.0) ||
+            (k + t.nx < t.nx * t.ny && t.n[k] != 0.0) || (k >= t.nx && t.n[k - t.nx] != 0.0) ||
+            (c.periodic && t.wrap[k / t.nx] != 0.0 && (k % t.nx == 0 || k % t.nx == t.nx - 1));
+        if (coupled) continue;
+        ++lone;
+        EXPECT_EQ(s.x[k], b[k] / t.d[k]) << k;
+      }
+      EXPECT_GT(lone, t.nx * t.ny / 2);
+    }
     EXPECT_TRUE(s.message.empty()) << s.message;
     EXPECT_LT(s.iterations, c.most) << "IC-CG: " << iccg_iterations(t, b, 1e-12);
     EXPECT_LE(s.mz.ratio, 1e-12);
@@ -152,10 +179,12 @@ TEST(Multigrid, SolvesPressureLikeSystems) {
 }
 
 TEST(Multigrid, CycleIsSymmetricAndPositive) {
-  // Conjugate gradients needs a fixed symmetric positive definite preconditioner.
-  for (const bool periodic : {false, true}) {
-    SCOPED_TRACE(periodic ? "periodic" : "walls");
-    const Tank t(45, 26, 100.0, periodic);
+  // Conjugate gradients needs a fixed symmetric positive definite preconditioner, also where
+  // the cycle works on the water's rows alone (a pool, most of the box air).
+  for (const int shape : {0, 1, 2}) {
+    const bool periodic = shape == 1, pool = shape == 2;
+    SCOPED_TRACE(shape);
+    const Tank t(45, 26, 100.0, periodic, 3, pool);
     const int n = t.nx * t.ny;
     MultigridHierarchy mg;
     MG_SETUP(t.A(), mg);
@@ -195,9 +224,10 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
   // The multigrid's passes are light: shared from the ordinary size here, to keep the grid
   // small.
   set_light_pass_cells(kThreadedCells);
-  for (const bool periodic : {false, true}) {
-    SCOPED_TRACE(periodic ? "periodic" : "walls");
-    const Tank t(131, 71, 100.0, periodic);
+  for (const int shape : {0, 1, 2}) {
+    const bool periodic = shape == 1, pool = shape == 2;
+    SCOPED_TRACE(shape);
+    const Tank t(131, 71, 100.0, periodic, 3, pool);
     const int n = t.nx * t.ny;
     std::vector<double> b(n, 0.0);
     for (int row = 0; row < t.ny; ++row)

@@ -23,6 +23,10 @@ struct MultigridLevel {
   std::vector<unsigned char> active;  // 0: a row without couplings, left out of the coarse grid
   std::vector<double> x, b;           // correction, right-hand side (coarse levels only)
   std::vector<double> r;              // a row of residuals per thread
+  // Per grid row, the columns [lo, hi) that take part in the cycle (empty: lo == hi); rows
+  // [row0, row1) hold all of them. Outside lies only air and closed cells.
+  std::vector<int> lo, hi;
+  int row0 = 0, row1 = 0;
 };
 
 // The hierarchy, fine (level 0) to coarsest, and the dense Cholesky factor of the coarsest.

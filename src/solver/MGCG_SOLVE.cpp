@@ -39,16 +39,30 @@ struct LevelMatrix {
   const double* wrap;  // null: no closure
   int wrap_col;
   int nx, ny;
+  const int* lo;  // the columns [lo, hi) of each row that take part, rows [row0, row1)
+  const int* hi;
+  int row0, row1;
 };
 
 LevelMatrix matrix_of(const FivePointMatrix& A, const MultigridHierarchy& mg, int l) {
   const MultigridLevel& L = mg.levels[l];
   if (l == 0) {
     const bool w = A.wrap && A.wrap->c;
-    return {A.A_d, A.A_e, A.A_n, w ? A.wrap->c : nullptr, w ? A.wrap->col : 0, A.nx, A.ny};
+    return {A.A_d,
+            A.A_e,
+            A.A_n,
+            w ? A.wrap->c : nullptr,
+            w ? A.wrap->col : 0,
+            A.nx,
+            A.ny,
+            L.lo.data(),
+            L.hi.data(),
+            L.row0,
+            L.row1};
   }
-  return {L.d.data(), L.e.data(), L.n.data(), L.wrap_col ? L.wrap.data() : nullptr,
-          L.wrap_col, L.nx,       L.ny};
+  return {L.d.data(),  L.e.data(), L.n.data(), L.wrap_col ? L.wrap.data() : nullptr,
+          L.wrap_col,  L.nx,       L.ny,       L.lo.data(),
+          L.hi.data(), L.row0,     L.row1};
 }
 
 // The couplings of cell k = row*nx + col times v (row-end links of e are not part of the
@@ -78,35 +92,38 @@ inline void smooth_row(const LevelMatrix& M, const double* inv_d, const double* 
                        int colour, int row) {
   const int nx = M.nx, ny = M.ny;
   const int k0 = row * nx;
-  int col = (colour + row) % 2;
+  const int lo = M.lo[row], hi = M.hi[row];
+  if (lo >= hi) return;
+  int col = lo + ((colour + row + lo) & 1);  // the first cell of the colour in the range
   const bool edge_row = row == 0 || row + 1 == ny || M.wrap;
   if (!edge_row) {
-    // Interior of the row without branches; its two ends below.
+    // Interior of the row without branches; the grid's two ends below.
     if (col == 0) {
       x[k0] = (b[k0] - neighbours(M, x, 0, row)) * inv_d[k0];
       col = 2;
     }
     const double* __restrict e = M.e;
     const double* __restrict nn = M.n;
-    for (; col + 1 < nx; col += 2) {
+    const int end = std::min(hi, nx - 1);
+    for (; col < end; col += 2) {
       const int k = k0 + col;
       x[k] = (b[k] - (e[k] * x[k + 1] + e[k - 1] * x[k - 1] + nn[k] * x[k + nx] +
                       nn[k - nx] * x[k - nx])) *
              inv_d[k];
     }
-    if (col == nx - 1) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
+    if (col < hi) x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
   } else {
-    for (; col < nx; col += 2)
+    for (; col < hi; col += 2)
       x[k0 + col] = (b[k0 + col] - neighbours(M, x, col, row)) * inv_d[k0 + col];
   }
 }
 
 void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, double* x,
                    int colour, bool backwards) {
-  const int nx = M.nx, ny = M.ny;
+  const int nx = M.nx;
   if (backwards && M.wrap) {
-    for (int row = ny - 1; row >= 0; --row)
-      for (int col = nx - 1; col >= 0; --col)
+    for (int row = M.row1 - 1; row >= M.row0; --row)
+      for (int col = M.hi[row] - 1; col >= M.lo[row]; --col)
         if ((col + row) % 2 == colour) {
           const int k = row * nx + col;
           x[k] = (b[k] - neighbours(M, x, col, row)) * inv_d[k];
@@ -115,8 +132,8 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   }
   // Every cell of one colour reads only cells of the other colour, so the rows can be shared
   // among threads without changing a bit.
-#pragma omp parallel for schedule(static) if (nx * ny >= light_pass_cells())
-  for (int row = 0; row < ny; ++row) smooth_row(M, inv_d, b, x, colour, row);
+#pragma omp parallel for schedule(static) if (nx * M.ny >= light_pass_cells())
+  for (int row = M.row0; row < M.row1; ++row) smooth_row(M, inv_d, b, x, colour, row);
 }
 
 // r = b - A x on one row, into r (nx values). Interior cells of an interior row add their four
@@ -125,20 +142,23 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
 void residual_row(const LevelMatrix& M, const double* b, const double* x, const double* d, int row,
                   double* __restrict r) {
   const int nx = M.nx, ny = M.ny, k0 = row * nx;
+  const int lo = M.lo[row], hi = M.hi[row];
   if (row == 0 || row + 1 == ny || M.wrap || nx < 3) {
-    for (int col = 0; col < nx; ++col) {
+    for (int col = lo; col < hi; ++col) {
       const int k = k0 + col;
       r[col] = b[k] - (d[k] * x[k] + neighbours(M, x, col, row));
     }
     return;
   }
-  r[0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
+  if (lo >= hi) return;
+  if (lo == 0) r[0] = b[k0] - (d[k0] * x[k0] + neighbours(M, x, 0, row));
   const double* __restrict br = b + k0;
   const double* __restrict xr = x + k0;
   const double* __restrict dr = d + k0;
   const double* __restrict e = M.e + k0;
   const double* __restrict nn = M.n + k0;
-  for (int col = 1; col + 1 < nx; ++col) {
+  const int end = std::min(hi, nx - 1);
+  for (int col = std::max(lo, 1); col < end; ++col) {
     double s = 0.0;
     s = s + e[col] * xr[col + 1];
     s = s + e[col - 1] * xr[col - 1];
@@ -146,7 +166,8 @@ void residual_row(const LevelMatrix& M, const double* b, const double* x, const 
     s = s + nn[col - nx] * xr[col - nx];
     r[col] = br[col] - (dr[col] * xr[col] + s);
   }
-  r[nx - 1] = b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
+  if (hi == nx)
+    r[nx - 1] = b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
 }
 
 // A row is active when it has a coupling.
@@ -160,6 +181,37 @@ void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active) {
       if (M.wrap && M.wrap[row] != 0.0 && (col == 0 || col == M.wrap_col - 1)) a = true;
       active[k] = a;
     }
+}
+
+// The ranges of a level start empty and grow to take in each cell that needs the cycle.
+void clear_ranges(MultigridLevel& L) {
+  L.lo.assign(L.ny, 0);
+  L.hi.assign(L.ny, 0);
+}
+
+inline void take_in(MultigridLevel& L, int col, int row) {
+  if (L.lo[row] >= L.hi[row]) {
+    L.lo[row] = col;
+    L.hi[row] = col + 1;
+    return;
+  }
+  L.lo[row] = std::min(L.lo[row], col);
+  L.hi[row] = std::max(L.hi[row], col + 1);
+}
+
+// Empty rows as [0, 0), and the rows that hold the ranges.
+void close_ranges(MultigridLevel& L) {
+  L.row0 = L.ny;
+  L.row1 = 0;
+  for (int row = 0; row < L.ny; ++row) {
+    if (L.lo[row] >= L.hi[row]) {
+      L.lo[row] = L.hi[row] = 0;
+      continue;
+    }
+    L.row0 = std::min(L.row0, row);
+    L.row1 = row + 1;
+  }
+  if (L.row0 > L.row1) L.row0 = L.row1 = 0;
 }
 
 void size_level(MultigridLevel& L, int nx, int ny, bool own_matrix) {
@@ -195,6 +247,7 @@ void size_row_buffers(MultigridLevel& L) {
 // The Galerkin product of the piecewise-constant interpolation: the coarse matrix of level
 // l+1 from level l.
 void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, MultigridLevel& C) {
+  clear_ranges(C);
   std::fill(C.d.begin(), C.d.end(), 0.0);
   std::fill(C.e.begin(), C.e.end(), 0.0);
   std::fill(C.n.begin(), C.n.end(), 0.0);
@@ -203,12 +256,14 @@ void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, Mul
   C.wrap_col = 0;
   const int wrap_cc = F.wrap ? (F.wrap_col - 1) / 2 : 0;  // coarse column of the far end
   if (F.wrap && wrap_cc >= 2) C.wrap_col = wrap_cc + 1;
-  for (int row = 0; row < ny; ++row) {
+  // Every active cell lies inside the ranges of its level.
+  for (int row = F.row0; row < F.row1; ++row) {
     const int J = row / 2;
-    for (int col = 0; col < nx; ++col) {
+    for (int col = F.lo[row]; col < F.hi[row]; ++col) {
       const int k = row * nx + col;
       if (!active[k]) continue;
       const int kc = J * cx + col / 2;
+      take_in(C, col / 2, J);
       C.d[kc] += F.d[k];
       if (col + 1 < nx && F.e[k] != 0.0) {
         if ((col + 1) / 2 == col / 2)
@@ -237,6 +292,7 @@ void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, Mul
   // A coarse cell made only of rows without couplings stays an identity.
   for (double& d : C.d)
     if (d == 0.0) d = 1.0;
+  close_ranges(C);
 }
 
 // Dense Cholesky factor (lower, row-major) of the coarsest matrix. A pivot that vanishes (a
@@ -293,8 +349,9 @@ void solve_coarsest(const std::vector<double>& L, int n, const double* b, double
 // rows is made on the way, in a row buffer of the thread (`rows`: nx values per thread), and
 // never stored whole.
 void restrict_residual(const LevelMatrix& M, const double* b, const double* x, const double* d,
-                       const unsigned char* active, int cx, int cy, double* cb, double* rows) {
-  const int nx = M.nx, ny = M.ny;
+                       const unsigned char* active, const MultigridLevel& C, double* cb,
+                       double* rows) {
+  const int nx = M.nx, ny = M.ny, cx = C.nx;
 #pragma omp parallel if (nx * ny >= light_pass_cells())
   {
 #ifdef _OPENMP
@@ -303,13 +360,13 @@ void restrict_residual(const LevelMatrix& M, const double* b, const double* x, c
     double* __restrict rr = rows;
 #endif
 #pragma omp for schedule(static)
-    for (int J = 0; J < cy; ++J) {
+    for (int J = C.row0; J < C.row1; ++J) {
       double* __restrict out = cb + J * cx;
-      for (int c = 0; c < cx; ++c) out[c] = 0.0;
+      for (int c = C.lo[J]; c < C.hi[J]; ++c) out[c] = 0.0;
       for (int row = 2 * J; row < 2 * J + 2 && row < ny; ++row) {
         residual_row(M, b, x, d, row, rr);
         const unsigned char* __restrict ar = active + row * nx;
-        for (int col = 0; col < nx; ++col)
+        for (int col = M.lo[row]; col < M.hi[row]; ++col)
           if (ar[col]) out[col / 2] += rr[col];
       }
     }
@@ -326,8 +383,9 @@ void restrict_residual(const LevelMatrix& M, const double* b, const double* x, c
 inline void first_red_row_from_zero(const LevelMatrix& M, const double* inv_d, const double* b,
                                     double* x, int row) {
   const int nx = M.nx, k0 = row * nx;
+  const int lo = M.lo[row], hi = M.hi[row];
   const bool edge_row = row == 0 || row + 1 == M.ny;
-  for (int col = row % 2; col < nx; col += 2) {
+  for (int col = lo + ((row + lo) & 1); col < hi; col += 2) {
     const int k = k0 + col;
     double v = b[k];
     if (v == 0.0 && !edge_row && col > 0 && col + 1 < nx) {
@@ -339,31 +397,34 @@ inline void first_red_row_from_zero(const LevelMatrix& M, const double* inv_d, c
 }
 
 // x += kOverCorrection * (the coarse correction of the cell's block), active cells of one row.
-inline void prolong_row(int nx, const unsigned char* active, const double* cxv, int cx, double* x,
-                        int row) {
+inline void prolong_row(const LevelMatrix& M, const unsigned char* active, const double* cxv,
+                        int cx, double* x, int row) {
+  const int nx = M.nx;
   double* __restrict xr = x + row * nx;
   const unsigned char* __restrict ar = active + row * nx;
   const double* __restrict cr = cxv + (row / 2) * cx;
-  for (int col = 0; col < nx; ++col)
+  for (int col = M.lo[row]; col < M.hi[row]; ++col)
     if (ar[col]) xr[col] += kOverCorrection * cr[col / 2];
 }
 
 // The same on every row.
-void prolong_correction(int nx, int ny, const unsigned char* active, const double* cxv, int cx,
-                        double* x) {
-#pragma omp parallel for schedule(static) if (nx * ny >= light_pass_cells())
-  for (int row = 0; row < ny; ++row) prolong_row(nx, active, cxv, cx, x, row);
+void prolong_correction(const LevelMatrix& M, const unsigned char* active, const double* cxv,
+                        int cx, double* x) {
+#pragma omp parallel for schedule(static) if (M.nx * M.ny >= light_pass_cells())
+  for (int row = M.row0; row < M.row1; ++row) prolong_row(M, active, cxv, cx, x, row);
 }
 
 // One V-cycle on level l for the right-hand side b, into x (x = 0 on entry not needed).
 void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const double* b, double* x) {
   MultigridLevel& L = mg.levels[l];
   const LevelMatrix M = matrix_of(A, mg, l);
-  const int n = M.nx * M.ny, ny = M.ny;
+  const int n = M.nx * M.ny;
   if (l + 1 == static_cast<int>(mg.levels.size())) {
     solve_coarsest(mg.coarse_factor, n, b, x);
     return;
   }
+  const int row0 = M.row0, row1 = M.row1;
+  if (row0 >= row1) return;  // no water on this level
   const double* inv_d = L.inv_d.data();
   MultigridLevel& C = mg.levels[l + 1];
   // On one thread and without a periodic closure, each pair of colour passes runs as one
@@ -374,55 +435,101 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const doubl
   const bool pipelined =
       !M.wrap && kSmoothingSweeps == 1 && (n < light_pass_cells() || threads_in_use() == 1);
   if (pipelined) {
-    first_red_row_from_zero(M, inv_d, b, x, 0);
-    for (int t = 0; t < ny; ++t) {
-      if (t + 1 < ny) first_red_row_from_zero(M, inv_d, b, x, t + 1);
+    first_red_row_from_zero(M, inv_d, b, x, row0);
+    for (int t = row0; t < row1; ++t) {
+      if (t + 1 < row1) first_red_row_from_zero(M, inv_d, b, x, t + 1);
       smooth_row(M, inv_d, b, x, 1, t);
     }
   } else {
-    // Shared among threads: each colour in a pass of its own, from a zeroed x.
-    std::fill(x, x + n, 0.0);
+    // Shared among threads: each colour in a pass of its own, from a zeroed x (outside the
+    // ranges it is zero already).
+    for (int row = row0; row < row1; ++row)
+      std::fill(x + row * M.nx + M.lo[row], x + row * M.nx + M.hi[row], 0.0);
     for (int s = 0; s < kSmoothingSweeps; ++s) {
       smooth_colour(M, inv_d, b, x, 0, false);
       smooth_colour(M, inv_d, b, x, 1, false);
     }
   }
 
-  restrict_residual(M, b, x, M.d, L.active.data(), C.nx, C.ny, C.b.data(), L.r.data());
+  restrict_residual(M, b, x, M.d, L.active.data(), C, C.b.data(), L.r.data());
   vcycle(A, mg, l + 1, C.b.data(), C.x.data());
 
   if (pipelined) {
     // The correction one row ahead of the black pass that reads it, the red pass one behind.
     const unsigned char* active = L.active.data();
-    prolong_row(M.nx, active, C.x.data(), C.nx, x, 0);
-    for (int t = 0; t < ny; ++t) {
-      if (t + 1 < ny) prolong_row(M.nx, active, C.x.data(), C.nx, x, t + 1);
+    prolong_row(M, active, C.x.data(), C.nx, x, row0);
+    for (int t = row0; t < row1; ++t) {
+      if (t + 1 < row1) prolong_row(M, active, C.x.data(), C.nx, x, t + 1);
       smooth_row(M, inv_d, b, x, 1, t);
-      if (t > 0) smooth_row(M, inv_d, b, x, 0, t - 1);
+      if (t > row0) smooth_row(M, inv_d, b, x, 0, t - 1);
     }
-    smooth_row(M, inv_d, b, x, 0, ny - 1);
+    smooth_row(M, inv_d, b, x, 0, row1 - 1);
     return;
   }
-  prolong_correction(M.nx, M.ny, L.active.data(), C.x.data(), C.nx, x);
+  prolong_correction(M, L.active.data(), C.x.data(), C.nx, x);
   for (int s = 0; s < kSmoothingSweeps; ++s) {
     smooth_colour(M, inv_d, b, x, 1, true);
     smooth_colour(M, inv_d, b, x, 0, true);
   }
 }
 
-double dot(const double* a, const double* b, int n) {
+// f(k, col, row) for every cell of level L outside its ranges, row by row.
+template <typename F>
+void for_each_outside(const MultigridLevel& L, F f) {
+  for (int row = 0; row < L.ny; ++row) {
+    const int k0 = row * L.nx;
+    for (int col = 0; col < L.lo[row]; ++col) f(k0 + col, col, row);
+    for (int col = L.hi[row]; col < L.nx; ++col) f(k0 + col, col, row);
+  }
+}
+
+// A sum over the ranges of level 0, in the order of the unknowns.
+double dot_in_ranges(const MultigridLevel& L, const double* a, const double* b) {
   double s = 0.0;
-  for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
+  for (int row = L.row0; row < L.row1; ++row) {
+    const int k0 = row * L.nx;
+    for (int k = k0 + L.lo[row]; k < k0 + L.hi[row]; ++k) s = s + a[k] * b[k];
+  }
   return s;
 }
 
-// x += alpha*p, r -= alpha*q.
-void update_pair(double* __restrict x, double* __restrict r, const double* __restrict p,
-                 const double* __restrict q, double alpha, int n) {
-#pragma omp parallel for schedule(static) if (n >= light_pass_cells())
-  for (int k = 0; k < n; ++k) {
-    x[k] = x[k] + alpha * p[k];
-    r[k] = r[k] - alpha * q[k];
+// y = A v on the columns [lo, hi) of one grid row, as MATVEC5 forms it there (the links across
+// row ends included).
+inline void matvec_range(const FivePointMatrix& A, const double* v, double* y, int row, int lo,
+                         int hi) {
+  const int nx = A.nx, n = A.size();
+  const int k0 = row * nx;
+  if (lo >= hi) return;
+  if (row > 0 && row + 1 < A.ny) {
+    double* __restrict yr = y + k0;
+    const double* __restrict d = A.A_d + k0;
+    const double* __restrict e = A.A_e + k0;
+    const double* __restrict ew = A.A_e + k0 - 1;
+    const double* __restrict nn = A.A_n + k0;
+    const double* __restrict ns = A.A_n + k0 - nx;
+    const double* __restrict vc = v + k0;
+    for (int c = lo; c < hi; ++c)
+      yr[c] = d[c] * vc[c] + e[c] * vc[c + 1] + ew[c] * vc[c - 1] + nn[c] * vc[c + nx] +
+              ns[c] * vc[c - nx];
+  } else {
+    const double* Ad = A.A_d;
+    const double* Ae = A.A_e;
+    const double* An = A.A_n;
+    for (int k = k0 + lo; k < k0 + hi; ++k) {
+      double s = Ad[k] * v[k];
+      if (k + 1 < n) s = s + Ae[k] * v[k + 1];
+      if (k >= 1) s = s + Ae[k - 1] * v[k - 1];
+      if (k + nx < n) s = s + An[k] * v[k + nx];
+      if (k >= nx) s = s + An[k - nx] * v[k - nx];
+      y[k] = s;
+    }
+  }
+  // A periodic coupling joins two active cells, both inside the range.
+  if (A.wrap && A.wrap->c && lo == 0 && A.wrap->col <= hi) {
+    const double c = A.wrap->c[row];
+    const int kc = k0 + A.wrap->col - 1;
+    y[k0] = y[k0] + c * v[kc];
+    y[kc] = y[kc] + c * v[k0];
   }
 }
 
@@ -449,18 +556,54 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
     if (l > 0) {
       const LevelMatrix F = matrix_of(A, mg, l - 1);
       coarsen(F, mg.levels[l - 1].active, L);
+      // Outside the ranges a coarse level is never written: zero there, as a neighbour
+      // without coupling reads it.
+      std::fill(L.x.begin(), L.x.end(), 0.0);
+      std::fill(L.b.begin(), L.b.end(), 0.0);
+    } else {
+      L.lo.resize(L.ny);
+      L.hi.resize(L.ny);
     }
     const LevelMatrix M = matrix_of(A, mg, l);
     mark_active(M, L.active);
+    if (l == 0) {
+      // The finest level's ranges: every cell with a coupling, a link across a row end too.
+      clear_ranges(L);
+      const int nx = L.nx;
+      for (int row = 0; row < L.ny; ++row) {
+        const int k0 = row * nx;
+        const unsigned char* ar = L.active.data() + k0;
+        int first = 0, last = nx - 1;
+        while (first < nx && !ar[first]) ++first;
+        while (last > first && !ar[last]) --last;
+        if (first < nx) take_in(L, first, row), take_in(L, last, row);
+        if (row + 1 < L.ny && A.A_e[k0 + nx - 1] != 0.0) {
+          take_in(L, nx - 1, row);
+          take_in(L, 0, row + 1);
+        }
+      }
+      close_ranges(L);
+    }
     size_row_buffers(L);
-    const int n = M.nx * M.ny;
-    for (int k = 0; k < n; ++k) L.inv_d[k] = 1.0 / M.d[k];
+    // The smoother reads the inverse diagonal inside the ranges only.
+    for (int row = L.row0; row < L.row1; ++row)
+      for (int k = row * L.nx + L.lo[row]; k < row * L.nx + L.hi[row]; ++k)
+        L.inv_d[k] = 1.0 / M.d[k];
   }
   factor_coarsest(matrix_of(A, mg, nl - 1), mg.coarse_factor);
 }
 
 void MG_CYCLE(const FivePointMatrix& A, MultigridHierarchy& mg, const double* r, double* z) {
+  if (mg.levels.size() == 1) {
+    vcycle(A, mg, 0, r, z);
+    return;
+  }
+  // Outside the ranges lie rows without couplings: each is its own exact solve. The cycle
+  // itself runs with zeros there.
+  const MultigridLevel& L = mg.levels[0];
+  for_each_outside(L, [&](int k, int, int) { z[k] = 0.0; });
   vcycle(A, mg, 0, r, z);
+  for_each_outside(L, [&](int k, int, int) { z[k] = r[k] * (1.0 / A.A_d[k]); });
 }
 
 void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, const double* b,
@@ -472,14 +615,77 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
   double* pdir = w.pdir;
 
   MG_SETUP(A, mg);
+  MultigridLevel& L = mg.levels[0];
 
-  if (start_residual(A, xsol, b, r, mz)) {
+  // Most of a tank can be air. A row without couplings outside the ranges is solved at once,
+  // x = b / d, and the iteration then works on the ranges alone: there r, z and the direction
+  // stay zero and x does not change. A cell whose division leaves a residual joins the ranges.
+  // The start, in one pass: those divisions (a row ahead of the product, which reads x one row
+  // up), r = b - A x, and the norms of b, r and x.
+  const int nx = A.nx, ny = A.ny;
+  auto solve_outside = [&](int row) {
+    const int k0 = row * nx;
+    for (int k = k0; k < k0 + L.lo[row]; ++k)
+      if (A.A_d[k] != 0.0) xsol[k] = b[k] / A.A_d[k];
+    for (int k = k0 + L.hi[row]; k < k0 + nx; ++k)
+      if (A.A_d[k] != 0.0) xsol[k] = b[k] / A.A_d[k];
+  };
+  bool widened = false;
+  double bsum = 0.0, rsum0 = 0.0, xsum0 = 0.0, xsum_outside = 0.0;
+  solve_outside(0);
+  for (int row = 0; row < ny; ++row) {
+    if (row + 1 < ny) solve_outside(row + 1);
+    const int k0 = row * nx, lo = L.lo[row], hi = L.hi[row];
+    matvec_range(A, xsol, r, row, lo, hi);
+    for (int col = 0; col < nx; ++col) {
+      const int k = k0 + col;
+      if (col >= lo && col < hi) {
+        r[k] = b[k] - r[k];
+      } else {
+        r[k] = b[k] - A.A_d[k] * xsol[k];
+        z[k] = pdir[k] = 0.0;
+        xsum_outside = xsum_outside + std::fabs(xsol[k]);
+        if (r[k] != 0.0) widened = true;
+      }
+      bsum = bsum + std::fabs(b[k]);
+      rsum0 = rsum0 + std::fabs(r[k]);
+      xsum0 = xsum0 + std::fabs(xsol[k]);
+    }
+  }
+  mz.bnorm = bsum;
+  mz.xratio = 0.0;
+  if (rsum0 == 0.0) {  // the guess solves the system already
+    mz.ratio = 0.0;
+    mz.solnorm = xsum0;
     maxit = 0;
     return;
   }
+  if (bsum == 0.0) {  // A x = 0 has the answer x = 0, whatever the guess was
+    std::fill(xsol, xsol + n, 0.0);
+    mz.ratio = 0.0;
+    mz.solnorm = 0.0;
+    maxit = 0;
+    return;
+  }
+  mz.ratio = rsum0 / bsum;
+  mz.solnorm = xsum0;
+  if (widened) {
+    for_each_outside(L, [&](int k, int col, int row) {
+      if (r[k] != 0.0) take_in(L, col, row);
+    });
+    close_ranges(L);
+    for (int row = L.row0; row < L.row1; ++row)
+      for (int k = row * nx + L.lo[row]; k < row * nx + L.hi[row]; ++k) L.inv_d[k] = 1.0 / A.A_d[k];
+    xsum_outside = 0.0;
+    for_each_outside(L, [&](int k, int, int) { xsum_outside = xsum_outside + std::fabs(xsol[k]); });
+  }
 
-  MG_CYCLE(A, mg, r, z);
-  double rho = dot(r, z, n);
+  const int row0 = L.row0, row1 = L.row1;
+  const int* lo = L.lo.data();
+  const int* hi = L.hi.data();
+
+  vcycle(A, mg, 0, r, z);
+  double rho = dot_in_ranges(L, r, z);
 
   auto breakdown = [&](int done) {
     if (mz.ratio <= tol) {
@@ -494,15 +700,14 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
   // together with (the updates) the sums that read it, each sum in the order of the unknowns;
   // with a team the passes are shared and the sums follow on one thread in the same order.
   // Both give the same bits.
-  const int nx = A.nx, ny = A.ny;
   const bool one_team = n < light_pass_cells() || threads_in_use() == 1;
   bool first = true;
   double beta = 0.0;
-  // The new direction pdir = beta*pdir + z (pdir = z the first time) on rows [r0, r1).
-  auto new_direction = [&](int r0, int r1) {
-    double* __restrict p = pdir + r0 * nx;
-    const double* __restrict zr = z + r0 * nx;
-    const int len = (r1 - r0) * nx;
+  // The new direction pdir = beta*pdir + z (pdir = z the first time) on one row's range.
+  auto new_direction = [&](int row) {
+    const int k0 = row * nx + lo[row], len = hi[row] - lo[row];
+    double* __restrict p = pdir + k0;
+    const double* __restrict zr = z + k0;
     if (first)
       for (int k = 0; k < len; ++k) p[k] = zr[k];
     else
@@ -514,49 +719,62 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
     double qp = 0.0, psum = 0.0;
     if (one_team) {
       // Row `row` of the product reads pdir up to row row+1, whose z is not yet overwritten.
-      new_direction(0, 1);
-      for (int row = 0; row < ny; ++row) {
-        if (row + 1 < ny) new_direction(row + 1, row + 2);
-        MATVEC5_ROW(A, pdir, z, row);
-        const double* __restrict qr = z + row * nx;
-        const double* __restrict pr = pdir + row * nx;
-        for (int c = 0; c < nx; ++c) {
-          qp = qp + qr[c] * pr[c];
-          psum = psum + std::fabs(pr[c]);
+      if (row0 < row1) new_direction(row0);
+      for (int row = row0; row < row1; ++row) {
+        if (row + 1 < row1) new_direction(row + 1);
+        matvec_range(A, pdir, z, row, lo[row], hi[row]);
+        const int k0 = row * nx;
+        for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) {
+          qp = qp + z[k] * pdir[k];
+          psum = psum + std::fabs(pdir[k]);
         }
       }
     } else {
 #pragma omp parallel for schedule(static)
-      for (int row = 0; row < ny; ++row) new_direction(row, row + 1);
-      MATVEC5(A, pdir, z);
-      for (int k = 0; k < n; ++k) {
-        qp = qp + z[k] * pdir[k];
-        psum = psum + std::fabs(pdir[k]);
+      for (int row = row0; row < row1; ++row) new_direction(row);
+#pragma omp parallel for schedule(static)
+      for (int row = row0; row < row1; ++row) matvec_range(A, pdir, z, row, lo[row], hi[row]);
+      for (int row = row0; row < row1; ++row) {
+        const int k0 = row * nx;
+        for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) {
+          qp = qp + z[k] * pdir[k];
+          psum = psum + std::fabs(pdir[k]);
+        }
       }
     }
     first = false;
     if (qp == 0.0) return breakdown(m - 1);
     const double alpha = rho / qp;
 
-    // xsol += alpha*pdir, r -= alpha*q, and their norms.
-    double rsum = 0.0, xsum = 0.0;
+    // xsol += alpha*pdir, r -= alpha*q, and their norms (x outside the ranges is final).
+    double rsum = 0.0, xsum = xsum_outside;
     if (one_team) {
-      for (int row = 0; row < ny; ++row)
-        update_row_with_norms(xsol + row * nx, r + row * nx, pdir + row * nx, z + row * nx, nx,
-                              alpha, rsum, xsum);
+      for (int row = row0; row < row1; ++row) {
+        const int k0 = row * nx + lo[row];
+        update_row_with_norms(xsol + k0, r + k0, pdir + k0, z + k0, hi[row] - lo[row], alpha, rsum,
+                              xsum);
+      }
     } else {
-      update_pair(xsol, r, pdir, z, alpha, n);
-      for (int k = 0; k < n; ++k) {
-        rsum = rsum + std::fabs(r[k]);
-        xsum = xsum + std::fabs(xsol[k]);
+#pragma omp parallel for schedule(static)
+      for (int row = row0; row < row1; ++row) {
+        const int k0 = row * nx;
+        for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) {
+          xsol[k] = xsol[k] + alpha * pdir[k];
+          r[k] = r[k] - alpha * z[k];
+        }
+      }
+      for (int row = row0; row < row1; ++row) {
+        const int k0 = row * nx;
+        for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) rsum = rsum + std::fabs(r[k]);
+        for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) xsum = xsum + std::fabs(xsol[k]);
       }
     }
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
       return;
     }
-    MG_CYCLE(A, mg, r, z);
-    const double rho_new = dot(r, z, n);
+    vcycle(A, mg, 0, r, z);
+    const double rho_new = dot_in_ranges(L, r, z);
     if (rho == 0.0) return breakdown(m);
     beta = rho_new / rho;
     rho = rho_new;
