@@ -27,9 +27,13 @@ namespace tessola {
 
 namespace {
 
-constexpr int kCoarsest = 64;            // unknowns of the coarsest grid, at most
-constexpr double kOverCorrection = 1.8;  // scale of the coarse-grid correction
-constexpr int kSmoothingSweeps = 1;      // red-black pairs before and after
+constexpr int kCoarsest = 64;  // unknowns of the coarsest grid, at most
+// Scale of the coarse-grid correction. An exact coarse solve multiplies the error it sees by
+// 1 - kOverCorrection, which must stay inside (-1, 1) for the cycle to stay positive definite;
+// 1.9 measured best below that bound (dam break at 280 x 140: 11.7 iterations a cycle against
+// 12.3 with 1.8).
+constexpr double kOverCorrection = 1.9;
+constexpr int kSmoothingSweeps = 1;  // red-black pairs before and after
 
 // The matrix of a level: its own arrays, or the system's at level 0.
 struct LevelMatrix {
