@@ -177,14 +177,28 @@ void residual_row(const LevelMatrix& M, const double* b, const double* x, const 
 // A row is active when it has a coupling.
 void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active) {
   const int nx = M.nx, ny = M.ny;
-  for (int row = 0; row < ny; ++row)
-    for (int col = 0; col < nx; ++col) {
-      const int k = row * nx + col;
-      bool a = (col + 1 < nx && M.e[k] != 0.0) || (col > 0 && M.e[k - 1] != 0.0) ||
+  for (int row = 0; row < ny; ++row) {
+    const int k0 = row * nx;
+    unsigned char* __restrict a = active.data() + k0;
+    auto general = [&](int col) {
+      const int k = k0 + col;
+      a[col] = (col + 1 < nx && M.e[k] != 0.0) || (col > 0 && M.e[k - 1] != 0.0) ||
                (row + 1 < ny && M.n[k] != 0.0) || (row > 0 && M.n[k - nx] != 0.0);
-      if (M.wrap && M.wrap[row] != 0.0 && (col == 0 || col == M.wrap_col - 1)) a = true;
-      active[k] = a;
+    };
+    if (row > 0 && row + 1 < ny && nx >= 3) {
+      // Interior of an interior row: every neighbour exists, no tests but the values'.
+      const double* __restrict e = M.e + k0;
+      const double* __restrict nn = M.n + k0;
+      const double* __restrict ns = M.n + k0 - nx;
+      general(0);
+      for (int col = 1; col + 1 < nx; ++col)
+        a[col] = (e[col] != 0.0) | (e[col - 1] != 0.0) | (nn[col] != 0.0) | (ns[col] != 0.0);
+      general(nx - 1);
+    } else {
+      for (int col = 0; col < nx; ++col) general(col);
     }
+    if (M.wrap && M.wrap[row] != 0.0) a[0] = a[M.wrap_col - 1] = 1;
+  }
 }
 
 // The ranges of a level start empty and grow to take in each cell that needs the cycle.
