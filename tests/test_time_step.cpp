@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "solver/TIME_STEP.hpp"
@@ -88,6 +89,50 @@ TEST_F(TimeStepModel, CollapsedStepStopsTheRun) {
   EXPECT_EQ(m.s.delt, 1.0e-7);
   EXPECT_NE(out.str().find(" delt 1e-07 is less than 1.0e-6*dtmax "), std::string::npos)
       << out.str();
+}
+
+// The viscous limit is the least over the cells of the area term dx²dy²/(dx²+dy²) over
+// 3 (XNU + numax), numax the largest eddy viscosity met so far in the scan (rows from the
+// bottom, each from the left). Uneven spacings and eddy viscosities that rise, fall and tie
+// along the scan put the least value in different places; the step must be the cell-by-cell
+// minimum to the last bit, and its cell the one where numax was last raised.
+TEST_F(TimeStepModel, ViscousLimitIsTheCellByCellMinimum) {
+  const int imax = m.g.imax, jmax = m.g.jmax;
+  for (int i = 1; i <= imax; ++i) m.g.delx[i] = 0.1 / (1.0 + 0.37 * ((i * 5) % 7));
+  for (int j = 1; j <= jmax; ++j) m.g.dely[j] = 0.1 / (1.0 + 0.53 * ((j * 3) % 5));
+  struct Case {
+    const char* name;
+    double (*nut)(int i, int j);
+  };
+  const Case cases[] = {
+      {"laminar", [](int, int) { return 0.0; }},
+      {"rising", [](int i, int j) { return 0.1 * (i + 7 * j); }},
+      {"falling", [](int i, int j) { return 5.0 / (i + 7 * j); }},
+      {"ties and steps", [](int i, int j) { return 0.5 * ((i + j) % 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.s.iter = 50;
+    m.s.delt = 0.01;
+    m.p.DTMAX = 1.0;
+    m.s.XNU = 0.05;
+    for (int j = 1; j <= jmax; ++j)
+      for (int i = 1; i <= imax; ++i) m.f.NuT(i, j) = c.nut(i, j);
+    double numax = m.c.em10, dtvis = 1.0e10;
+    int ni = 0, nj = 0;
+    for (int j = 2; j <= jmax - 1; ++j)
+      for (int i = 1; i <= imax - 1; ++i) {
+        if (m.f.NuT(i, j) >= numax) numax = m.f.NuT(i, j), ni = i, nj = j;
+        const double dx2 = m.g.delx[i] * m.g.delx[i], dy2 = m.g.dely[j] * m.g.dely[j];
+        dtvis = std::min(dtvis, (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (m.s.XNU + numax) + 1e-60));
+      }
+    ASSERT_LT(dtvis, 0.01);  // the viscous limit decides
+    TIME_STEP(m);
+    EXPECT_EQ(m.s.delt, dtvis);
+    EXPECT_EQ(m.s.dtcode, "v ");
+    EXPECT_EQ(m.s.dt_i, ni);
+    EXPECT_EQ(m.s.dt_j, nj);
+  }
 }
 
 TEST_F(TimeStepModel, FixedStepKeepsDelt) {

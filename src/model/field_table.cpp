@@ -1,13 +1,16 @@
 #include "model/field_table.hpp"
 
+#include <algorithm>
+
 #include "common/threads.hpp"
 
 namespace tessola {
 
 namespace {
 
-// The copies are element by element, so on a large mesh the cells are cut into one range per
-// thread, each range copying every field of the table.
+// On a large mesh the cells are cut into one range per thread, each range copying every field
+// of the table. A range of a field is one contiguous block of memory, copied (or zeroed) as a
+// block at the speed of the memory rather than element by element.
 template <class Field, std::size_t N>
 void copy_to_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>& table) {
   for_light_row_blocks(1, ncells, static_cast<std::size_t>(ncells), [&](int lo, int hi) {
@@ -15,9 +18,9 @@ void copy_to_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>
       if (e.start == nullptr) continue;
       Field& q = f.*e.field;
       Field& qn = f.*e.start;
-      for (int ij = lo; ij <= hi; ++ij) qn[ij] = q[ij];
-      if (e.velocity)
-        for (int ij = lo; ij <= hi; ++ij) q[ij] = 0;
+      const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
+      std::copy_n(&q[lo], n, &qn[lo]);
+      if (e.velocity) std::fill_n(&q[lo], n, 0);
     }
   });
 }
@@ -29,10 +32,11 @@ void restore_from_start(Fields& f, int ncells, const std::array<FieldEntry<Field
       if (e.start == nullptr) continue;
       Field& q = f.*e.field;
       const Field& qn = f.*e.start;
+      const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
       if (e.velocity)
-        for (int ij = lo; ij <= hi; ++ij) q[ij] = 0;
+        std::fill_n(&q[lo], n, 0);
       else
-        for (int ij = lo; ij <= hi; ++ij) q[ij] = qn[ij];
+        std::copy_n(&qn[lo], n, &q[lo]);
     }
   });
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/format.hpp"
 #include "model/field_table.hpp"
@@ -41,13 +42,78 @@ void undo_cycle(Model& m) {
   s.nrepeat = s.nrepeat + 1;
 }
 
+// The largest velocity-to-spacing ratios and eddy viscosity (each at the last cell that
+// reaches it), the viscous limit and the porous relaxation rate, cell by cell.
+struct Limits {
+  double umax, vmax, numax, dtvis, prate;
+  int ui = 0, uj = 0, vi = 0, vj = 0, ni = 0, nj = 0;
+};
+
+// The viscous limit of a cell is its area term dx²dy²/(dx²+dy²) over 3 (XNU + numax), numax
+// being the largest eddy viscosity up to that cell. Over a run of cells with the same numax the
+// divisor is the same positive number, and a correctly rounded division by it keeps the order
+// of the dividends: the least quotient of the run is the least area term divided once. So the
+// run's least area term is kept and divided when numax changes (and at the end), which gives
+// the very value of the cell-by-cell minimum. A limit of zero (a degenerate cell) is reported
+// cell by cell: then the scan is made again cell by cell (`by_cell`), as it is with a negative
+// viscosity, whose divisor could be negative.
+Limits scan_limits(Model& m, bool by_cell) {
+  const RunState& s = m.s;
+  const Params& p = m.p;
+  const Geometry& g = m.g;
+  const Fields& f = m.f;
+  const double em10 = m.c.em10, XNU = s.XNU;
+  Limits L{em10, em10, em10, 1.0e10, em10};
+  double smax = em10;
+  double amin = std::numeric_limits<double>::infinity();  // least area term of the run
+  auto close_run = [&] { L.dtvis = std::min(L.dtvis, amin / (3.0 * (XNU + L.numax) + 1e-60)); };
+  for (int j = 2; j <= g.jm1; ++j)
+    for (int i = 1; i <= g.im1; ++i) {
+      const int ij = g.ij(i, j);
+      // A face at rest has ratio 0 (the spacings are positive): nothing to divide.
+      const double ur = f.Un[ij] == 0.0 ? 0.0 : std::fabs(f.Un[ij]) / (g.xi[i + 1] - g.xi[i]);
+      const double vr = f.Vn[ij] == 0.0 ? 0.0 : std::fabs(f.Vn[ij]) / (g.yj[j + 1] - g.yj[j]);
+      if (ur >= L.umax) L.umax = ur, L.ui = i, L.uj = j;
+      if (vr >= L.vmax) L.vmax = vr, L.vi = i, L.vj = j;
+      if (f.NuT[ij] >= L.numax) {
+        if (!by_cell) close_run();
+        amin = std::numeric_limits<double>::infinity();
+        L.numax = f.NuT[ij], L.ni = i, L.nj = j;
+      }
+      const double dx2 = g.delx[i] * g.delx[i], dy2 = g.dely[j] * g.dely[j];
+      const double area = dx2 * dy2 / (dx2 + dy2);
+      if (by_cell) {
+        const double dtv = area / (3.0 * (XNU + L.numax) + 1e-60);
+        L.dtvis = std::min(L.dtvis, dtv);
+        if (L.dtvis == 0.0) m.con() << list_line({i, j, f.NuT[ij], L.numax}) << '\n';
+      } else {
+        amin = std::min(amin, area);
+      }
+      const int mat = g.matid[ij];
+      if (g.porous_model != 0 && mat != 1) {
+        smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
+        const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.b.XXT) /
+                          g.Porosity[ij] / g.por_d50[mat];
+        const double bk = g.por_b[mat] * (1.0 + 7.5 / kc);
+        double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);
+        if (p.ZONESOILON) {
+          const double d = std::min(g.xi[i + 1] - g.xi[i], g.yj[j + 1] - g.yj[j]);
+          const double cs = double(4.9f) * p.PORO / (p.PERMEABILITY * p.KW) * (d * d);
+          rate =
+              std::max(g.por_a[mat] / g.por_c[mat], std::max(bk / g.por_c[mat] * smax, 1.0 / cs));
+        }
+        L.prate = std::max(L.prate, rate);
+      }
+    }
+  if (!by_cell) close_run();
+  return L;
+}
+
 }  // namespace
 
 void TIME_STEP(Model& m) {
   RunState& s = m.s;
   const Params& p = m.p;
-  const Geometry& g = m.g;
-  const Fields& f = m.f;
 
   const double floor = p.DTMAX * double(1.0e-6f);
   if (s.delt < floor) {
@@ -67,38 +133,11 @@ void TIME_STEP(Model& m) {
   double gfac = 1.0, dtg = 0.0, dtvis = 0.0, prate = 0.0, umax = em10, vmax = em10;
   const bool automatic = p.AUTOT != 0.0;
   if (automatic) {
-    double numax = em10, smax = em10;
-    int ui = 0, uj = 0, vi = 0, vj = 0, ni = 0, nj = 0;
-    dtvis = 1.0e10;
-    prate = em10;
-    for (int j = 2; j <= g.jm1; ++j)
-      for (int i = 1; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        const double ur = std::fabs(f.Un[ij]) / (g.xi[i + 1] - g.xi[i]);
-        const double vr = std::fabs(f.Vn[ij]) / (g.yj[j + 1] - g.yj[j]);
-        if (ur >= umax) umax = ur, ui = i, uj = j;
-        if (vr >= vmax) vmax = vr, vi = i, vj = j;
-        if (f.NuT[ij] >= numax) numax = f.NuT[ij], ni = i, nj = j;
-        const double dx2 = g.delx[i] * g.delx[i], dy2 = g.dely[j] * g.dely[j];
-        const double dtv = (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (s.XNU + numax) + 1e-60);
-        dtvis = std::min(dtvis, dtv);
-        if (dtvis == 0.0) m.con() << list_line({i, j, f.NuT[ij], numax}) << '\n';
-        const int mat = g.matid[ij];
-        if (g.porous_model != 0 && mat != 1) {
-          smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
-          const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.b.XXT) /
-                            g.Porosity[ij] / g.por_d50[mat];
-          const double bk = g.por_b[mat] * (1.0 + 7.5 / kc);
-          double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);
-          if (p.ZONESOILON) {
-            const double d = std::min(g.xi[i + 1] - g.xi[i], g.yj[j + 1] - g.yj[j]);
-            const double cs = double(4.9f) * p.PORO / (p.PERMEABILITY * p.KW) * (d * d);
-            rate =
-                std::max(g.por_a[mat] / g.por_c[mat], std::max(bk / g.por_c[mat] * smax, 1.0 / cs));
-          }
-          prate = std::max(prate, rate);
-        }
-      }
+    // The run-by-run minimum needs a positive divisor: XNU >= 0 (numax is at least em10).
+    Limits L = scan_limits(m, !(s.XNU >= 0.0));
+    if (L.dtvis == 0.0) L = scan_limits(m, true);
+    umax = L.umax, vmax = L.vmax, dtvis = L.dtvis, prate = L.prate;
+    const int ui = L.ui, uj = L.uj, vi = L.vi, vj = L.vj, ni = L.ni, nj = L.nj;
     gfac = s.vof_margin <= 1.0 ? 1.005 : 1.025;
     if (s.iter < 20) gfac = 1.05;
     if (s.iter > p.ITMXICCG && s.iter_prev > p.ITMXICCG) gfac = 0.99;

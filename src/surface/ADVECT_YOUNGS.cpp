@@ -59,9 +59,31 @@ double pore_volume(const Model& m, int ij) {
   return sweep_weight(m, ij) * m.vof.youngs_vol[ij];
 }
 
-// Departure lines of the right and top faces and the cell volumes, from the
-// current velocities.
-void departure(Model& m) {
+// The same for the passes over the whole grid, with the mesh's arrays and the
+// threshold read once: through the model they would be read again after every
+// value a pass writes.
+struct PoreVolumes {
+  const int* matid;
+  const double *porosity, *AC, *vol;
+  bool porous;
+  double emf;
+  explicit PoreVolumes(const Model& m)
+      : matid(m.g.matid.storage().data()),
+        porosity(m.g.Porosity.storage().data()),
+        AC(m.g.AC.storage().data()),
+        vol(m.vof.youngs_vol.storage().data()),
+        porous(m.g.porous_model != 0),
+        emf(m.c.emf) {}
+  double operator()(int ij) const {
+    const double w = matid[ij] != 1 && porous ? porosity[ij] : AC[ij];
+    return (w >= emf ? w : 1.0) * vol[ij];
+  }
+};
+
+// Departure lines of the right and top faces, from the current velocities, and
+// (with `volumes`) the cell volumes. The volumes depend on the mesh alone: the
+// first sweep of a step writes them, the second finds them in place.
+void departure(Model& m, bool volumes) {
   const Geometry& g = m.g;
   const Fields& f = m.f;
   VofState& v = m.vof;
@@ -69,12 +91,15 @@ void departure(Model& m) {
   for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j) {
       const double dy = cell_width(g.y, j);
+      const int row = g.ij(0, j);
       for (int i = 1; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        v.xdep[ij] = g.x[i] - f.U[ij] * g.AR[ij] * delt;
-        v.ydep[ij] = g.y[j] - f.V[ij] * g.AT[ij] * delt;
+        v.xdep[row + i] = g.x[i] - f.U[row + i] * g.AR[row + i] * delt;
+        v.ydep[row + i] = g.y[j] - f.V[row + i] * g.AT[row + i] * delt;
+      }
+      if (!volumes) continue;
+      for (int i = 1; i <= g.im1; ++i) {
         const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
-        v.youngs_vol[ij] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
+        v.youngs_vol[row + i] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
       }
     }
   });
@@ -285,13 +310,16 @@ void limit_to_donor_water(Model& m, bool xdir) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
   const int step = xdir ? 1 : g.imax;
+  const PoreVolumes pore_volume(m);
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);
       double& ahead = v.vflux[c];          // positive: leaves c forwards
       double& behind = v.vflux[c - step];  // negative: leaves c backwards
       const double out = std::max(ahead, 0.0) - std::min(behind, 0.0);
-      const double held = std::max(v.fadv[c], 0.0) * pore_volume(m, c);
+      // What a cell holds is never negative: a cell that gives nothing is done.
+      if (!(out > 0.0)) continue;
+      const double held = std::max(v.fadv[c], 0.0) * pore_volume(c);
       if (!(out > held)) continue;
       const double scale = held / out;
       if (ahead > 0.0) ahead = ahead * scale;
@@ -309,12 +337,13 @@ void limit_to_donor_air(Model& m, bool xdir) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
   const int step = xdir ? 1 : g.imax;
+  const PoreVolumes pore_volume(m);
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);
       double& ahead = v.vflux[c];
       double& behind = v.vflux[c - step];
-      const double pv = pore_volume(m, c);
+      const double pv = pore_volume(c);
       const double excess = v.fadv[c] * pv - (ahead - behind) - pv;
       if (!(excess > 0.0)) continue;
       // A face is an outlet of c by its strip, which may hold no water at all.
@@ -448,11 +477,12 @@ void SWEEP_X(Model& m) {
   boundary_fluxes(m);
   limit_to_donor_water(m, true);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
+  const PoreVolumes pore_volume(m);
   for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 2; i <= g.im1; ++i) {
         const int ij = g.ij(i, j);
-        const double pv = pore_volume(m, ij);
+        const double pv = pore_volume(ij);
         v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
       }
   });
@@ -464,11 +494,12 @@ void SWEEP_Y(Model& m) {
   face_fluxes(m, false);
   limit_to_donor_water(m, false);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
+  const PoreVolumes pore_volume(m);
   for_light_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j)
       for (int i = 1; i <= g.im1; ++i) {
         const int ij = g.ij(i, j);
-        const double pv = pore_volume(m, ij);
+        const double pv = pore_volume(ij);
         v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
       }
   });
@@ -479,8 +510,12 @@ double cleaning_pass(Model& m, int k) {
   Fields& f = m.f;
   VofState& v = m.vof;
   const bool last = k == v.nsweep;
-  const double emf = m.c.emf;
+  const double emf = m.c.emf, tol = v.vof_tol;
+  const int nsweep = v.nsweep;
   double total = 0.0;
+  // The two running totals of the model are summed here in the same order, then stored: a
+  // total in the model would be read back from memory after every write of F.
+  double adv_error = v.adv_error, removed = v.cleanup_removed;
   // A neighbour that is full and open anchors a small remnant to the body of
   // fluid; one outside the mesh does not.
   auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
@@ -500,7 +535,7 @@ double cleaning_pass(Model& m, int k) {
       const double excess = F > 1.0 ? F - 1.0 : F < 0.0 ? -F : 0.0;
       bool settled = false;
       if (g.AC[ij] >= emf) {
-        const bool keep = F > kRemnant || k < v.nsweep || f.nf[ij] == kNfFull ||
+        const bool keep = F > kRemnant || k < nsweep || f.nf[ij] == kNfFull ||
                           f.nf[ij] == kNfEmpty || full_open(ij + 1) || full_open(ij - 1) ||
                           full_open(ij + g.imax) || full_open(ij - g.imax);
         settled = true;
@@ -518,7 +553,7 @@ double cleaning_pass(Model& m, int k) {
         }
       }
       if (!settled) {
-        if (excess > v.vof_tol) {
+        if (excess > tol) {
           if (F > 1.0)
             m.out.youngs_err << format_record(
                                     "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
@@ -532,7 +567,7 @@ double cleaning_pass(Model& m, int k) {
                                     {-F, i, j})
                              << '\n';
         }
-        v.adv_error = v.adv_error + pore_volume(m, ij) * excess;
+        adv_error = adv_error + pore_volume(m, ij) * excess;
         F = std::min(std::max(F, 0.0), 1.0);
         if (interior) total = total + F * held;
       }
@@ -541,10 +576,12 @@ double cleaning_pass(Model& m, int k) {
       // less what the cell keeps is counted, so the traces and undershoots the
       // flags have already set to zero count too, and the totals can be
       // balanced against the start.
-      if (last && interior) v.cleanup_removed = v.cleanup_removed + (v.fadv[ij] - F) * held;
+      if (last && interior) removed = removed + (v.fadv[ij] - F) * held;
       if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
     }
   }
+  v.adv_error = adv_error;
+  v.cleanup_removed = removed;
   return total;
 }
 
@@ -558,13 +595,14 @@ void ADVECT_YOUNGS(Model& m) {
   // convection limit is watched.
   const std::size_t cells = static_cast<std::size_t>(ncells);
   if (v.nsweep > 0)
-    for_light_row_blocks(1, ncells, cells, [&](int lo, int hi) {
-      for (int ij = lo; ij <= hi; ++ij) v.fadv[ij] = f.F[ij];
-    });
+    for_light_row_blocks(1, ncells, cells,
+                         [&](int lo, int hi) { std::copy(&f.F[lo], &f.F[hi] + 1, &v.fadv[lo]); });
 
   // Any face over the limit repeats the cycle: the answer does not depend on which rows
   // are looked at first.
   std::atomic<bool> too_fast{false};
+  // Without a porous model every porosity reads as 1: no pore strip is deeper than its face's.
+  const bool porous = g.porous_model != 0;
   for_light_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
     bool found = false;
     for (int j = jlo; j <= jhi && !found; ++j)
@@ -574,7 +612,7 @@ void ADVECT_YOUNGS(Model& m) {
              std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
             g.AC[ij] > m.c.emf)
           found = true;
-        else if (pore_strip_too_deep(m, i, j))
+        else if (porous && pore_strip_too_deep(m, i, j))
           found = true;
       }
     if (found) too_fast.store(true, std::memory_order_relaxed);
@@ -585,7 +623,7 @@ void ADVECT_YOUNGS(Model& m) {
   for (int k = 1; k <= v.nsweep; ++k) {
     v.sweep = k;
     const int d = (k % 2) + (s.ncyc % 2);
-    departure(m);
+    departure(m, k == 1);
     YOUNGS_NORMALS(1, g.im1, 1, g.jm1, g.imax, g.x, g.y, f.F, v.norm_eps, v.vof_tol, v.xnorm,
                    v.ynorm);
     RECONSTRUCT(m);
@@ -595,7 +633,7 @@ void ADVECT_YOUNGS(Model& m) {
       SWEEP_Y(m);
     if (k == v.nsweep) {
       for_light_row_blocks(1, ncells, cells, [&](int lo, int hi) {
-        for (int ij = lo; ij <= hi; ++ij) f.F[ij] = v.fadv[ij];
+        std::copy(&v.fadv[lo], &v.fadv[hi] + 1, &f.F[lo]);
       });
       SURFACE_FLAGS(m);
       BC_APPLY(m, kBcAfterVof);

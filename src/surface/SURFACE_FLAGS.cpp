@@ -108,24 +108,26 @@ void orient(Model& m, int i, int j) {
 
 void mark_cells_beside_empty(Model& m) {
   const Geometry& g = m.g;
-  IField& nf = m.f.nf;
+  int* const nf = m.f.nf.storage().data();
+  const int imax = g.imax;
   // Every face neighbour counts, the boundary ring included (with the flags the boundary
   // conditions last gave it).
-  auto empty = [&](int i, int j) { return nf(i, j) == kNfEmpty; };
+  auto empty = [&](int c) { return nf[c] == kNfEmpty; };
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
       if (nf[ij] >= kNfIsolated) continue;
-      if (!empty(i + 1, j) && !empty(i - 1, j) && !empty(i, j + 1) && !empty(i, j - 1))
-        nf[ij] = kNfFull;
+      const bool right = empty(ij + 1), left = empty(ij - 1);
+      const bool above = empty(ij + imax), below = empty(ij - imax);
+      if (!right && !left && !above && !below) nf[ij] = kNfFull;
       if (nf[ij] != kNfFull) continue;
-      if (empty(i + 1, j))
+      if (right)
         nf[ij] = kNfEmptyRight;
-      else if (empty(i - 1, j))
+      else if (left)
         nf[ij] = kNfEmptyLeft;
-      else if (empty(i, j + 1))
+      else if (above)
         nf[ij] = kNfEmptyAbove;
-      else if (empty(i, j - 1))
+      else if (below)
         nf[ij] = kNfEmptyBelow;
     }
 }

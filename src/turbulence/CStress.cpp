@@ -78,9 +78,15 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
     const std::size_t imax = static_cast<std::size_t>(mesh.imax);
     for_light_row_blocks(1, mesh.jmax, ncells, [&](int jlo, int jhi) {
       const std::size_t end = static_cast<std::size_t>(jhi) * imax;
+      // In clear fluid (n = 1) the quotient is the velocity itself: no division.
       for (std::size_t k = static_cast<std::size_t>(jlo - 1) * imax; k < end; ++k) {
-        ui[k] = U[k] / n[k];
-        vi[k] = V[k] / n[k];
+        if (n[k] == 1.0) {
+          ui[k] = U[k];
+          vi[k] = V[k];
+        } else {
+          ui[k] = U[k] / n[k];
+          vi[k] = V[k] / n[k];
+        }
       }
     });
   }
