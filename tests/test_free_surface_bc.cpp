@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "boundary/free_surface_bc.hpp"
@@ -300,6 +301,49 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
       EXPECT_EQ(m.f.k(4, 4), kmin);
       EXPECT_EQ(m.f.NuT(4, 4), numin);
       EXPECT_EQ(m.f.Ep(4, 4), cmu * (kmin * kmin) / numin / 1.0);
+    }
+  }
+}
+
+// The tip of a jet reaching out over empty space: the surface has just reached
+// cell (4, 4), fluid enters it from the left at 2 m/s, and the cells on its
+// right, below and above are empty. Its faces towards them lay between empty
+// cells until now and carry no flow. Balancing the bottom face against them
+// would send the whole inflow down at the speed of the jet (the dam break's
+// splash grew -14 m/s faces that way); in the fresh cell each pair continues
+// on its own. A surface cell that was already wet keeps the balance, its
+// faces towards the air carrying momentum of their own.
+TEST(FreeSurfaceBc, FreshlyWettedJetTipDoesNotTurnItsInflowDownwards) {
+  struct Case {
+    int nfn;  // flag of the tip at the start of the cycle
+    bool after_vof;
+  };
+  for (Case c : {Case{6, true}, Case{6, false}, Case{1, true}}) {
+    SCOPED_TRACE(10 * c.nfn + c.after_vof);
+    Model m;
+    setup(m, 7);
+    const BcMode mode{.surface = true, .after_vof = c.after_vof};
+    flag(m, 4, 4, 1, c.nfn);
+    for (auto [i, j] : {std::pair{5, 4}, {4, 3}, {4, 5}, {5, 3}, {5, 5}, {3, 3}, {3, 5}})
+      flag(m, i, j, 6, 6);
+    const bool fresh = c.nfn == 6;
+    m.f.U(3, 4) = 2.0;                  // the jet, into the tip from the full cell on its left
+    m.f.U(4, 4) = fresh ? 0.0 : 1.9;    // towards the empty cell on the right
+    m.f.V(4, 4) = m.f.V(4, 3) = -0.05;  // the top and bottom faces
+    m.f.U(4, 5) = m.f.U(4, 3) = 0.0;    // faces between empty cells beside them
+    m.f.V(5, 3) = m.f.V(3, 3) = -0.05;
+    m.f.V(5, 4) = m.f.V(3, 4) = -0.05;
+    m.f.Un = m.f.U;
+    m.f.Vn = m.f.V;
+    FREE_SURFACE_BC(m, mode);
+    EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
+    if (fresh) {
+      EXPECT_EQ(m.f.U(4, 4), 2.0);
+      EXPECT_EQ(m.f.V(4, 3), m.f.V(4, 4));
+      EXPECT_LT(std::fabs(m.f.V(4, 3)), 0.1);
+    } else {
+      EXPECT_EQ(m.f.U(4, 4), 1.9);
+      EXPECT_DOUBLE_EQ(m.f.V(4, 3), m.f.V(4, 4) + (1.9 - 2.0));
     }
   }
 }

@@ -326,6 +326,60 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
   }
 }
 
+// A still drop one cell big: a full cell whose four face neighbours are surface cells copying
+// it, two opposite diagonal corners emptied, everything else void (the shape and the values of
+// a splash of a dam break at 40 cells per column width). Nothing moves, so nothing produces
+// turbulence. The tangential gradients of the cross-diffusion terms once read
+// the zeros of the emptied corners; the shear stress at its bound then fed the normal ones by
+// a fixed fraction per sub-step, whatever the step, and the eddy viscosity grew until the
+// diffusive limit of the time step collapsed the run.
+TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
+  Model m;
+  m.p.XNU = kNu;
+  m.p.KL = m.p.KR = 4;  // periodic in x, open top and bottom: no wall cells
+  m.p.KB = m.p.KT = 3;
+  m.p.DELT = 1.0e-5;
+  const double h = 1.43e-3;
+  test::make_tiny_model(m, 7, 7, h, h);
+  Fields& f = m.f;
+  for (int ij = 1; ij <= m.g.ncells; ++ij) f.nf[ij] = kNfEmpty;  // void, all zero
+  const double uu = 22.1, vv = 24.5, ww = 0.376, k = (uu + vv + ww) / 2.0, ep = 34.5;
+  const int i = 4, j = 4;
+  struct Cell {
+    int di, dj, flag;
+  };
+  // The middle is full; its face neighbours have their fluid towards it; the corners (-1, -1)
+  // and (+1, +1) hold water with no full neighbour of their own.
+  for (const Cell& q : {Cell{0, 0, kNfFull}, Cell{1, 0, kNfEmptyRight}, Cell{-1, 0, kNfEmptyLeft},
+                        Cell{0, -1, kNfEmptyBelow}, Cell{0, 1, kNfEmptyAbove},
+                        Cell{-1, -1, kNfIsolated}, Cell{1, 1, kNfIsolated}}) {
+    const int c = m.g.ij(i + q.di, j + q.dj);
+    f.nf[c] = q.flag;
+    f.F[c] = f.Fn[c] = 0.5;
+    f.uu[c] = f.uun[c] = uu;
+    f.vv[c] = f.vvn[c] = vv;
+    f.ww[c] = f.wwn[c] = ww;
+    f.uv[c] = f.uvn[c] = std::sqrt(uu * vv);  // at its bound, as in the splash
+    f.k[c] = f.kn[c] = k;
+    f.Ep[c] = f.Epn[c] = ep;
+  }
+  const int mid = m.g.ij(i, j);
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    RSM_STEP(m);
+    ASSERT_GT(m.s.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
+    ASSERT_TRUE(std::isfinite(f.k[mid]));
+    // The corners keep their start and feed the middle through the cross terms as it
+    // decays, by a hundredth of a per cent or so over these cycles; the fault multiplied k
+    // by 1e21 in the first cycle.
+    EXPECT_LE(f.k[mid], k * 1.001);
+    EXPECT_LE(f.uu[mid], uu * 1.001);
+    EXPECT_LE(f.vv[mid], vv * 1.001);
+    EXPECT_LE(f.NuT[mid], kCmu * (k * k) / ep * 1.002);
+    take_start_of_cycle_copies(f, m.g.ncells);
+  }
+}
+
 // A step far longer than the explicit update bears (the return to isotropy alone would
 // overshoot fourfold) is taken in sub-steps: the anisotropy still only decays, and the
 // start-of-cycle copies, which a repeated cycle restores from, are left as they were.

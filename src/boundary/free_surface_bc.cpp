@@ -75,6 +75,26 @@ struct Sweep {
   }
   bool paddle_cell(int c) const { return paddle && g.AC[c] != f.ACn[c] && g.AC[c] < 1.0; }
 
+  // In a cell the surface has only just reached, a face towards an empty
+  // neighbour lay between two empty cells until now: it carries no momentum,
+  // only a value left there (zero, or what a neighbour's rule wrote). The
+  // balance of the other pair of faces must not read it as a flux, or a jet
+  // reaching out over empty space turns its whole inflow into the face below
+  // it (bottom before right in the sweep) and sends it down at the speed of
+  // the jet; the next cells wetted from there take that face as a velocity
+  // and the spurious flow grows from cell to cell. Such a pair is balanced on
+  // its own: each face continues the opposite one.
+  bool fresh_pair_x(int c) const {
+    return f.nfn[c] >= kNfEmpty && ((f.nf[c + 1] >= kNfEmpty && g.AR[c] >= emf) ||
+                                    (f.nf[c - 1] >= kNfEmpty && g.AR[c - 1] >= emf));
+  }
+  bool fresh_pair_y(int c) const {
+    return f.nfn[c] >= kNfEmpty && ((f.nf[c + imax] >= kNfEmpty && g.AT[c] >= emf) ||
+                                    (f.nf[c - imax] >= kNfEmpty && g.AT[c - imax] >= emf));
+  }
+  double balance_x(int c) const { return fresh_pair_x(c) ? 0.0 : net_x(c); }
+  double balance_y(int c) const { return fresh_pair_y(c) ? 0.0 : net_y(c); }
+
   bool ke_family() const {
     const KeModel km = m.p.kemodel;
     return km == KeModel::KEpsilon || km == KeModel::KEpsilonAnisotropic || km == KeModel::None;
@@ -275,7 +295,7 @@ void Sweep::beside_empty(int i, int j, int c) {
     }
     if (!skip)
       f.U[w] = f.U[c] * guard(AR[c]) * g.r[i] / (guard(AR[w]) * g.r[i - 1]) +
-               net_y(c) * dx / (dy * guard(AR[w]));
+               balance_y(c) * dx / (dy * guard(AR[w]));
   }
 
   // Bottom empty.
@@ -294,7 +314,8 @@ void Sweep::beside_empty(int i, int j, int c) {
       else
         f.U[w] = f.U[nw] * AR[nw] / AR[w];
     }
-    if (!skip) f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]) + net_x(c) * dy / (dx * guard(AT[s]));
+    if (!skip)
+      f.V[s] = f.V[c] * guard(AT[c]) / guard(AT[s]) + balance_x(c) * dy / (dx * guard(AT[s]));
   }
 
   // Right empty.
@@ -314,7 +335,7 @@ void Sweep::beside_empty(int i, int j, int c) {
     }
     if (!skip)
       f.U[c] = f.U[w] * guard(AR[w]) * g.r[i - 1] / (guard(AR[c]) * g.r[i]) -
-               net_y(c) * dx / (dy * guard(AR[c]));
+               balance_y(c) * dx / (dy * guard(AR[c]));
   }
 
   // Top empty.
@@ -327,7 +348,7 @@ void Sweep::beside_empty(int i, int j, int c) {
       if (after_vof && nfn[w] == kNfFull) return;
       f.U[w] = f.U[sw] * AR[sw] / AR[w];
     }
-    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) - net_x(c) * dy / (dx * guard(AT[c]));
+    f.V[c] = f.V[s] * guard(AT[s]) / guard(AT[c]) - balance_x(c) * dy / (dx * guard(AT[c]));
   }
 }
 

@@ -102,16 +102,29 @@ class Step {
     return (qj * g_.dely[j + 1] + qj1 * g_.dely[j]) / (g_.dely[j] + g_.dely[j + 1]);
   }
 
-  // Central gradients of a cell from its two one-sided ones.
+  // Central gradients of a cell from its two one-sided ones. A side whose neighbour is empty
+  // or solid has no value to difference with (an emptied cell holds zeros): the gradient is
+  // then the one-sided one of the other side, or none. These gradients feed the tangential
+  // (cross) terms of the diffusion, read one cell beyond the face: taken across the surface,
+  // the zeros of the void acted as a source proportional to the stresses themselves, and in a
+  // drop one cell big, whose surface neighbours copy its values, the stresses grew by a fixed
+  // fraction per explicit sub-step however short the step became.
   double central_x(const RField& q, int i, int j) const {
+    const int c = g_.ij(i, j);
+    const bool m = passes(c - 1), p = passes(c + 1);
     const double dm = dxm(i), dp = dxp(i);
-    const double gm = (q(i, j) - q(i - 1, j)) / dm, gp = (q(i + 1, j) - q(i, j)) / dp;
-    return (gm * dp + gp * dm) / (dm + dp);
+    const double gm = m ? (q[c] - q[c - 1]) / dm : 0.0, gp = p ? (q[c + 1] - q[c]) / dp : 0.0;
+    if (m && p) return (gm * dp + gp * dm) / (dm + dp);
+    return m ? gm : gp;
   }
   double central_y(const RField& q, int i, int j) const {
+    const int c = g_.ij(i, j);
+    const bool m = passes(c - imax_), p = passes(c + imax_);
     const double dm = dym(j), dp = dyp(j);
-    const double gm = (q(i, j) - q(i, j - 1)) / dm, gp = (q(i, j + 1) - q(i, j)) / dp;
-    return (gm * dp + gp * dm) / (dm + dp);
+    const double gm = m ? (q[c] - q[c - imax_]) / dm : 0.0,
+                 gp = p ? (q[c + imax_] - q[c]) / dp : 0.0;
+    if (m && p) return (gm * dp + gp * dm) / (dm + dp);
+    return m ? gm : gp;
   }
 
   // Gradients of a start-of-cycle field on the four faces of cell (i, j): normal (x on the
