@@ -4,7 +4,10 @@ The front is the right face of the last bottom cell at least half full, the
 residual column the water height in the first column at the left wall, both
 read from the VOF snapshots. The experiment's time origin is uncertain, so the
 front is compared twice: as run, and shifted in time so that Z = 1.44 at
-T = 1.19 (the usual alignment)."""
+T = 1.19 (the usual alignment). A second, continuous reading of the front is
+reported beside it: the water length of the bottom row (the sum of F dx from
+the left wall to the first empty cell), which moves with the partly filled
+cells at the tip instead of in whole cells."""
 
 import numpy as np
 import matplotlib.pyplot as plt
@@ -18,6 +21,7 @@ CELLS_PER_A = 20  # of mesh.nml: factor f gives 20 / f cells per a
 LEVELS = {"coarse": [2.0], "full": [2.0, 1.0, 0.5]}
 ACCEPT = 0.05  # aligned mean |dZ|
 ALIGN_T, ALIGN_Z = 1.19, 1.44
+EMPTY = 1e-3  # F below which a bottom cell ends the continuous reading
 
 
 def measure(run):
@@ -26,13 +30,22 @@ def measure(run):
     cols = list(s.columns)
     bottom = s.values[:, 1, :]  # row j = 2
     front = np.zeros(len(s.t))
+    length = np.zeros(len(s.t))
+    inside = [(n, i) for n, i in enumerate(cols) if 2 <= i <= m.imax - 1]
+    dx = m.dx
     for k in range(len(s.t)):
-        wet = [i for n, i in enumerate(cols) if 2 <= i <= m.imax - 1 and bottom[k, n] >= 0.5]
+        wet = [i for n, i in inside if bottom[k, n] >= 0.5]
         front[k] = m.xe[max(wet)] if wet else 0.0
+        x = m.xe[inside[0][1] - 1] if inside else 0.0
+        for n, i in inside:
+            if bottom[k, n] < EMPTY:
+                break
+            x += bottom[k, n] * dx[i - 1]
+        length[k] = x
     n2 = cols.index(2)
     dy = m.dy
     height = s.values[:, 1:m.jmax - 1, n2] @ dy[1:m.jmax - 1]
-    return s.t, front / A, height / (2 * A)
+    return s.t, front / A, height / (2 * A), length / A
 
 
 def crossing(T, Z, level):
@@ -52,9 +65,11 @@ def evaluate(ctx):
     Tscale, tauscale = np.sqrt(2 * G / A), np.sqrt(G / A)
     res = {}
     for f in ctx.factors(LEVELS):
-        t, Z, H = measure(ctx.run(f))
+        t, Z, H, Zc = measure(ctx.run(f))
         T = t * Tscale
         shift = ALIGN_T - crossing(T, Z, ALIGN_Z)
+        shift_c = ALIGN_T - crossing(T, Zc, ALIGN_Z)
+        cont = np.abs(np.interp(Tr - shift_c, T, Zc) - Zr)
         raw = np.abs(np.interp(Tr, T, Z) - Zr)
         aligned = np.abs(np.interp(Tr - shift, T, Z) - Zr)
         # For comparison only: the shift that fits the whole record best.
@@ -63,7 +78,8 @@ def evaluate(ctx):
         best, best_shift = min(fits)
         col = np.abs(np.interp(taur, t * tauscale, H) - Hr)
         res[CELLS_PER_A / f] = dict(T=T, Z=Z, tau=t * tauscale, H=H, shift=shift, raw=raw,
-                                    aligned=aligned, col=col, best=best, best_shift=best_shift)
+                                    aligned=aligned, col=col, best=best, best_shift=best_shift,
+                                    cont=cont, shift_c=shift_c)
     n_acc = CELLS_PER_A if CELLS_PER_A in res else min(res)
     r = res[n_acc]
     reported = {}
@@ -74,6 +90,8 @@ def evaluate(ctx):
         reported[f"{n:g} cells/a: mean |dZ| with the best-fitting shift (shift)"] = [
             x["best"], x["best_shift"]]
         reported[f"{n:g} cells/a: residual column mean |dH/2a|"] = float(np.mean(x["col"]))
+        reported[f"{n:g} cells/a: continuous reading, aligned mean |dZ| (shift)"] = [
+            float(np.mean(x["cont"])), float(x["shift_c"])]
 
     fig, (a1, a2) = plt.subplots(1, 2, figsize=(10, 4))
     for n, x in sorted(res.items()):
@@ -111,15 +129,17 @@ def evaluate(ctx):
     notes = ("Front Z = x/a of the last bottom cell at least half full; aligned so that "
              "Z = 1.44 at T = 1.19. Residual column: water height in the first column.")
     if np.mean(r["aligned"]) > ACCEPT:
-        notes += (" Missed: the one-point alignment at Z = 1.44 falls early in the surge, "
-                  "where the front is slow and the reading moves in whole cells (0.1 at 10 "
-                  "cells/a, 0.05 at 20 and 40): 10 cells/a pass Z = 1.44 when the reading "
-                  "steps to 1.5, the finer meshes when it steps to 1.45, about 0.08 earlier "
-                  "in T, and the whole finer curve is shifted back by that much. As run, the "
-                  "fronts of the three resolutions keep together beyond Z = 1.6 (the finest "
-                  "a little ahead); aligned at the one point, the finer curves trail the "
-                  "measurements. A time shift fitted to the whole record (reported) brings "
-                  "every resolution within "
+        notes += (" Missed: the alignment point Z = 1.44 lies early in the surge, while the "
+                  "front is still slow; the finer meshes reach it sooner (larger shifts, "
+                  "reported) but move on no faster, so aligned there their curves trail the "
+                  "measurements later on. The whole-cell reading moves the shift by up to "
+                  "half a cell (steps of 0.1 in Z at 10 cells/a, 0.05 at 20 and 40); the "
+                  "continuous reading (reported) gives "
+                  f"{np.mean(r['cont']):.3f} at {n_acc:g} cells/a, "
+                  + ("so the reading is not the whole of the miss."
+                     if np.mean(r["cont"]) > ACCEPT else "within the acceptance.")
+                  + " A time shift fitted to the whole record (reported) "
+                  "brings every resolution within "
                   f"{max(x['best'] for x in res.values()):.3f}; the acceptance stays with the "
                   "usual alignment.")
     return Verdict(ctx.name, f"aligned mean |dZ| at {n_acc:g} cells/a",
