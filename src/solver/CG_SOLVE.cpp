@@ -35,13 +35,16 @@ void report_no_convergence(std::ostream& out, double xratio, double ratio) {
 
 namespace {
 
-// One grid row of y = A*v, columns [0, nx) of row `row`. The interior rows have every
-// neighbour; the first and last rows leave out the terms outside 1..N (not added as zeros).
-// y and v are different vectors; the row pointers let the interior loop run on whole
-// vector registers (each y[k] is still the same five products summed left to right).
-inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int row) {
+// Columns [lo, hi) of grid row `row` of y = A*v. The interior rows have every neighbour; the
+// first and last rows leave out the terms outside 1..N (not added as zeros). y and v are
+// different vectors; the row pointers let the interior loop run on whole vector registers
+// (each y[k] is still the same five products summed left to right). A periodic coupling
+// joins the row's first and far-end cells: it is added when both lie inside the range.
+inline void matvec_range(const FivePointMatrix& A, const double* v, double* y, int row, int lo,
+                         int hi) {
   const int nx = A.nx, n = A.size();
-  const int k0 = row * nx, k1 = k0 + nx;
+  const int k0 = row * nx;
+  if (lo >= hi) return;
   if (row > 0 && row + 1 < A.ny) {
     double* __restrict yr = y + k0;
     const double* __restrict d = A.A_d + k0;
@@ -50,14 +53,14 @@ inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int
     const double* __restrict nn = A.A_n + k0;
     const double* __restrict ns = A.A_n + k0 - nx;
     const double* __restrict vc = v + k0;
-    for (int c = 0; c < nx; ++c)
+    for (int c = lo; c < hi; ++c)
       yr[c] = d[c] * vc[c] + e[c] * vc[c + 1] + ew[c] * vc[c - 1] + nn[c] * vc[c + nx] +
               ns[c] * vc[c - nx];
   } else {
     const double* Ad = A.A_d;
     const double* Ae = A.A_e;
     const double* An = A.A_n;
-    for (int k = k0; k < k1; ++k) {
+    for (int k = k0 + lo; k < k0 + hi; ++k) {
       double s = Ad[k] * v[k];
       if (k + 1 < n) s = s + Ae[k] * v[k + 1];
       if (k >= 1) s = s + Ae[k - 1] * v[k - 1];
@@ -66,12 +69,17 @@ inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int
       y[k] = s;
     }
   }
-  if (A.wrap && A.wrap->c) {
+  if (A.wrap && A.wrap->c && lo == 0 && A.wrap->col <= hi) {
     const double c = A.wrap->c[row];
     const int kc = k0 + A.wrap->col - 1;
     y[k0] = y[k0] + c * v[kc];
     y[kc] = y[kc] + c * v[k0];
   }
+}
+
+// One whole grid row of y = A*v.
+inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int row) {
+  matvec_range(A, v, y, row, 0, A.nx);
 }
 
 // Forward sweep of the preconditioner for one grid row: z_row from r_row and the finished
@@ -155,6 +163,10 @@ void MATVEC5(const FivePointMatrix& A, const double* v, double* y) {
 
 void MATVEC5_ROW(const FivePointMatrix& A, const double* v, double* y, int row) {
   matvec_row(A, v, y, row);
+}
+
+void MATVEC5_RANGE(const FivePointMatrix& A, const double* v, double* y, int row, int lo, int hi) {
+  matvec_range(A, v, y, row, lo, hi);
 }
 
 void IC_FACTOR(const IcFactors& M, int nx, int ny) {

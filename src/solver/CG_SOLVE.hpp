@@ -66,6 +66,9 @@ void MATVEC5(const FivePointMatrix& A, const double* v, double* y);
 // Grid row `row` of y = A*v (y and v different vectors): the row of MATVEC5, for callers that
 // work on the product row by row.
 void MATVEC5_ROW(const FivePointMatrix& A, const double* v, double* y, int row);
+// Columns [lo, hi) of that row (the periodic coupling only when the range holds both its
+// ends), for callers that leave out the rest of the row.
+void MATVEC5_RANGE(const FivePointMatrix& A, const double* v, double* y, int row, int lo, int hi);
 
 // Factorizes in place, row by row (see IcFactors).
 void IC_FACTOR(const IcFactors& M, int nx, int ny);

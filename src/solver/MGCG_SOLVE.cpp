@@ -511,46 +511,6 @@ double dot_in_ranges(const MultigridLevel& L, const double* a, const double* b) 
   return s;
 }
 
-// y = A v on the columns [lo, hi) of one grid row, as MATVEC5 forms it there (the links across
-// row ends included).
-inline void matvec_range(const FivePointMatrix& A, const double* v, double* y, int row, int lo,
-                         int hi) {
-  const int nx = A.nx, n = A.size();
-  const int k0 = row * nx;
-  if (lo >= hi) return;
-  if (row > 0 && row + 1 < A.ny) {
-    double* __restrict yr = y + k0;
-    const double* __restrict d = A.A_d + k0;
-    const double* __restrict e = A.A_e + k0;
-    const double* __restrict ew = A.A_e + k0 - 1;
-    const double* __restrict nn = A.A_n + k0;
-    const double* __restrict ns = A.A_n + k0 - nx;
-    const double* __restrict vc = v + k0;
-    for (int c = lo; c < hi; ++c)
-      yr[c] = d[c] * vc[c] + e[c] * vc[c + 1] + ew[c] * vc[c - 1] + nn[c] * vc[c + nx] +
-              ns[c] * vc[c - nx];
-  } else {
-    const double* Ad = A.A_d;
-    const double* Ae = A.A_e;
-    const double* An = A.A_n;
-    for (int k = k0 + lo; k < k0 + hi; ++k) {
-      double s = Ad[k] * v[k];
-      if (k + 1 < n) s = s + Ae[k] * v[k + 1];
-      if (k >= 1) s = s + Ae[k - 1] * v[k - 1];
-      if (k + nx < n) s = s + An[k] * v[k + nx];
-      if (k >= nx) s = s + An[k - nx] * v[k - nx];
-      y[k] = s;
-    }
-  }
-  // A periodic coupling joins two active cells, both inside the range.
-  if (A.wrap && A.wrap->c && lo == 0 && A.wrap->col <= hi) {
-    const double c = A.wrap->c[row];
-    const int kc = k0 + A.wrap->col - 1;
-    y[k0] = y[k0] + c * v[kc];
-    y[kc] = y[kc] + c * v[k0];
-  }
-}
-
 }  // namespace
 
 void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
@@ -654,7 +614,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
   for (int row = 0; row < ny; ++row) {
     if (row + 1 < ny) solve_outside(row + 1);
     const int k0 = row * nx, lo = L.lo[row], hi = L.hi[row];
-    matvec_range(A, xsol, r, row, lo, hi);
+    MATVEC5_RANGE(A, xsol, r, row, lo, hi);
     for (int col = 0; col < nx; ++col) {
       const int k = k0 + col;
       if (col >= lo && col < hi) {
@@ -740,7 +700,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
       if (row0 < row1) new_direction(row0);
       for (int row = row0; row < row1; ++row) {
         if (row + 1 < row1) new_direction(row + 1);
-        matvec_range(A, pdir, z, row, lo[row], hi[row]);
+        MATVEC5_RANGE(A, pdir, z, row, lo[row], hi[row]);
         const int k0 = row * nx;
         for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) {
           qp = qp + z[k] * pdir[k];
@@ -751,7 +711,7 @@ void MGCG_SOLVE(const FivePointMatrix& A, MultigridHierarchy& mg, double* xsol, 
 #pragma omp parallel for schedule(static)
       for (int row = row0; row < row1; ++row) new_direction(row);
 #pragma omp parallel for schedule(static)
-      for (int row = row0; row < row1; ++row) matvec_range(A, pdir, z, row, lo[row], hi[row]);
+      for (int row = row0; row < row1; ++row) MATVEC5_RANGE(A, pdir, z, row, lo[row], hi[row]);
       for (int row = row0; row < row1; ++row) {
         const int k0 = row * nx;
         for (int k = k0 + lo[row]; k < k0 + hi[row]; ++k) {
