@@ -26,6 +26,27 @@ namespace {
 constexpr double kDx = 0.1, kDy = 0.05, kNu = 1e-6;
 const double kCmu = double(0.09f);
 
+// A 7 x 7 patch of 1.43 mm cells (a dam break's splash at 40 cells per column width),
+// periodic in x and open at top and bottom, so that no cell takes wall values.
+void splash_patch(Model& m, double delt) {
+  m.p.XNU = kNu;
+  m.p.KL = m.p.KR = 4;
+  m.p.KB = m.p.KT = 3;
+  m.p.DELT = delt;
+  const double h = 1.43e-3;
+  test::make_tiny_model(m, 7, 7, h, h);
+}
+
+// The stresses, k (half their trace) and eps of cell c, now and at the start of the cycle.
+void set_turbulence(Fields& f, int c, double uu, double vv, double ww, double uv, double ep) {
+  f.uu[c] = f.uun[c] = uu;
+  f.vv[c] = f.vvn[c] = vv;
+  f.ww[c] = f.wwn[c] = ww;
+  f.uv[c] = f.uvn[c] = uv;
+  f.k[c] = f.kn[c] = (uu + vv + ww) / 2.0;
+  f.Ep[c] = f.Epn[c] = ep;
+}
+
 struct Six {
   double uu, vv, ww, uv, k, Ep;
 };
@@ -282,22 +303,12 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
                              false}}) {
     SCOPED_TRACE(c.name);
     Model m;
-    m.p.XNU = kNu;
-    m.p.KL = m.p.KR = 4;  // periodic in x, open top and bottom: no wall cells
-    m.p.KB = m.p.KT = 3;
-    m.p.DELT = 1.27e-5;
-    const double h = 1.43e-3;
-    test::make_tiny_model(m, 7, 7, h, h);
+    splash_patch(m, 1.27e-5);
     Fields& f = m.f;
     const double uu = 0.94, vv = 0.29, ww = 1.43, k = (uu + vv + ww) / 2.0;
     for (int ij = 1; ij <= m.g.ncells; ++ij) {
       f.F[ij] = f.Fn[ij] = 1.0;
-      f.uu[ij] = f.uun[ij] = uu;
-      f.vv[ij] = f.vvn[ij] = vv;
-      f.ww[ij] = f.wwn[ij] = ww;
-      f.uv[ij] = f.uvn[ij] = -std::sqrt(uu * vv);
-      f.k[ij] = f.kn[ij] = k;
-      f.Ep[ij] = f.Epn[ij] = 30.0;
+      set_turbulence(f, ij, uu, vv, ww, -std::sqrt(uu * vv), 30.0);
     }
     const int i = 4, j = 4;
     for (int n = 0; n < 9; ++n) {
@@ -335,12 +346,7 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
 // diffusive limit of the time step collapsed the run.
 TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
   Model m;
-  m.p.XNU = kNu;
-  m.p.KL = m.p.KR = 4;  // periodic in x, open top and bottom: no wall cells
-  m.p.KB = m.p.KT = 3;
-  m.p.DELT = 1.0e-5;
-  const double h = 1.43e-3;
-  test::make_tiny_model(m, 7, 7, h, h);
+  splash_patch(m, 1.0e-5);
   Fields& f = m.f;
   for (int ij = 1; ij <= m.g.ncells; ++ij) f.nf[ij] = kNfEmpty;  // void, all zero
   const double uu = 22.1, vv = 24.5, ww = 0.376, k = (uu + vv + ww) / 2.0, ep = 34.5;
@@ -356,12 +362,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
     const int c = m.g.ij(i + q.di, j + q.dj);
     f.nf[c] = q.flag;
     f.F[c] = f.Fn[c] = 0.5;
-    f.uu[c] = f.uun[c] = uu;
-    f.vv[c] = f.vvn[c] = vv;
-    f.ww[c] = f.wwn[c] = ww;
-    f.uv[c] = f.uvn[c] = std::sqrt(uu * vv);  // at its bound, as in the splash
-    f.k[c] = f.kn[c] = k;
-    f.Ep[c] = f.Epn[c] = ep;
+    set_turbulence(f, c, uu, vv, ww, std::sqrt(uu * vv), ep);  // uv at its bound, as in the splash
   }
   const int mid = m.g.ij(i, j);
   for (int cycle = 0; cycle < 20; ++cycle) {

@@ -59,23 +59,17 @@ double pore_volume(const Model& m, int ij) {
   return sweep_weight(m, ij) * m.vof.youngs_vol[ij];
 }
 
-// The same for the passes over the whole grid, with the mesh's arrays and the
-// threshold read once: through the model they would be read again after every
+// The same for the passes over the whole grid, with the mesh, the volumes and the
+// threshold taken once: through the model they would be read again after every
 // value a pass writes.
 struct PoreVolumes {
-  const int* matid;
-  const double *porosity, *AC, *vol;
-  bool porous;
+  const Geometry& g;
+  const double* vol;
   double emf;
   explicit PoreVolumes(const Model& m)
-      : matid(m.g.matid.storage().data()),
-        porosity(m.g.Porosity.storage().data()),
-        AC(m.g.AC.storage().data()),
-        vol(m.vof.youngs_vol.storage().data()),
-        porous(m.g.porous_model != 0),
-        emf(m.c.emf) {}
+      : g(m.g), vol(m.vof.youngs_vol.storage().data()), emf(m.c.emf) {}
   double operator()(int ij) const {
-    const double w = matid[ij] != 1 && porous ? porosity[ij] : AC[ij];
+    const double w = g.pore_weight(ij);
     return (w >= emf ? w : 1.0) * vol[ij];
   }
 };
