@@ -82,15 +82,22 @@ inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int
   matvec_range(A, v, y, row, 0, A.nx);
 }
 
+// The in-row part of the forward sweep: the two passes (z(c) -= w(c) z(c-1) for c = nx..2, then
+// z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on values its own pass has not changed) done in
+// one downward sweep: below c nothing has changed yet, so the first pass's value at c-2 is
+// formed again from z(c-2) and z(c-3).
+inline void forward_in_row(double* __restrict zr, const double* __restrict w, int nx) {
+  for (int c = nx - 1; c >= 3; --c)
+    zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
+  if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
+  if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
+}
+
 // Forward sweep of the preconditioner for one grid row: z_row from r_row and the finished
-// previous row, which it then scales by its inverse pivots. The two in-row passes
-// (z(c) -= w(c) z(c-1) for c = nx..2, then z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on
-// values its own pass has not changed) are done in one downward sweep: below c nothing has
-// changed yet, so the first pass's value at c-2 is formed again from z(c-2) and z(c-3).
+// previous row, which it then scales by its inverse pivots, then the in-row passes.
 inline void forward_row(const IcFactors& M, int nx, int row, const double* r, double* z) {
   double* __restrict zr = z + row * nx;
   const double* __restrict rr = r + row * nx;
-  const double* __restrict w = M.W + row * nx;
   if (row > 0) {
     double* __restrict zp = z + (row - 1) * nx;
     const double* __restrict g = M.G + row * nx;
@@ -102,10 +109,90 @@ inline void forward_row(const IcFactors& M, int nx, int row, const double* r, do
   } else {
     for (int c = 0; c < nx; ++c) zr[c] = rr[c];
   }
-  for (int c = nx - 1; c >= 3; --c)
-    zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
-  if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
-  if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
+  forward_in_row(zr, M.W + row * nx, nx);
+}
+
+// Sweep 1 of an iteration on an interior grid row of a matrix without periodic coupling, one
+// element at a time: the next row's new direction, this row's product q (into z) and the sums
+// q.pdir and |pdir|. Each value is formed as by new_direction_row, matvec_row and the sums one
+// after the other (the product at column c reads the next row's direction only at c, made just
+// before it); merged, the additions of the two sums, which wait on each other, overlap the
+// rest of the work instead of following it. The loop leaves out the last column, whose east
+// neighbour is the next row's first direction; the caller takes it after the loop. The
+// pointers are parameters so that the compiler may rely on their not overlapping.
+template <bool First>
+void direction_product_sums_cols(int nx, double* __restrict pn, const double* __restrict zn,
+                                 double* __restrict q, const double* __restrict pc,
+                                 const double* __restrict ps, const double* __restrict d,
+                                 const double* __restrict e, const double* __restrict ew,
+                                 const double* __restrict nn, const double* __restrict ns,
+                                 double beta, double& qp, double& psum) {
+  double a = qp, b = psum;
+  for (int c = 0; c + 1 < nx; ++c) {
+    pn[c] = First ? zn[c] : beta * pn[c] + zn[c];
+    q[c] = d[c] * pc[c] + e[c] * pc[c + 1] + ew[c] * pc[c - 1] + nn[c] * pn[c] + ns[c] * ps[c];
+    a = a + q[c] * pc[c];
+    b = b + std::fabs(pc[c]);
+  }
+  qp = a;
+  psum = b;
+}
+
+void direction_product_sums_row(const FivePointMatrix& A, double* pdir, double* z, int row,
+                                bool first, double beta, double& qp, double& psum) {
+  const int nx = A.nx, k0 = row * nx;
+  if (first)
+    direction_product_sums_cols<true>(nx, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
+                                      pdir + k0 - nx, A.A_d + k0, A.A_e + k0, A.A_e + k0 - 1,
+                                      A.A_n + k0, A.A_n + k0 - nx, beta, qp, psum);
+  else
+    direction_product_sums_cols<false>(nx, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
+                                       pdir + k0 - nx, A.A_d + k0, A.A_e + k0, A.A_e + k0 - 1,
+                                       A.A_n + k0, A.A_n + k0 - nx, beta, qp, psum);
+  const int k = k0 + nx - 1;
+  pdir[k + nx] = first ? z[k + nx] : beta * pdir[k + nx] + z[k + nx];
+  z[k] = A.A_d[k] * pdir[k] + A.A_e[k] * pdir[k + 1] + A.A_e[k - 1] * pdir[k - 1] +
+         A.A_n[k] * pdir[k + nx] + A.A_n[k - nx] * pdir[k - nx];
+  qp = qp + z[k] * pdir[k];
+  psum = psum + std::fabs(pdir[k]);
+}
+
+// Sweep 2 of an iteration on a grid row after the first, one element at a time: xsol += alpha
+// pdir and r -= alpha q (q is in z) with the sums |r| and |xsol|, and the row's coupling to the
+// previous row in the forward sweep of z = M^-1 r, which then scales that row by its inverse
+// pivots (the coupling at c reads the previous row at c and c+1, still unscaled; its scaling
+// at c comes after). Each value as by update_row_with_norms and forward_row in turn. The loop
+// leaves out the last column, which has no fill-in coupling.
+void update_forward_cols(int nx, double* __restrict xr, double* __restrict rr,
+                         const double* __restrict pr, double* __restrict zr, double* __restrict zp,
+                         const double* __restrict g, const double* __restrict s,
+                         const double* __restrict dp, double alpha, double& rsum, double& xsum) {
+  double rs = rsum, xs = xsum;
+  for (int c = 0; c + 1 < nx; ++c) {
+    xr[c] = xr[c] + alpha * pr[c];
+    rr[c] = rr[c] - alpha * zr[c];
+    rs = rs + std::fabs(rr[c]);
+    xs = xs + std::fabs(xr[c]);
+    zr[c] = rr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
+    zp[c] = dp[c] * zp[c];
+  }
+  rsum = rs;
+  xsum = xs;
+}
+
+void update_forward_row(const IcFactors& M, int nx, int row, double* xsol, double* r,
+                        const double* pdir, double* z, double alpha, double& rsum, double& xsum) {
+  const int k0 = row * nx;
+  update_forward_cols(nx, xsol + k0, r + k0, pdir + k0, z + k0, z + k0 - nx, M.G + k0, M.S + k0,
+                      M.D + k0 - nx, alpha, rsum, xsum);
+  const int k = k0 + nx - 1;
+  xsol[k] = xsol[k] + alpha * pdir[k];
+  r[k] = r[k] - alpha * z[k];
+  rsum = rsum + std::fabs(r[k]);
+  xsum = xsum + std::fabs(xsol[k]);
+  z[k] = r[k] - M.S[k] * z[k - nx];
+  z[k - nx] = M.D[k - nx] * z[k - nx];
+  forward_in_row(z + k0, M.W + k0, nx);
 }
 
 // The rest of z = M^-1 r once every row has had its forward sweep: the last row's pivots,
@@ -277,6 +364,7 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
   // time just ahead of the product that reads it.
   bool first = true;
   double beta = 0.0;
+  const bool wrapped = A.wrap && A.wrap->c;
   auto new_direction_row = [&](int row) {
     double* __restrict pr = pdir + row * nx;
     const double* __restrict zr = z + row * nx;
@@ -293,6 +381,10 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     double qp = 0.0, psum = 0.0;
     new_direction_row(0);
     for (int row = 0; row < ny; ++row) {
+      if (!wrapped && row > 0 && row + 1 < ny) {
+        direction_product_sums_row(A, pdir, z, row, first, beta, qp, psum);
+        continue;
+      }
       if (row + 1 < ny) new_direction_row(row + 1);
       matvec_row(A, pdir, z, row);
       {
@@ -311,11 +403,10 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     // xsol += alpha*pdir, r -= alpha*q with their norms, and row by row behind them the
     // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z).
     double rsum = 0.0, xsum = 0.0;
-    for (int row = 0; row < ny; ++row) {
-      update_row_with_norms(xsol + row * nx, r + row * nx, pdir + row * nx, z + row * nx, nx, alpha,
-                            rsum, xsum);
-      forward_row(M, nx, row, r, z);
-    }
+    update_row_with_norms(xsol, r, pdir, z, nx, alpha, rsum, xsum);
+    forward_row(M, nx, 0, r, z);
+    for (int row = 1; row < ny; ++row)
+      update_forward_row(M, nx, row, xsol, r, pdir, z, alpha, rsum, xsum);
 
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
