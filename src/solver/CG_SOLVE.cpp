@@ -8,9 +8,11 @@
 // Speed: every sum of the iteration is a chain of additions in the order of the unknowns, so
 // the iteration is bound by the latency of those chains. The passes are therefore merged so
 // that each sweep over the arrays carries as many chains and as much other work as the order
-// of the arithmetic allows: the search direction is updated a grid row ahead of the matrix
-// product that reads it, the product carries q.pdir and |pdir|, and the update of xsol and r
-// (with their norms) runs row by row just ahead of the forward sweep of the preconditioner.
+// of the arithmetic allows: on an interior grid row one loop makes the next row's search
+// direction, the matrix product and the sums q.pdir and |pdir| element by element, and another
+// updates xsol and r with their norms and couples the row to the previous one in the forward
+// sweep of the preconditioner, so that the additions of each sum, which wait on each other,
+// overlap the rest of the work.
 // Every value is formed by the same operations in the same order as in the plain sequence
 // (product, dot product, updates, norms, preconditioner, dot product, new direction).
 #include "solver/CG_SOLVE.hpp"
@@ -34,6 +36,17 @@ void report_no_convergence(std::ostream& out, double xratio, double ratio) {
 }  // namespace detail
 
 namespace {
+
+// The iteration's passes are element-wise apart from their ordered sums, so they give the same
+// bits on vector registers of any width. On x86-64 each is built twice, for the baseline
+// instruction set and for AVX2 (the loader picks the clone the processor runs): twice as many
+// values a load, the same arithmetic in the same order. No fused multiply-add is formed either
+// way (contraction is off).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define TESSOLA_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSOLA_WIDE_CLONES
+#endif
 
 // Columns [lo, hi) of grid row `row` of y = A*v. The interior rows have every neighbour; the
 // first and last rows leave out the terms outside 1..N (not added as zeros). y and v are
@@ -121,12 +134,12 @@ inline void forward_row(const IcFactors& M, int nx, int row, const double* r, do
 // neighbour is the next row's first direction; the caller takes it after the loop. The
 // pointers are parameters so that the compiler may rely on their not overlapping.
 template <bool First>
-void direction_product_sums_cols(int nx, double* __restrict pn, const double* __restrict zn,
-                                 double* __restrict q, const double* __restrict pc,
-                                 const double* __restrict ps, const double* __restrict d,
-                                 const double* __restrict e, const double* __restrict ew,
-                                 const double* __restrict nn, const double* __restrict ns,
-                                 double beta, double& qp, double& psum) {
+inline void direction_product_sums_cols(int nx, double* __restrict pn, const double* __restrict zn,
+                                        double* __restrict q, const double* __restrict pc,
+                                        const double* __restrict ps, const double* __restrict d,
+                                        const double* __restrict e, const double* __restrict ew,
+                                        const double* __restrict nn, const double* __restrict ns,
+                                        double beta, double& qp, double& psum) {
   double a = qp, b = psum;
   for (int c = 0; c + 1 < nx; ++c) {
     pn[c] = First ? zn[c] : beta * pn[c] + zn[c];
@@ -138,8 +151,9 @@ void direction_product_sums_cols(int nx, double* __restrict pn, const double* __
   psum = b;
 }
 
-void direction_product_sums_row(const FivePointMatrix& A, double* pdir, double* z, int row,
-                                bool first, double beta, double& qp, double& psum) {
+TESSOLA_WIDE_CLONES void direction_product_sums_row(const FivePointMatrix& A, double* pdir,
+                                                    double* z, int row, bool first, double beta,
+                                                    double& qp, double& psum) {
   const int nx = A.nx, k0 = row * nx;
   if (first)
     direction_product_sums_cols<true>(nx, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
@@ -163,10 +177,11 @@ void direction_product_sums_row(const FivePointMatrix& A, double* pdir, double* 
 // pivots (the coupling at c reads the previous row at c and c+1, still unscaled; its scaling
 // at c comes after). Each value as by update_row_with_norms and forward_row in turn. The loop
 // leaves out the last column, which has no fill-in coupling.
-void update_forward_cols(int nx, double* __restrict xr, double* __restrict rr,
-                         const double* __restrict pr, double* __restrict zr, double* __restrict zp,
-                         const double* __restrict g, const double* __restrict s,
-                         const double* __restrict dp, double alpha, double& rsum, double& xsum) {
+inline void update_forward_cols(int nx, double* __restrict xr, double* __restrict rr,
+                                const double* __restrict pr, double* __restrict zr,
+                                double* __restrict zp, const double* __restrict g,
+                                const double* __restrict s, const double* __restrict dp,
+                                double alpha, double& rsum, double& xsum) {
   double rs = rsum, xs = xsum;
   for (int c = 0; c + 1 < nx; ++c) {
     xr[c] = xr[c] + alpha * pr[c];
@@ -180,8 +195,9 @@ void update_forward_cols(int nx, double* __restrict xr, double* __restrict rr,
   xsum = xs;
 }
 
-void update_forward_row(const IcFactors& M, int nx, int row, double* xsol, double* r,
-                        const double* pdir, double* z, double alpha, double& rsum, double& xsum) {
+TESSOLA_WIDE_CLONES void update_forward_row(const IcFactors& M, int nx, int row, double* xsol,
+                                            double* r, const double* pdir, double* z, double alpha,
+                                            double& rsum, double& xsum) {
   const int k0 = row * nx;
   update_forward_cols(nx, xsol + k0, r + k0, pdir + k0, z + k0, z + k0 - nx, M.G + k0, M.S + k0,
                       M.D + k0 - nx, alpha, rsum, xsum);
@@ -197,7 +213,7 @@ void update_forward_row(const IcFactors& M, int nx, int row, double* xsol, doubl
 
 // The rest of z = M^-1 r once every row has had its forward sweep: the last row's pivots,
 // then the backward sweep, the mirror image of the forward one (one upward pass per row).
-void backward(const IcFactors& M, int nx, int ny, double* z) {
+TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, double* z) {
   {
     double* __restrict zl = z + (ny - 1) * nx;
     const double* __restrict dl = M.D + (ny - 1) * nx;
@@ -224,7 +240,7 @@ void backward(const IcFactors& M, int nx, int ny, double* z) {
   }
 }
 
-double dot(const double* a, const double* b, int n) {
+TESSOLA_WIDE_CLONES double dot(const double* a, const double* b, int n) {
   double s = 0.0;
   for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
   return s;
