@@ -1,8 +1,9 @@
 // Waves in coarse flumes, end to end: the static generating boundary with
 // absorption makes the target height and keeps the mean level, its mirror
 // image on the right side and the surface-elevation method give the same
-// waves, the absorbing piston paddle makes the waves without wandering off,
-// and the two wave examples run.
+// waves, the absorbing piston paddle makes the waves without wandering off, a
+// piston swinging across a face keeps the tank's water, and the two wave
+// examples run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
