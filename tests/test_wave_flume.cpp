@@ -1,10 +1,12 @@
 // Waves in coarse flumes, end to end: the static generating boundary with
 // absorption makes the target height and keeps the mean level, its mirror
 // image on the right side and the surface-elevation method give the same
-// waves, the absorbing piston paddle makes the waves without wandering off,
-// and the two wave examples run.
+// waves, the absorbing piston paddle makes the waves without wandering off, a
+// piston swinging across a face keeps the tank's water, and the two wave
+// examples run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -154,6 +156,52 @@ TEST(WaveFlumeValidation, AbsorbingPistonPaddleMakesTheWavesAndStaysNearItsRest)
   EXPECT_GT(xmin, 0.5 - stroke);
   EXPECT_LT(xmax, 0.5 + stroke);
   EXPECT_GT(std::filesystem::file_size("DynamicPaddle/hle.dat"), 1000u);
+}
+
+// A piston resting on a face crosses it twice a period. On its way back it
+// uncovers a sliver of the column behind the face, a few thousandths of a cell
+// wide: that sliver must open as water, not as a void at the saturation
+// pressure that the column in front fills under its hydrostatic head, which
+// overfills it and has the clean-up clip the excess away once a period.
+TEST(WavePaddle, PistonCrossingBackOverAFaceKeepsTheWater) {
+  test::WorkDir dir;
+  // A tank 3.04 m long with faces every 8 cm: the paddle rests on the face
+  // x = 0.48 m and swings about 1 cm either side of it.
+  const std::string wave_text =
+      "&WAVES\n THEORY = 'stokes5', HEIGHT = 0.02, PERIOD = 1.0\n"
+      " DURATION = 8.0, TIME_STEP = 0.01, RAMP = 1.0\n/\n"
+      "&GENERATOR\n KIND = 'piston', SIDE = 'left', PADDLE_BEGIN = 0.48, PLOTS = F\n/\n";
+  const std::string case_text =
+      "tank\n&NUMERIC_PARAMETER\n DELT = 1.0e-3, TWFIN = 6.0\n KL = 1, KR = 1, KB = 1, KT = 1\n"
+      " CON = 0.3, FCVLIM = 0.45, DTMAX = 5.0e-3\n/\n"
+      "&FLUID_PARAMETER\n XNU = 1.0e-6, RHOF = 1000.0\n/\n"
+      "&WAVE_PARAMETER\n WAVE_TYPE = 'dynamic-paddle', AA1 = 0.0, H0 = 0.4,\n"
+      " PADDLE_BEGIN = 0.48, PADDLE_MAX = 0.96\n/\n"
+      "&FREESURFACE_TRACKING\n FREESURFACE_METHOD = 'young'\n/\n";
+  // Water in the tank, and the largest change of it in a cycle that takes the
+  // front back over the face.
+  double water = -1.0, ip_last = 0.0, worst_change = 0.0;
+  int crossings_back = 0;
+  const auto watch = [&](const Model& m) {
+    const Geometry& g = m.g;
+    double w = 0.0;
+    for (int j = 2; j <= g.jm1; ++j)
+      for (int i = 2; i <= g.im1; ++i) w += m.f.F(i, j) * g.AC(i, j) * g.delx[i] * g.dely[j];
+    if (ip_last > 0.0 && m.s.ipaddle < ip_last) {
+      ++crossings_back;
+      worst_change = std::max(worst_change, std::fabs(w - water));
+    }
+    ip_last = m.s.ipaddle;
+    water = w;
+  };
+  const auto r =
+      run_wave_texts(test::flat_flume_mesh("tank", "3.04"), wave_text, case_text, 1.0, 6.0, watch);
+  ASSERT_TRUE(r.finished) << r.console.substr(r.console.size() > 3000 ? r.console.size() - 3000
+                                                                      : 0);
+  EXPECT_GE(crossings_back, 4);  // the case does what it is for
+  // The void took some 7e-5 m^2 a crossing; what the paddle sweeps in a cycle
+  // at its fastest is about 1e-5 m^2.
+  EXPECT_LT(worst_change, 1e-5);
 }
 
 TEST(WaveExamples, BreakwaterRunsCoarse) {

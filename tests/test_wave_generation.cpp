@@ -436,12 +436,13 @@ TEST_F(MovingPaddle, ShrinkingCellKeepsItsWaterAndUncoveredCellIsFilled) {
   EXPECT_NEAR(m.f.F(5, 5), std::min(1.0, 0.3 * 0.5 / 0.2), 1e-12);
   EXPECT_EQ(m.f.F(5, 4), 1.0);
   // Back the other way into the closed column 4: it is uncovered and takes
-  // water up to its new open fraction.
+  // the fraction of its neighbour in front, full below the surface.
   m.s.xpaddle = 0.28;
   PADDLE_GEOMETRY(m);
   EXPECT_EQ(m.s.ipaddle, 4.0);
   EXPECT_NEAR(m.g.AC(4, 3), 0.2, 1e-12);
-  EXPECT_NEAR(m.f.F(4, 3), 0.2, 1e-12);
+  EXPECT_EQ(m.f.F(4, 3), 1.0);
+  EXPECT_EQ(m.f.F(4, 5), m.f.F(5, 5));
   EXPECT_EQ(m.f.nf(4, 3), m.f.nf(5, 3));
   EXPECT_EQ(m.g.AC(5, 3), 1.0);
 }

@@ -50,9 +50,16 @@ void PADDLE_GEOMETRY(Model& m) {
         m.s.ipaddle = i;
         // The fluid volume stays while the open part shrinks.
         if (g.AC[c] < 1.0 && f.ACn[c] < 1.0) f.F[c] = std::min(1.0, f.F[c] * f.ACn[c] / g.AC[c]);
-        // A cell the paddle has just uncovered takes water from in front.
+        // A cell the paddle has just uncovered takes water from in front: the
+        // fraction of its neighbour, so that below the surface it opens full.
+        // Filled to its open fraction only, a sliver of a few thousandths of a
+        // cell would hold less than the lightest fraction the pressure step
+        // counts as water and stand there as a void at the saturation
+        // pressure, into which the column in front would rush under the full
+        // hydrostatic head (deepest rows fastest), overfilling it and cutting
+        // the step once a period.
         if (g.AC[c] < 1.0 && f.ACn[c] == 0.0 && f.F[e] > 0.0) {
-          f.F[c] = g.AC[c];
+          f.F[c] = f.F[e];
           f.nf[c] = f.nf[e];
           f.nfn[c] = f.nfn[e];
         }
