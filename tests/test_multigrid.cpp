@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/threads.hpp"
@@ -208,6 +209,39 @@ TEST(Multigrid, CycleIsSymmetricAndPositive) {
     std::vector<double> again(n);
     MG_CYCLE(t.A(), mg, a.data(), again.data());
     EXPECT_EQ(again, Ba);
+  }
+}
+
+TEST(Multigrid, HierarchyReusedForAnotherSystemGivesTheBitsOfAFreshOne) {
+  // Each solve builds its levels in the storage of the one before, and a coarse level clears
+  // only where the last system had water. Water that shrinks, moves or gains a periodic
+  // closure from one solve to the next must leave nothing behind on any level.
+  const Tank full(45, 26, 100.0, false, 3, false), pool(45, 26, 100.0, false, 5, true);
+  const Tank wrapped(45, 26, 100.0, true, 7, false);
+  const std::vector<double> b = smooth_field(full);
+  const int n = full.nx * full.ny;
+  const std::pair<const Tank*, const Tank*> orders[] = {
+      {&full, &pool}, {&pool, &full}, {&wrapped, &pool}, {&pool, &wrapped}};
+  for (const auto& [before, now] : orders) {
+    SCOPED_TRACE((before == &full   ? "full"
+                  : before == &pool ? "pool"
+                                    : "wrapped") +
+                 std::string(" then ") +
+                 (now == &full   ? "full"
+                  : now == &pool ? "pool"
+                                 : "wrapped"));
+    MultigridHierarchy reused, fresh;
+    solve_mg(*before, reused, b, 1e-10);
+    const Result again = solve_mg(*now, reused, b, 1e-10);
+    const Result once = solve_mg(*now, fresh, b, 1e-10);
+    ASSERT_TRUE(once.message.empty());
+    EXPECT_GT(once.iterations, 2);
+    EXPECT_EQ(again.iterations, once.iterations);
+    EXPECT_EQ(std::memcmp(again.x.data(), once.x.data(), n * sizeof(double)), 0);
+    std::vector<double> z_reused(n), z_fresh(n);
+    MG_CYCLE(now->A(), reused, b.data(), z_reused.data());
+    MG_CYCLE(now->A(), fresh, b.data(), z_fresh.data());
+    EXPECT_EQ(std::memcmp(z_reused.data(), z_fresh.data(), n * sizeof(double)), 0);
   }
 }
 

@@ -54,6 +54,9 @@ struct KernelState {
   // The start-of-cycle Reynolds stresses, k and Ep of every cell (six fields one after the
   // other), kept while the Reynolds-stress step runs in several sub-steps.
   std::vector<double> rsm_start;
+  // The central x and y gradients of the five fields the Reynolds-stress step diffuses
+  // (ten fields one after the other), filled afresh at each of its sub-steps.
+  std::vector<double> rsm_gradients;
   // The intrinsic velocities U/n and V/n of every cell (two fields one after the other),
   // formed by the stress step before its walk.
   std::vector<double> intrinsic_uv;

@@ -174,11 +174,16 @@ void residual_row(const LevelMatrix& M, const double* b, const double* x, const 
     r[nx - 1] = b[k0 + nx - 1] - (d[k0 + nx - 1] * x[k0 + nx - 1] + neighbours(M, x, nx - 1, row));
 }
 
-// A row is active when it has a coupling.
-void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active) {
+// A row is active when it has a coupling. Marked on the whole grid, or (in_ranges) only inside
+// the ranges of the level, where a coarse level reads it: outside lie cells without
+// couplings, and what is left there from an earlier set-up is never read.
+void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active, bool in_ranges) {
   const int nx = M.nx, ny = M.ny;
-  for (int row = 0; row < ny; ++row) {
+  const int row_begin = in_ranges ? M.row0 : 0, row_end = in_ranges ? M.row1 : ny;
+  for (int row = row_begin; row < row_end; ++row) {
     const int k0 = row * nx;
+    const int lo = in_ranges ? M.lo[row] : 0, hi = in_ranges ? M.hi[row] : nx;
+    if (lo >= hi) continue;
     unsigned char* __restrict a = active.data() + k0;
     auto general = [&](int col) {
       const int k = k0 + col;
@@ -190,12 +195,13 @@ void mark_active(const LevelMatrix& M, std::vector<unsigned char>& active) {
       const double* __restrict e = M.e + k0;
       const double* __restrict nn = M.n + k0;
       const double* __restrict ns = M.n + k0 - nx;
-      general(0);
-      for (int col = 1; col + 1 < nx; ++col)
+      if (lo == 0) general(0);
+      const int end = std::min(hi, nx - 1);
+      for (int col = std::max(lo, 1); col < end; ++col)
         a[col] = (e[col] != 0.0) | (e[col - 1] != 0.0) | (nn[col] != 0.0) | (ns[col] != 0.0);
-      general(nx - 1);
+      if (hi == nx) general(nx - 1);
     } else {
-      for (int col = 0; col < nx; ++col) general(col);
+      for (int col = lo; col < hi; ++col) general(col);
     }
     if (M.wrap && M.wrap[row] != 0.0) a[0] = a[M.wrap_col - 1] = 1;
   }
@@ -262,13 +268,36 @@ void size_row_buffers(MultigridLevel& L) {
   if (L.r.size() < need) L.r.assign(need, 0.0);
 }
 
+// Zeroes the matrix, correction and right-hand side of a coarse level before its set-up. A
+// level between the finest and the coarsest writes them inside its ranges only (the Galerkin
+// sums, the smoother, the restriction), so clearing the ranges of the last set-up clears
+// everything: the water usually fills a small part of the tank. The coarsest level's exact
+// solve writes its whole correction, and its factor reads every diagonal: cleared whole.
+void clear_level(MultigridLevel& C, bool coarsest) {
+  if (coarsest) {
+    std::fill(C.d.begin(), C.d.end(), 0.0);
+    std::fill(C.e.begin(), C.e.end(), 0.0);
+    std::fill(C.n.begin(), C.n.end(), 0.0);
+    std::fill(C.x.begin(), C.x.end(), 0.0);
+    std::fill(C.b.begin(), C.b.end(), 0.0);
+    return;
+  }
+  for (int row = C.row0; row < C.row1; ++row) {
+    const std::size_t k = static_cast<std::size_t>(row) * C.nx;
+    const std::size_t lo = k + C.lo[row], hi = k + C.hi[row];
+    std::fill(C.d.begin() + lo, C.d.begin() + hi, 0.0);
+    std::fill(C.e.begin() + lo, C.e.begin() + hi, 0.0);
+    std::fill(C.n.begin() + lo, C.n.begin() + hi, 0.0);
+    std::fill(C.x.begin() + lo, C.x.begin() + hi, 0.0);
+    std::fill(C.b.begin() + lo, C.b.begin() + hi, 0.0);
+  }
+}
+
 // The Galerkin product of the piecewise-constant interpolation: the coarse matrix of level
-// l+1 from level l.
-void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, MultigridLevel& C) {
+// l+1 from level l, into a level cleared by clear_level.
+void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, MultigridLevel& C,
+             bool coarsest) {
   clear_ranges(C);
-  std::fill(C.d.begin(), C.d.end(), 0.0);
-  std::fill(C.e.begin(), C.e.end(), 0.0);
-  std::fill(C.n.begin(), C.n.end(), 0.0);
   std::fill(C.wrap.begin(), C.wrap.end(), 0.0);
   const int nx = F.nx, ny = F.ny, cx = C.nx;
   C.wrap_col = 0;
@@ -307,10 +336,19 @@ void coarsen(const LevelMatrix& F, const std::vector<unsigned char>& active, Mul
         C.wrap[J] += c;
     }
   }
-  // A coarse cell made only of rows without couplings stays an identity.
-  for (double& d : C.d)
-    if (d == 0.0) d = 1.0;
   close_ranges(C);
+  // A coarse cell made only of rows without couplings stays an identity. Only the coarsest
+  // level's factor reads a diagonal outside the ranges.
+  if (coarsest) {
+    for (double& d : C.d)
+      if (d == 0.0) d = 1.0;
+    return;
+  }
+  for (int row = C.row0; row < C.row1; ++row) {
+    double* dr = C.d.data() + static_cast<std::size_t>(row) * C.nx;
+    for (int col = C.lo[row]; col < C.hi[row]; ++col)
+      if (dr[col] == 0.0) dr[col] = 1.0;
+  }
 }
 
 // Dense Cholesky factor (lower, row-major) of the coarsest matrix. A pivot that vanishes (a
@@ -532,18 +570,19 @@ void MG_SETUP(const FivePointMatrix& A, MultigridHierarchy& mg) {
   for (int l = 0; l < nl; ++l) {
     MultigridLevel& L = mg.levels[l];
     if (l > 0) {
-      const LevelMatrix F = matrix_of(A, mg, l - 1);
-      coarsen(F, mg.levels[l - 1].active, L);
       // Outside the ranges a coarse level is never written: zero there, as a neighbour
       // without coupling reads it.
-      std::fill(L.x.begin(), L.x.end(), 0.0);
-      std::fill(L.b.begin(), L.b.end(), 0.0);
+      const bool coarsest = l + 1 == nl;
+      clear_level(L, coarsest);
+      coarsen(matrix_of(A, mg, l - 1), mg.levels[l - 1].active, L, coarsest);
     } else {
       L.lo.resize(L.ny);
       L.hi.resize(L.ny);
     }
     const LevelMatrix M = matrix_of(A, mg, l);
-    mark_active(M, L.active);
+    // The finest level's marks make its ranges (and are read again where the solve widens
+    // them); a coarse level's ranges come from the level above.
+    mark_active(M, L.active, l > 0 && l + 1 < nl);
     if (l == 0) {
       // The finest level's ranges: every cell with a coupling, a link across a row end too.
       clear_ranges(L);

@@ -221,8 +221,13 @@ void face_fluxes(Model& m, bool xdir) {
   const int step = xdir ? 1 : g.imax;  // neighbour offset along the sweep
   const int thin_flag =
       xdir ? kNfEmptyRight : kNfEmptyAbove;  // fluid towards the upstream neighbour
-  v.vflux.fill(0.0);
-  v.vstrip.fill(0.0);
+  // Every face of the loop below is written, zero where nothing crosses it; those beyond it
+  // (the right ring column, the top row) carry nothing. One pass over the arrays instead of
+  // a clearing pass before the loop.
+  auto clear = [&](int ij) { v.vflux[ij] = v.vstrip[ij] = 0.0; };
+  clear(0);
+  for (int j = 1; j <= g.jm1; ++j) clear(g.ij(g.imax, j));
+  for (int i = 1; i <= g.imax; ++i) clear(g.ij(i, g.jmax));
   for (int j = 1; j <= g.jm1; ++j) {
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
@@ -231,7 +236,10 @@ void face_fluxes(Model& m, bool xdir) {
       const int iD = xdir && s < 0.0 ? i + 1 : i;
       const int jD = !xdir && s < 0.0 ? j + 1 : j;
       const double frac = f.F[g.ij(iD, jD)];
-      if (!(frac >= v.vof_tol && vel != 0.0)) continue;
+      if (!(frac >= v.vof_tol && vel != 0.0)) {
+        clear(ij);
+        continue;
+      }
 
       double A, w;
       if (xdir) {

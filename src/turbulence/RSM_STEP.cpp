@@ -69,10 +69,22 @@ class Step {
     right_open_ = KR_ == kSideOutflow || KR_ == kSideSpecial || periodic_;
     bottom_open_ = KB_ == kSideOutflow;
     top_open_ = KT_ == kSideOutflow;
+    // The central gradients of the transported fields, x and y per field, kept for the step:
+    // each enters the faces of its own cell and of its four neighbours.
+    const std::size_t cells = static_cast<std::size_t>(m.g.ncells) + 1;
+    std::vector<double>& work = m.kernels.rsm_gradients;
+    if (work.size() != 2 * kGradFields * cells) work.resize(2 * kGradFields * cells);
+    const RField* const fields[kGradFields] = {&f_.Epn, &f_.uun, &f_.vvn, &f_.wwn, &f_.uvn};
+    for (int n = 0; n < kGradFields; ++n) {
+      q_[n] = fields[n];
+      gx_[n] = work.data() + (2 * n) * cells;
+      gy_[n] = work.data() + (2 * n + 1) * cells;
+    }
   }
 
   void cells();
   void cells(int jlo, int jhi);
+  void central_gradients(int jlo, int jhi);
   void surface_cells();
   void ring();
   double stable_step() const;
@@ -102,27 +114,16 @@ class Step {
     return (qj * g_.dely[j + 1] + qj1 * g_.dely[j]) / (g_.dely[j] + g_.dely[j + 1]);
   }
 
-  // Central gradients of a cell from its two one-sided ones. A side whose neighbour is empty
-  // or solid has no value to difference with (an emptied cell holds zeros): the gradient is
-  // then the one-sided one of the other side, or none. These gradients feed the tangential
-  // (cross) terms of the diffusion, read one cell beyond the face: taken across the surface,
-  // the zeros of the void acted as a source proportional to the stresses themselves, and in a
-  // drop one cell big, whose surface neighbours copy its values, the stresses grew by a fixed
-  // fraction per explicit sub-step however short the step became.
-  double central_x(const RField& q, int i, int j) const {
-    const int c = g_.ij(i, j);
-    const bool m = passes(c - 1), p = passes(c + 1);
-    const double dm = dxm(i), dp = dxp(i);
-    const double gm = m ? (q[c] - q[c - 1]) / dm : 0.0, gp = p ? (q[c + 1] - q[c]) / dp : 0.0;
-    if (m && p) return (gm * dp + gp * dm) / (dm + dp);
-    return m ? gm : gp;
-  }
-  double central_y(const RField& q, int i, int j) const {
-    const int c = g_.ij(i, j);
-    const bool m = passes(c - imax_), p = passes(c + imax_);
-    const double dm = dym(j), dp = dyp(j);
-    const double gm = m ? (q[c] - q[c - imax_]) / dm : 0.0,
-                 gp = p ? (q[c + imax_] - q[c]) / dp : 0.0;
+  // Central gradients of a cell from its two one-sided ones (m the side towards lower i or
+  // j, p the other). A side whose neighbour is empty or solid has no value to difference with
+  // (an emptied cell holds zeros): the gradient is then the one-sided one of the other side,
+  // or none. These gradients feed the tangential (cross) terms of the diffusion, read one cell
+  // beyond the face: taken across the surface, the zeros of the void acted as a source
+  // proportional to the stresses themselves, and in a drop one cell big, whose surface
+  // neighbours copy its values, the stresses grew by a fixed fraction per explicit sub-step
+  // however short the step became.
+  static double central(double q, double qm, double qp, bool m, bool p, double dm, double dp) {
+    const double gm = m ? (q - qm) / dm : 0.0, gp = p ? (qp - q) / dp : 0.0;
     if (m && p) return (gm * dp + gp * dm) / (dm + dp);
     return m ? gm : gp;
   }
@@ -133,7 +134,13 @@ class Step {
     double xR, xL, yT, yB;  // normal
     double yR, yL, xT, xB;  // tangential
   };
-  FaceGradients face_gradients(const RField& q, int i, int j) const;
+  // The transported start-of-cycle fields whose gradients the diffusion takes.
+  enum GradField { kGradEp, kGradUU, kGradVV, kGradWW, kGradUV, kGradFields };
+  // Which of the four faces of a cell pass (have a neighbour that is neither empty nor solid).
+  struct OpenFaces {
+    bool e, w, n, s;
+  };
+  FaceGradients face_gradients(int field, int i, int j, OpenFaces open) const;
 
   // Upwind convection uc dq/dx + vc dq/dy.
   double convection(const RField& q, int i, int j, double uc, double vc) const {
@@ -151,6 +158,9 @@ class Step {
   const int imax_, KL_, KR_, KB_, KT_;
   bool periodic_ = false;
   bool left_open_ = false, right_open_ = false, bottom_open_ = false, top_open_ = false;
+  const RField* q_[kGradFields];
+  double* gx_[kGradFields];  // central x gradient of field n, per cell (where the cell passes)
+  double* gy_[kGradFields];
 };
 
 Treatment Step::treatment(int i, int j, int c) const {
@@ -192,29 +202,60 @@ void Step::wall_function(int i, int j, int c, bool side) {
   f_.Ep[c] = ep;
 }
 
-Step::FaceGradients Step::face_gradients(const RField& q, int i, int j) const {
+// Filled for the cells that pass, the only ones whose gradients a face reads: the
+// transported cell itself and its neighbours beyond faces that pass. x gradients need a
+// column on either side (columns 2..im1), y gradients a row (rows 2..jm1).
+void Step::central_gradients(int jlo, int jhi) {
+  for (int j = jlo; j <= jhi; ++j) {
+    const bool inner_row = j >= 2 && j <= g_.jm1;
+    for (int i = 1; i <= imax_; ++i) {
+      const int c = g_.ij(i, j);
+      if (!passes(c)) continue;
+      if (i >= 2 && i <= g_.im1) {
+        const bool m = passes(c - 1), p = passes(c + 1);
+        const double dm = dxm(i), dp = dxp(i);
+        for (int n = 0; n < kGradFields; ++n) {
+          const RField& q = *q_[n];
+          gx_[n][c] = central(q[c], q[c - 1], q[c + 1], m, p, dm, dp);
+        }
+      }
+      if (inner_row) {
+        const bool m = passes(c - imax_), p = passes(c + imax_);
+        const double dm = dym(j), dp = dyp(j);
+        for (int n = 0; n < kGradFields; ++n) {
+          const RField& q = *q_[n];
+          gy_[n][c] = central(q[c], q[c - imax_], q[c + imax_], m, p, dm, dp);
+        }
+      }
+    }
+  }
+}
+
+Step::FaceGradients Step::face_gradients(int field, int i, int j, OpenFaces open) const {
+  const RField& q = *q_[field];
+  const double *gx = gx_[field], *gy = gy_[field];
   const int c = g_.ij(i, j);
   const int E = c + 1, W = c - 1, N = c + imax_, S = c - imax_;
   FaceGradients fg{};
-  const bool e = passes(E), w = passes(W), n = passes(N), s = passes(S);
+  const bool e = open.e, w = open.w, n = open.n, s = open.s;
   // The cell's own central gradients serve both faces across which they are interpolated.
-  const double cy = e || w ? central_y(q, i, j) : 0.0;
-  const double cx = n || s ? central_x(q, i, j) : 0.0;
+  const double cy = e || w ? gy[c] : 0.0;
+  const double cx = n || s ? gx[c] : 0.0;
   if (e) {
     fg.xR = (q[E] - q[c]) / dxp(i);
-    fg.yR = mean_x(cy, central_y(q, i + 1, j), i);
+    fg.yR = mean_x(cy, gy[E], i);
   }
   if (w) {
     fg.xL = (q[c] - q[W]) / dxm(i);
-    fg.yL = mean_x(central_y(q, i - 1, j), cy, i - 1);
+    fg.yL = mean_x(gy[W], cy, i - 1);
   }
   if (n) {
     fg.yT = (q[N] - q[c]) / dyp(j);
-    fg.xT = mean_y(cx, central_x(q, i, j + 1), j);
+    fg.xT = mean_y(cx, gx[N], j);
   }
   if (s) {
     fg.yB = (q[c] - q[S]) / dym(j);
-    fg.xB = mean_y(central_x(q, i, j - 1), cx, j - 1);
+    fg.xB = mean_y(gx[S], cx, j - 1);
   }
   return fg;
 }
@@ -292,7 +333,8 @@ void Step::transport(int i, int j, int c) {
   const double D22 = -2.0 * (uvn * Uy + vvn * Vy);
 
   // Dissipation, destruction implicit.
-  const FaceGradients ge = face_gradients(f.Epn, i, j);
+  const OpenFaces open{passes(E), passes(W), passes(N), passes(S)};
+  const FaceGradients ge = face_gradients(kGradEp, i, j, open);
   const double diff_e =
       ((De11.R * ge.xR + De12.R * ge.yR) - (De11.L * ge.xL + De12.L * ge.yL)) / dx +
       ((De12.T * ge.xT + De22.T * ge.yT) - (De12.B * ge.xB + De22.B * ge.yB)) / dy;
@@ -318,10 +360,10 @@ void Step::transport(int i, int j, int c) {
   if (!(ep >= rsm::tiny && ep <= rsm::huge)) ep = f.Ep[c];  // keeps its value
 
   // Stresses.
-  const FaceGradients guu = face_gradients(f.uun, i, j);
-  const FaceGradients gvv = face_gradients(f.vvn, i, j);
-  const FaceGradients gww = face_gradients(f.wwn, i, j);
-  const FaceGradients guv = face_gradients(f.uvn, i, j);
+  const FaceGradients guu = face_gradients(kGradUU, i, j, open);
+  const FaceGradients gvv = face_gradients(kGradVV, i, j, open);
+  const FaceGradients gww = face_gradients(kGradWW, i, j, open);
+  const FaceGradients guv = face_gradients(kGradUV, i, j, open);
   const double r = rsm::C1 * epn / kn;
   using rsm::a2, rsm::a3, rsm::a4, rsm::a5;
   const double uu = uun + delt_ * (-convection(f.uun, i, j, uc, vc) +
@@ -376,8 +418,9 @@ void Step::transport(int i, int j, int c) {
 // Every cell writes only its own turbulence, from start-of-cycle values and velocities the
 // pass does not write: blocks of rows may run side by side.
 void Step::cells() {
-  for_row_blocks(2, g_.jm1, static_cast<std::size_t>(g_.ncells),
-                 [this](int jlo, int jhi) { cells(jlo, jhi); });
+  const std::size_t ncells = static_cast<std::size_t>(g_.ncells);
+  for_row_blocks(1, g_.jmax, ncells, [this](int jlo, int jhi) { central_gradients(jlo, jhi); });
+  for_row_blocks(2, g_.jm1, ncells, [this](int jlo, int jhi) { cells(jlo, jhi); });
 }
 
 void Step::cells(int jlo, int jhi) {
