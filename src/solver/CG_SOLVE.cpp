@@ -165,8 +165,7 @@ TESSOLA_WIDE_CLONES void direction_product_sums_row(const FivePointMatrix& A, do
                                        A.A_n + k0, A.A_n + k0 - nx, beta, qp, psum);
   const int k = k0 + nx - 1;
   pdir[k + nx] = first ? z[k + nx] : beta * pdir[k + nx] + z[k + nx];
-  z[k] = A.A_d[k] * pdir[k] + A.A_e[k] * pdir[k + 1] + A.A_e[k - 1] * pdir[k - 1] +
-         A.A_n[k] * pdir[k + nx] + A.A_n[k - nx] * pdir[k - nx];
+  matvec_range(A, pdir, z, row, nx - 1, nx);
   qp = qp + z[k] * pdir[k];
   psum = psum + std::fabs(pdir[k]);
 }
@@ -202,10 +201,7 @@ TESSOLA_WIDE_CLONES void update_forward_row(const IcFactors& M, int nx, int row,
   update_forward_cols(nx, xsol + k0, r + k0, pdir + k0, z + k0, z + k0 - nx, M.G + k0, M.S + k0,
                       M.D + k0 - nx, alpha, rsum, xsum);
   const int k = k0 + nx - 1;
-  xsol[k] = xsol[k] + alpha * pdir[k];
-  r[k] = r[k] - alpha * z[k];
-  rsum = rsum + std::fabs(r[k]);
-  xsum = xsum + std::fabs(xsol[k]);
+  update_row_with_norms(xsol + k, r + k, pdir + k, z + k, 1, alpha, rsum, xsum);
   z[k] = r[k] - M.S[k] * z[k - nx];
   z[k - nx] = M.D[k - nx] * z[k - nx];
   forward_in_row(z + k0, M.W + k0, nx);
