@@ -207,15 +207,17 @@ TESSOLA_WIDE_CLONES void update_forward_row(const IcFactors& M, int nx, int row,
   forward_in_row(z + k0, M.W + k0, nx);
 }
 
-// The rest of z = M^-1 r once every row has had its forward sweep: the last row's pivots,
-// then the backward sweep, the mirror image of the forward one (one upward pass per row).
-TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, double* z) {
+// The rest of z = M^-1 r once the rows [row0, row1) have had their forward sweep: the last
+// row's pivots, then the backward sweep, the mirror image of the forward one (one upward pass
+// per row). A row below the grid's last couples to the row above it, which the caller holds.
+TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, int row0, int row1,
+                                  double* z) {
   {
-    double* __restrict zl = z + (ny - 1) * nx;
-    const double* __restrict dl = M.D + (ny - 1) * nx;
+    double* __restrict zl = z + (row1 - 1) * nx;
+    const double* __restrict dl = M.D + (row1 - 1) * nx;
     for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
   }
-  for (int row = ny - 1; row >= 0; --row) {
+  for (int row = row1 - 1; row >= row0; --row) {
     double* __restrict zr = z + row * nx;
     const double* __restrict w = M.W + row * nx;
     if (row + 1 < ny) {
@@ -240,6 +242,27 @@ TESSOLA_WIDE_CLONES double dot(const double* a, const double* b, int n) {
   double s = 0.0;
   for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
   return s;
+}
+
+// A grid row that the iteration leaves as it is: every cell an identity row of the system
+// (positive diagonal, no coupling to a neighbour or across the periodic closure) with a zero
+// guess and a residual of +0 (empty or closed cells, away from the water). Followed through
+// the passes, such a cell's z, search direction, product and residual stay +0 (every term
+// that reaches them from a neighbour is a product with a zero coupling, and +0 minus or plus
+// a zero is +0), so its terms add nothing to any sum; its x only ever becomes x + alpha*(+0).
+bool still_row(const FivePointMatrix& A, const IcFactors& M, const double* xsol, const double* r,
+               int row) {
+  const int nx = A.nx, n = A.size(), k0 = row * nx;
+  if (A.wrap && A.wrap->c && A.wrap->c[row] != 0.0) return false;
+  for (int k = k0; k < k0 + nx; ++k) {
+    if (!(A.A_d[k] > 0.0) || !(M.D[k] > 0.0)) return false;
+    if (xsol[k] != 0.0 || r[k] != 0.0 || std::signbit(r[k])) return false;
+    if (A.A_e[k] != 0.0 || (k >= 1 && A.A_e[k - 1] != 0.0)) return false;
+    if (M.W[k] != 0.0 || M.G[k] != 0.0 || M.S[k] != 0.0) return false;
+    if (k + nx < n && (A.A_n[k] != 0.0 || M.G[k + nx] != 0.0 || M.S[k + nx] != 0.0)) return false;
+    if (k >= nx && A.A_n[k - nx] != 0.0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -302,7 +325,7 @@ void IC_FACTOR(const IcFactors& M, int nx, int ny) {
 
 void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
   for (int row = 0; row < ny; ++row) forward_row(M, nx, row, r, z);
-  backward(M, nx, ny, z);
+  backward(M, nx, ny, 0, ny, z);
 }
 
 bool converged_after_update(CgMeasures& mz, double rsum, double xsum, double alpha, double psum,
@@ -358,12 +381,33 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     return;
   }
 
-  IC_APPLY(M, nx, ny, r, z);
-  double rho = dot(r, z, n);
+  // The iteration runs on the rows [row0, row1) between the still rows at the bottom and the
+  // top of the grid; the still rows next to them hold z = p = +0, as every pass would leave
+  // them. xpos and xneg follow what the updates would make of a still cell's +0 and -0.
+  int row0 = 0, row1 = ny;
+  while (still_row(A, M, xsol, r, row0)) ++row0;  // not all: start_residual found r != 0
+  while (still_row(A, M, xsol, r, row1 - 1)) --row1;
+  for (int row : {row0 - 1, row1})
+    if (row >= 0 && row < ny)
+      for (int k = row * nx; k < (row + 1) * nx; ++k) z[k] = pdir[k] = 0.0;
+  double xpos = 0.0, xneg = -0.0;
+  auto finish_still_rows = [&] {
+    auto finish = [&](int lo, int hi) {
+      for (int k = lo; k < hi; ++k) xsol[k] = std::signbit(xsol[k]) ? xneg : xpos;
+    };
+    finish(0, row0 * nx);
+    finish(row1 * nx, n);
+  };
+  const int k0 = row0 * nx, nr = (row1 - row0) * nx;
+
+  for (int row = row0; row < row1; ++row) forward_row(M, nx, row, r, z);
+  backward(M, nx, ny, row0, row1, z);
+  double rho = dot(r + k0, z + k0, nr);
 
   // A zero denominator: the iteration cannot go on. What it has reached counts as converged
   // only if the residual is already within the tolerance.
   auto breakdown = [&](int done) {
+    finish_still_rows();
     if (mz.ratio <= tol) {
       maxit = done;
     } else {
@@ -391,8 +435,8 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     // row row+1, whose z is not yet overwritten by q. The two sums run through the unknowns
     // in order, one row behind the product that feeds them.
     double qp = 0.0, psum = 0.0;
-    new_direction_row(0);
-    for (int row = 0; row < ny; ++row) {
+    new_direction_row(row0);
+    for (int row = row0; row < row1; ++row) {
       if (!wrapped && row > 0 && row + 1 < ny) {
         direction_product_sums_row(A, pdir, z, row, first, beta, qp, psum);
         continue;
@@ -413,24 +457,33 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     const double alpha = rho / qp;
 
     // xsol += alpha*pdir, r -= alpha*q with their norms, and row by row behind them the
-    // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z).
+    // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z). The row
+    // above the last one holds the forward sweep's scaling of that row by its pivots.
     double rsum = 0.0, xsum = 0.0;
-    update_row_with_norms(xsol, r, pdir, z, nx, alpha, rsum, xsum);
-    forward_row(M, nx, 0, r, z);
-    for (int row = 1; row < ny; ++row)
+    xpos = xpos + alpha * 0.0;
+    xneg = xneg + alpha * 0.0;
+    if (row0 == 0) {
+      update_row_with_norms(xsol, r, pdir, z, nx, alpha, rsum, xsum);
+      forward_row(M, nx, 0, r, z);
+    } else {
+      update_forward_row(M, nx, row0, xsol, r, pdir, z, alpha, rsum, xsum);
+    }
+    for (int row = row0 + 1; row < row1; ++row)
       update_forward_row(M, nx, row, xsol, r, pdir, z, alpha, rsum, xsum);
 
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
+      finish_still_rows();
       return;
     }
 
-    backward(M, nx, ny, z);
-    const double rho_new = dot(r, z, n);
+    backward(M, nx, ny, row0, row1, z);
+    const double rho_new = dot(r + k0, z + k0, nr);
     if (rho == 0.0) return breakdown(m);
     beta = rho_new / rho;
     rho = rho_new;
   }
+  finish_still_rows();
   detail::report_no_convergence(out, mz.xratio, mz.ratio);
   maxit = limit;
 }
