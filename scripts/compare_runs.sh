@@ -7,7 +7,8 @@
 #   HEAD_THREADS=2 scripts/compare_runs.sh main bench/still_tank
 #
 # EXAMPLE is the name of a folder of examples/, or the path of any folder that holds a
-# mesh.nml and a case.nml (bench/still_tank: a closed tank of still water). HEAD_THREADS
+# mesh.nml and a case.nml (bench/still_tank: a closed tank of still water), and a waves.nml
+# when the case generates waves (each run makes its series with its own tessola-waves). HEAD_THREADS
 # (default 1) is the thread count of the working tree's run: a threaded run must end
 # with the same bytes as the base run.
 #
@@ -43,14 +44,16 @@ mkdir -p "$work"
 
 build() { # source dir, build dir, extra cmake options
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release "${@:3}" >/dev/null
-  cmake --build "$2" -j2 --target tessola tessola-mesh >/dev/null
+  cmake --build "$2" -j2 --target tessola tessola-mesh tessola-waves >/dev/null
 }
 
-if [ ! -x "$base_build/tessola" ]; then
+if [ ! -x "$base_build/tessola" ] || [ ! -x "$base_build/tessola-waves" ]; then
   echo "building $base ($commit)"
-  rm -rf "$base_src"
-  mkdir -p "$base_src"
-  git -C "$root" archive "$commit" | tar -x -C "$base_src"
+  if [ ! -f "$base_src/CMakeLists.txt" ]; then
+    rm -rf "$base_src"
+    mkdir -p "$base_src"
+    git -C "$root" archive "$commit" | tar -x -C "$base_src"
+  fi
   build "$base_src" "$base_build" -DBUILD_TESTING=OFF || exit 2
 fi
 echo "building the working tree"
@@ -67,7 +70,8 @@ run() { # build dir, run dir, thread count
   cp "$src"/*.nml "$2"/
   printf '\n&RESTART\n  RESTARTON = T, TINIT_RESTART = %s\n  TEND_RESTART = %s, FREQ_RESTART = 1.0e-9\n/\n' \
     "$tinit" "$twfin" >>"$2/case.nml"
-  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS="$3" "$1/tessola" case.nml >console.txt) ||
+  (cd "$2" && "$1/tessola-mesh" mesh.nml >/dev/null &&
+    { [ ! -f waves.nml ] || "$1/tessola-waves" waves.nml >/dev/null; } && env -u OMP_NUM_THREADS OMP_WAIT_POLICY=passive TESSOLA_THREADS="$3" "$1/tessola" case.nml >console.txt) ||
     echo "run in $2 ended with status $?"
 }
 echo "running $name with $base"

@@ -17,6 +17,7 @@
 // (product, dot product, updates, norms, preconditioner, dot product, new direction).
 #include "solver/CG_SOLVE.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -95,20 +96,28 @@ inline void matvec_row(const FivePointMatrix& A, const double* v, double* y, int
   matvec_range(A, v, y, row, 0, A.nx);
 }
 
+// The columns [lo, hi) of one grid row that an iteration works on (the whole row, or the part
+// inside the box around the water; see still_cell). A pass restricted to them forms each of
+// their values as the whole-row pass does; what it reads outside them is +0.
+struct Cols {
+  int lo, hi;
+};
+
 // The in-row part of the forward sweep: the two passes (z(c) -= w(c) z(c-1) for c = nx..2, then
 // z(c) += w(c-1) w(c) z(c-2) for c = nx..3, each on values its own pass has not changed) done in
 // one downward sweep: below c nothing has changed yet, so the first pass's value at c-2 is
-// formed again from z(c-2) and z(c-3).
-inline void forward_in_row(double* __restrict zr, const double* __restrict w, int nx) {
-  for (int c = nx - 1; c >= 3; --c)
+// formed again from z(c-2) and z(c-3). Columns 2 and 1 take the terms that exist.
+inline void forward_in_row(double* __restrict zr, const double* __restrict w, Cols k) {
+  for (int c = k.hi - 1; c >= 3 && c >= k.lo; --c)
     zr[c] = (zr[c] - w[c] * zr[c - 1]) + w[c - 1] * w[c] * (zr[c - 2] - w[c - 2] * zr[c - 3]);
-  if (nx > 2) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
-  if (nx > 1) zr[1] = zr[1] - w[1] * zr[0];
+  if (k.lo <= 2 && 2 < k.hi) zr[2] = (zr[2] - w[2] * zr[1]) + w[1] * w[2] * zr[0];
+  if (k.lo <= 1 && 1 < k.hi) zr[1] = zr[1] - w[1] * zr[0];
 }
 
 // Forward sweep of the preconditioner for one grid row: z_row from r_row and the finished
-// previous row, which it then scales by its inverse pivots, then the in-row passes.
-inline void forward_row(const IcFactors& M, int nx, int row, const double* r, double* z) {
+// previous row, which it then scales by its inverse pivots, then the in-row passes. The last
+// column of the grid has no fill-in coupling.
+inline void forward_row(const IcFactors& M, int nx, int row, Cols k, const double* r, double* z) {
   double* __restrict zr = z + row * nx;
   const double* __restrict rr = r + row * nx;
   if (row > 0) {
@@ -116,13 +125,14 @@ inline void forward_row(const IcFactors& M, int nx, int row, const double* r, do
     const double* __restrict g = M.G + row * nx;
     const double* __restrict s = M.S + row * nx;
     const double* __restrict dp = M.D + (row - 1) * nx;
-    for (int c = 0; c + 1 < nx; ++c) zr[c] = rr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
-    zr[nx - 1] = rr[nx - 1] - s[nx - 1] * zp[nx - 1];
-    for (int c = 0; c < nx; ++c) zp[c] = dp[c] * zp[c];
+    const int end = k.hi == nx ? nx - 1 : k.hi;
+    for (int c = k.lo; c < end; ++c) zr[c] = rr[c] - g[c] * zp[c + 1] - s[c] * zp[c];
+    if (k.hi == nx) zr[nx - 1] = rr[nx - 1] - s[nx - 1] * zp[nx - 1];
+    for (int c = k.lo; c < k.hi; ++c) zp[c] = dp[c] * zp[c];
   } else {
-    for (int c = 0; c < nx; ++c) zr[c] = rr[c];
+    for (int c = k.lo; c < k.hi; ++c) zr[c] = rr[c];
   }
-  forward_in_row(zr, M.W + row * nx, nx);
+  forward_in_row(zr, M.W + row * nx, k);
 }
 
 // Sweep 1 of an iteration on an interior grid row of a matrix without periodic coupling, one
@@ -130,18 +140,19 @@ inline void forward_row(const IcFactors& M, int nx, int row, const double* r, do
 // q.pdir and |pdir|. Each value is formed as by new_direction_row, matvec_row and the sums one
 // after the other (the product at column c reads the next row's direction only at c, made just
 // before it); merged, the additions of the two sums, which wait on each other, overlap the
-// rest of the work instead of following it. The loop leaves out the last column, whose east
-// neighbour is the next row's first direction; the caller takes it after the loop. The
+// rest of the work instead of following it. The loop leaves out the grid's last column, whose
+// east neighbour is the next row's first direction; the caller takes it after the loop. The
 // pointers are parameters so that the compiler may rely on their not overlapping.
 template <bool First>
-inline void direction_product_sums_cols(int nx, double* __restrict pn, const double* __restrict zn,
-                                        double* __restrict q, const double* __restrict pc,
-                                        const double* __restrict ps, const double* __restrict d,
-                                        const double* __restrict e, const double* __restrict ew,
-                                        const double* __restrict nn, const double* __restrict ns,
-                                        double beta, double& qp, double& psum) {
+inline void direction_product_sums_cols(int lo, int end, double* __restrict pn,
+                                        const double* __restrict zn, double* __restrict q,
+                                        const double* __restrict pc, const double* __restrict ps,
+                                        const double* __restrict d, const double* __restrict e,
+                                        const double* __restrict ew, const double* __restrict nn,
+                                        const double* __restrict ns, double beta, double& qp,
+                                        double& psum) {
   double a = qp, b = psum;
-  for (int c = 0; c + 1 < nx; ++c) {
+  for (int c = lo; c < end; ++c) {
     pn[c] = First ? zn[c] : beta * pn[c] + zn[c];
     q[c] = d[c] * pc[c] + e[c] * pc[c + 1] + ew[c] * pc[c - 1] + nn[c] * pn[c] + ns[c] * ps[c];
     a = a + q[c] * pc[c];
@@ -152,22 +163,24 @@ inline void direction_product_sums_cols(int nx, double* __restrict pn, const dou
 }
 
 TESSOLA_WIDE_CLONES void direction_product_sums_row(const FivePointMatrix& A, double* pdir,
-                                                    double* z, int row, bool first, double beta,
-                                                    double& qp, double& psum) {
+                                                    double* z, int row, Cols k, bool first,
+                                                    double beta, double& qp, double& psum) {
   const int nx = A.nx, k0 = row * nx;
+  const int end = k.hi == nx ? nx - 1 : k.hi;
   if (first)
-    direction_product_sums_cols<true>(nx, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
+    direction_product_sums_cols<true>(k.lo, end, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
                                       pdir + k0 - nx, A.A_d + k0, A.A_e + k0, A.A_e + k0 - 1,
                                       A.A_n + k0, A.A_n + k0 - nx, beta, qp, psum);
   else
-    direction_product_sums_cols<false>(nx, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
+    direction_product_sums_cols<false>(k.lo, end, pdir + k0 + nx, z + k0 + nx, z + k0, pdir + k0,
                                        pdir + k0 - nx, A.A_d + k0, A.A_e + k0, A.A_e + k0 - 1,
                                        A.A_n + k0, A.A_n + k0 - nx, beta, qp, psum);
-  const int k = k0 + nx - 1;
-  pdir[k + nx] = first ? z[k + nx] : beta * pdir[k + nx] + z[k + nx];
+  if (k.hi < nx) return;
+  const int l = k0 + nx - 1;
+  pdir[l + nx] = first ? z[l + nx] : beta * pdir[l + nx] + z[l + nx];
   matvec_range(A, pdir, z, row, nx - 1, nx);
-  qp = qp + z[k] * pdir[k];
-  psum = psum + std::fabs(pdir[k]);
+  qp = qp + z[l] * pdir[l];
+  psum = psum + std::fabs(pdir[l]);
 }
 
 // Sweep 2 of an iteration on a grid row after the first, one element at a time: xsol += alpha
@@ -175,14 +188,14 @@ TESSOLA_WIDE_CLONES void direction_product_sums_row(const FivePointMatrix& A, do
 // previous row in the forward sweep of z = M^-1 r, which then scales that row by its inverse
 // pivots (the coupling at c reads the previous row at c and c+1, still unscaled; its scaling
 // at c comes after). Each value as by update_row_with_norms and forward_row in turn. The loop
-// leaves out the last column, which has no fill-in coupling.
-inline void update_forward_cols(int nx, double* __restrict xr, double* __restrict rr,
+// leaves out the grid's last column, which has no fill-in coupling.
+inline void update_forward_cols(int lo, int end, double* __restrict xr, double* __restrict rr,
                                 const double* __restrict pr, double* __restrict zr,
                                 double* __restrict zp, const double* __restrict g,
                                 const double* __restrict s, const double* __restrict dp,
                                 double alpha, double& rsum, double& xsum) {
   double rs = rsum, xs = xsum;
-  for (int c = 0; c + 1 < nx; ++c) {
+  for (int c = lo; c < end; ++c) {
     xr[c] = xr[c] + alpha * pr[c];
     rr[c] = rr[c] - alpha * zr[c];
     rs = rs + std::fabs(rr[c]);
@@ -194,29 +207,34 @@ inline void update_forward_cols(int nx, double* __restrict xr, double* __restric
   xsum = xs;
 }
 
-TESSOLA_WIDE_CLONES void update_forward_row(const IcFactors& M, int nx, int row, double* xsol,
-                                            double* r, const double* pdir, double* z, double alpha,
-                                            double& rsum, double& xsum) {
+TESSOLA_WIDE_CLONES void update_forward_row(const IcFactors& M, int nx, int row, Cols k,
+                                            double* xsol, double* r, const double* pdir, double* z,
+                                            double alpha, double& rsum, double& xsum) {
   const int k0 = row * nx;
-  update_forward_cols(nx, xsol + k0, r + k0, pdir + k0, z + k0, z + k0 - nx, M.G + k0, M.S + k0,
-                      M.D + k0 - nx, alpha, rsum, xsum);
-  const int k = k0 + nx - 1;
-  update_row_with_norms(xsol + k, r + k, pdir + k, z + k, 1, alpha, rsum, xsum);
-  z[k] = r[k] - M.S[k] * z[k - nx];
-  z[k - nx] = M.D[k - nx] * z[k - nx];
-  forward_in_row(z + k0, M.W + k0, nx);
+  const int end = k.hi == nx ? nx - 1 : k.hi;
+  update_forward_cols(k.lo, end, xsol + k0, r + k0, pdir + k0, z + k0, z + k0 - nx, M.G + k0,
+                      M.S + k0, M.D + k0 - nx, alpha, rsum, xsum);
+  if (k.hi == nx) {
+    const int l = k0 + nx - 1;
+    update_row_with_norms(xsol + l, r + l, pdir + l, z + l, 1, alpha, rsum, xsum);
+    z[l] = r[l] - M.S[l] * z[l - nx];
+    z[l - nx] = M.D[l - nx] * z[l - nx];
+  }
+  forward_in_row(z + k0, M.W + k0, k);
 }
 
 // The rest of z = M^-1 r once the rows [row0, row1) have had their forward sweep: the last
 // row's pivots, then the backward sweep, the mirror image of the forward one (one upward pass
-// per row). A row below the grid's last couples to the row above it, which the caller holds.
-TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, int row0, int row1,
+// per row; the grid's last two columns take the terms that exist). A row below the grid's
+// last couples to the row above it, which holds its final values (+0 above row1).
+TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, int row0, int row1, Cols k,
                                   double* z) {
   {
     double* __restrict zl = z + (row1 - 1) * nx;
     const double* __restrict dl = M.D + (row1 - 1) * nx;
-    for (int c = 0; c < nx; ++c) zl[c] = dl[c] * zl[c];
+    for (int c = k.lo; c < k.hi; ++c) zl[c] = dl[c] * zl[c];
   }
+  const int general_end = k.hi < nx - 3 ? k.hi : nx - 3;
   for (int row = row1 - 1; row >= row0; --row) {
     double* __restrict zr = z + row * nx;
     const double* __restrict w = M.W + row * nx;
@@ -224,45 +242,75 @@ TESSOLA_WIDE_CLONES void backward(const IcFactors& M, int nx, int ny, int row0, 
       const double* __restrict zn = z + (row + 1) * nx;
       const double* __restrict g = M.G + (row + 1) * nx;
       const double* __restrict s = M.S + (row + 1) * nx;
-      zr[0] = zr[0] - s[0] * zn[0];
-      for (int c = 1; c < nx; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
+      int c = k.lo;
+      if (c == 0) zr[0] = zr[0] - s[0] * zn[0], c = 1;
+      for (; c < k.hi; ++c) zr[c] = zr[c] - g[c - 1] * zn[c - 1] - s[c] * zn[c];
     }
-    for (int c = 0; c + 3 < nx; ++c)
+    for (int c = k.lo; c < general_end; ++c)
       zr[c] =
           (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * (zr[c + 2] - w[c + 3] * zr[c + 3]);
-    if (nx > 2) {
+    if (nx > 2 && k.lo <= nx - 3 && nx - 3 < k.hi) {
       const int c = nx - 3;
       zr[c] = (zr[c] - w[c + 1] * zr[c + 1]) + w[c + 1] * w[c + 2] * zr[c + 2];
     }
-    if (nx > 1) zr[nx - 2] = zr[nx - 2] - w[nx - 1] * zr[nx - 1];
+    if (nx > 1 && k.lo <= nx - 2 && nx - 2 < k.hi) zr[nx - 2] = zr[nx - 2] - w[nx - 1] * zr[nx - 1];
   }
 }
 
-TESSOLA_WIDE_CLONES double dot(const double* a, const double* b, int n) {
-  double s = 0.0;
-  for (int k = 0; k < n; ++k) s = s + a[k] * b[k];
+// The sum s + a[lo] b[lo] + ... + a[hi-1] b[hi-1], left to right.
+TESSOLA_WIDE_CLONES double dot_from(const double* a, const double* b, int lo, int hi, double s) {
+  for (int k = lo; k < hi; ++k) s = s + a[k] * b[k];
   return s;
 }
 
-// A grid row that the iteration leaves as it is: every cell an identity row of the system
-// (positive diagonal, no coupling to a neighbour or across the periodic closure) with a zero
-// guess and a residual of +0 (empty or closed cells, away from the water). Followed through
-// the passes, such a cell's z, search direction, product and residual stay +0 (every term
-// that reaches them from a neighbour is a product with a zero coupling, and +0 minus or plus
-// a zero is +0), so its terms add nothing to any sum; its x only ever becomes x + alpha*(+0).
-bool still_row(const FivePointMatrix& A, const IcFactors& M, const double* xsol, const double* r,
-               int row) {
-  const int nx = A.nx, n = A.size(), k0 = row * nx;
-  if (A.wrap && A.wrap->c && A.wrap->c[row] != 0.0) return false;
-  for (int k = k0; k < k0 + nx; ++k) {
-    if (!(A.A_d[k] > 0.0) || !(M.D[k] > 0.0)) return false;
-    if (xsol[k] != 0.0 || r[k] != 0.0 || std::signbit(r[k])) return false;
-    if (A.A_e[k] != 0.0 || (k >= 1 && A.A_e[k - 1] != 0.0)) return false;
-    if (M.W[k] != 0.0 || M.G[k] != 0.0 || M.S[k] != 0.0) return false;
-    if (k + nx < n && (A.A_n[k] != 0.0 || M.G[k + nx] != 0.0 || M.S[k + nx] != 0.0)) return false;
-    if (k >= nx && A.A_n[k - nx] != 0.0) return false;
-  }
+// A cell that the iteration leaves as it is: an identity row of the system (positive diagonal
+// and pivot, no coupling to a neighbour, before or after the factorization) with a zero guess
+// and a residual of +0 — an empty or closed cell away from the water. Followed through the
+// passes, its z, search direction, product and residual stay +0 (every term that reaches them
+// from a neighbour is a product with a zero coupling, and +0 minus or plus a zero is +0), so
+// it adds nothing to any sum, and its x only ever becomes x + alpha*(+0). (A cell at the end
+// of a row is coupled to the next row's first through A_e as the product sees it.)
+bool still_cell(const FivePointMatrix& A, const IcFactors& M, const double* xsol, const double* r,
+                int k) {
+  const int nx = A.nx, n = A.size();
+  if (r[k] != 0.0 || std::signbit(r[k]) || xsol[k] != 0.0) return false;
+  if (!(A.A_d[k] > 0.0) || !(M.D[k] > 0.0)) return false;
+  if (A.A_e[k] != 0.0 || M.W[k] != 0.0 || M.G[k] != 0.0 || M.S[k] != 0.0) return false;
+  if (k >= 1 && A.A_e[k - 1] != 0.0) return false;
+  if (k + 1 < n && M.W[k + 1] != 0.0) return false;
+  if (k >= nx && A.A_n[k - nx] != 0.0) return false;
+  if (k + nx < n && (A.A_n[k] != 0.0 || M.S[k + nx] != 0.0)) return false;
+  if (k + nx - 1 < n && M.G[k + nx - 1] != 0.0) return false;
   return true;
+}
+
+// The smallest box of grid rows [row0, row1) and columns [lo, hi) outside which every cell is
+// still. Not empty: the caller has found a non-zero residual.
+struct Box {
+  int row0, row1;
+  Cols cols;
+};
+
+Box moving_box(const FivePointMatrix& A, const IcFactors& M, const double* xsol,
+               const double* r) {
+  const int nx = A.nx, ny = A.ny;
+  Box b{ny, 0, {nx, 0}};
+  for (int row = 0; row < ny; ++row) {
+    int first = nx, last = -1;
+    for (int c = 0; c < nx; ++c)
+      if (!still_cell(A, M, xsol, r, row * nx + c)) {
+        if (first == nx) first = c;
+        last = c;
+      }
+    if (last < 0) continue;
+    if (b.row0 == ny) b.row0 = row;
+    b.row1 = row + 1;
+    b.cols.lo = std::min(b.cols.lo, first);
+    b.cols.hi = std::max(b.cols.hi, last + 1);
+  }
+  // A periodic closure couples a row's first and far-end cells outside the product's loops.
+  if (A.wrap && A.wrap->c) b.cols = {0, nx};
+  return b;
 }
 
 }  // namespace
@@ -324,8 +372,9 @@ void IC_FACTOR(const IcFactors& M, int nx, int ny) {
 }
 
 void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
-  for (int row = 0; row < ny; ++row) forward_row(M, nx, row, r, z);
-  backward(M, nx, ny, 0, ny, z);
+  const Cols all{0, nx};
+  for (int row = 0; row < ny; ++row) forward_row(M, nx, row, all, r, z);
+  backward(M, nx, ny, 0, ny, all, z);
 }
 
 bool converged_after_update(CgMeasures& mz, double rsum, double xsum, double alpha, double psum,
@@ -381,33 +430,39 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     return;
   }
 
-  // The iteration runs on the rows [row0, row1) between the still rows at the bottom and the
-  // top of the grid; the still rows next to them hold z = p = +0, as every pass would leave
-  // them. xpos and xneg follow what the updates would make of a still cell's +0 and -0.
-  int row0 = 0, row1 = ny;
-  while (still_row(A, M, xsol, r, row0)) ++row0;  // not all: start_residual found r != 0
-  while (still_row(A, M, xsol, r, row1 - 1)) --row1;
-  for (int row : {row0 - 1, row1})
-    if (row >= 0 && row < ny)
-      for (int k = row * nx; k < (row + 1) * nx; ++k) z[k] = pdir[k] = 0.0;
+  // The iteration works inside the box around the cells that are not still. Outside it z and
+  // pdir hold +0, as every pass would leave them; xpos and xneg follow what the updates would
+  // make of a still cell's +0 and -0.
+  const Box box = moving_box(A, M, xsol, r);
+  const int row0 = box.row0, row1 = box.row1;
+  const Cols cols = box.cols;
+  for (int k = 0; k < n; ++k) z[k] = pdir[k] = 0.0;
   double xpos = 0.0, xneg = -0.0;
-  auto finish_still_rows = [&] {
-    auto finish = [&](int lo, int hi) {
-      for (int k = lo; k < hi; ++k) xsol[k] = std::signbit(xsol[k]) ? xneg : xpos;
-    };
-    finish(0, row0 * nx);
-    finish(row1 * nx, n);
+  auto finish_still_cells = [&] {
+    for (int row = 0; row < ny; ++row) {
+      double* xr = xsol + row * nx;
+      const bool inside = row0 <= row && row < row1;
+      for (int c = 0; c < nx; ++c)
+        if (!inside || c < cols.lo || c >= cols.hi) xr[c] = std::signbit(xr[c]) ? xneg : xpos;
+    }
   };
-  const int k0 = row0 * nx, nr = (row1 - row0) * nx;
+  auto box_dot = [&] {
+    double s = 0.0;
+    for (int row = row0; row < row1; ++row) {
+      const int k0 = row * nx;
+      s = dot_from(r + k0, z + k0, cols.lo, cols.hi, s);
+    }
+    return s;
+  };
 
-  for (int row = row0; row < row1; ++row) forward_row(M, nx, row, r, z);
-  backward(M, nx, ny, row0, row1, z);
-  double rho = dot(r + k0, z + k0, nr);
+  for (int row = row0; row < row1; ++row) forward_row(M, nx, row, cols, r, z);
+  backward(M, nx, ny, row0, row1, cols, z);
+  double rho = box_dot();
 
   // A zero denominator: the iteration cannot go on. What it has reached counts as converged
   // only if the residual is already within the tolerance.
   auto breakdown = [&](int done) {
-    finish_still_rows();
+    finish_still_cells();
     if (mz.ratio <= tol) {
       maxit = done;
     } else {
@@ -425,9 +480,9 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     double* __restrict pr = pdir + row * nx;
     const double* __restrict zr = z + row * nx;
     if (first)
-      for (int c = 0; c < nx; ++c) pr[c] = zr[c];
+      for (int c = cols.lo; c < cols.hi; ++c) pr[c] = zr[c];
     else
-      for (int c = 0; c < nx; ++c) pr[c] = beta * pr[c] + zr[c];
+      for (int c = cols.lo; c < cols.hi; ++c) pr[c] = beta * pr[c] + zr[c];
   };
 
   for (int m = 1; m <= limit; ++m) {
@@ -438,15 +493,15 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     new_direction_row(row0);
     for (int row = row0; row < row1; ++row) {
       if (!wrapped && row > 0 && row + 1 < ny) {
-        direction_product_sums_row(A, pdir, z, row, first, beta, qp, psum);
+        direction_product_sums_row(A, pdir, z, row, cols, first, beta, qp, psum);
         continue;
       }
       if (row + 1 < ny) new_direction_row(row + 1);
-      matvec_row(A, pdir, z, row);
+      matvec_range(A, pdir, z, row, cols.lo, cols.hi);
       {
         const double* __restrict qr = z + row * nx;
         const double* __restrict pr = pdir + row * nx;
-        for (int c = 0; c < nx; ++c) {
+        for (int c = cols.lo; c < cols.hi; ++c) {
           qp = qp + qr[c] * pr[c];
           psum = psum + std::fabs(pr[c]);
         }
@@ -457,33 +512,35 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     const double alpha = rho / qp;
 
     // xsol += alpha*pdir, r -= alpha*q with their norms, and row by row behind them the
-    // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z). The row
-    // above the last one holds the forward sweep's scaling of that row by its pivots.
+    // forward sweep of z = M^-1 r (wasted on the last iteration, which needs no z). The
+    // scaling of the box's top row by its pivots starts the backward sweep.
     double rsum = 0.0, xsum = 0.0;
     xpos = xpos + alpha * 0.0;
     xneg = xneg + alpha * 0.0;
-    if (row0 == 0) {
-      update_row_with_norms(xsol, r, pdir, z, nx, alpha, rsum, xsum);
-      forward_row(M, nx, 0, r, z);
-    } else {
-      update_forward_row(M, nx, row0, xsol, r, pdir, z, alpha, rsum, xsum);
+    int row = row0;
+    if (row == 0) {
+      const int k = cols.lo;
+      update_row_with_norms(xsol + k, r + k, pdir + k, z + k, cols.hi - cols.lo, alpha, rsum,
+                            xsum);
+      forward_row(M, nx, 0, cols, r, z);
+      ++row;
     }
-    for (int row = row0 + 1; row < row1; ++row)
-      update_forward_row(M, nx, row, xsol, r, pdir, z, alpha, rsum, xsum);
+    for (; row < row1; ++row)
+      update_forward_row(M, nx, row, cols, xsol, r, pdir, z, alpha, rsum, xsum);
 
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) {
       maxit = m;
-      finish_still_rows();
+      finish_still_cells();
       return;
     }
 
-    backward(M, nx, ny, row0, row1, z);
-    const double rho_new = dot(r + k0, z + k0, nr);
+    backward(M, nx, ny, row0, row1, cols, z);
+    const double rho_new = box_dot();
     if (rho == 0.0) return breakdown(m);
     beta = rho_new / rho;
     rho = rho_new;
   }
-  finish_still_rows();
+  finish_still_cells();
   detail::report_no_convergence(out, mz.xratio, mz.ratio);
   maxit = limit;
 }
