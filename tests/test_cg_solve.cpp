@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -241,6 +242,113 @@ TEST(CgSolve, InRowPassesFollowTheTwoTermSeries) {
     want[c] = y[c] - at(w, c + 1) * at(y, c + 1) +
               at(w, c + 1) * at(w, c + 2) * (at(y, c + 2) - at(w, c + 3) * at(y, c + 3));
   EXPECT_LE(max_abs_diff(z, want), 1e-14);
+}
+
+// The iteration written plainly, each pass over the whole grid in turn, from the solver's own
+// pieces: the order of every operation and every sum that the solver's merged passes keep.
+Solution plain_solve(const Grid5& a, const std::vector<double>& b, std::vector<double> x, int limit,
+                     double tol) {
+  const int n = a.size(), nx = a.nx, ny = a.ny;
+  std::vector<double> W(n, 0.0), S(n, 0.0), G(n, 0.0), D = a.d, r(n), z(n), p(n), q(n);
+  for (int k = 1; k < n; ++k) W[k] = a.e[k - 1];
+  for (int k = nx; k < n; ++k) S[k] = a.n[k - nx];
+  const FivePointMatrix A{a.d.data(), a.e.data(), a.n.data(), nx, ny};
+  const IcFactors M{D.data(), W.data(), G.data(), S.data()};
+  IC_FACTOR(M, nx, ny);
+  Solution s;
+  CgMeasures mz;
+  auto done = [&](int iterations) {
+    s.x = x;
+    s.iterations = iterations;
+    s.xratio = mz.xratio, s.ratio = mz.ratio, s.solnorm = mz.solnorm, s.bnorm = mz.bnorm;
+    return s;
+  };
+  if (start_residual(A, x.data(), b.data(), r.data(), mz)) return done(0);
+  IC_APPLY(M, nx, ny, r.data(), z.data());
+  double rho = 0.0, beta = 0.0;
+  for (int k = 0; k < n; ++k) rho = rho + r[k] * z[k];
+  for (int m = 1; m <= limit; ++m) {
+    for (int k = 0; k < n; ++k) p[k] = m == 1 ? z[k] : beta * p[k] + z[k];
+    MATVEC5(A, p.data(), q.data());
+    double qp = 0.0, psum = 0.0, rsum = 0.0, xsum = 0.0;
+    for (int k = 0; k < n; ++k) qp = qp + q[k] * p[k];
+    for (int k = 0; k < n; ++k) psum = psum + std::fabs(p[k]);
+    EXPECT_NE(qp, 0.0);
+    const double alpha = rho / qp;
+    for (int k = 0; k < n; ++k) x[k] = x[k] + alpha * p[k];
+    for (int k = 0; k < n; ++k) r[k] = r[k] - alpha * q[k];
+    for (int k = 0; k < n; ++k) rsum = rsum + std::fabs(r[k]);
+    for (int k = 0; k < n; ++k) xsum = xsum + std::fabs(x[k]);
+    if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) return done(m);
+    IC_APPLY(M, nx, ny, r.data(), z.data());
+    double rho_new = 0.0;
+    for (int k = 0; k < n; ++k) rho_new = rho_new + r[k] * z[k];
+    beta = rho_new / rho;
+    rho = rho_new;
+  }
+  return done(limit);
+}
+
+TEST(CgSolve, WaterInsideStillCellsGivesTheBitsOfThePlainIteration) {
+  // Water (coupled unknowns with varying coefficients) in parts of a grid whose other cells
+  // are identity rows with a zero right-hand side and a zero guess of either sign, as the
+  // empty cells around the water are. The solver works only around the water; its bits must
+  // be those of the plain iteration over the whole grid, which also turns every -0 guess
+  // into +0 (x + alpha*(+0)).
+  struct Block {
+    int col0, col1, row0, row1;  // [col0, col1) x [row0, row1), 1-based
+  };
+  struct Case {
+    const char* name;
+    std::vector<Block> water;
+  };
+  const int nx = 14, ny = 9;
+  const std::vector<Case> cases = {
+      {"inside", {{5, 10, 4, 7}}},
+      {"on the left and bottom sides", {{1, 6, 1, 5}}},
+      {"on the right and top sides", {{9, 15, 5, 10}}},
+      {"two pools with still cells between", {{2, 5, 2, 4}, {10, 13, 6, 9}}},
+      {"a column three cells wide", {{7, 10, 1, 10}}},
+      {"one row", {{3, 12, 5, 6}}},
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0.5, 2.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid5 a(nx, ny);
+    std::vector<char> wet(a.size(), 0);
+    for (const Block& w : c.water)
+      for (int row = w.row0; row < w.row1; ++row)
+        for (int col = w.col0; col < w.col1; ++col) wet[a.at(col, row)] = 1;
+    for (int row = 1; row <= ny; ++row)
+      for (int col = 1; col <= nx; ++col) {
+        const int k = a.at(col, row);
+        if (!wet[k]) continue;
+        if (col < nx && wet[k + 1]) a.e[k] = -u(rng);
+        if (row < ny && wet[k + nx]) a.n[k] = -u(rng);
+      }
+    std::vector<double> b(a.size(), 0.0), guess(a.size());
+    for (int k = 0; k < a.size(); ++k) {
+      if (!wet[k]) {
+        a.d[k] = 1.0;
+        guess[k] = k % 3 == 0 ? -0.0 : 0.0;
+        continue;
+      }
+      a.d[k] = 0.3 - a.e[k] - a.n[k] - (k >= 1 ? a.e[k - 1] : 0.0) - (k >= nx ? a.n[k - nx] : 0.0);
+      b[k] = u(rng) - 1.25;
+      guess[k] = 0.1 * (u(rng) - 1.0);
+    }
+    const Solution want = plain_solve(a, b, guess, 500, 1e-10);
+    const Solution got = solve(a, b, guess, 500, 1e-10);
+    ASSERT_GT(want.iterations, 2);
+    ASSERT_LT(want.iterations, 500);
+    EXPECT_EQ(got.iterations, want.iterations);
+    EXPECT_EQ(got.ratio, want.ratio);
+    EXPECT_EQ(got.xratio, want.xratio);
+    EXPECT_EQ(got.solnorm, want.solnorm);
+    EXPECT_EQ(std::memcmp(got.x.data(), want.x.data(), sizeof(double) * got.x.size()), 0);
+    EXPECT_FALSE(std::signbit(want.x[0]));  // a -0 guess, made +0 by the first update
+  }
 }
 
 TEST(CgSolve, DegenerateSystemsEndWithoutDividingByZero) {

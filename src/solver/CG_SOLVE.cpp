@@ -263,18 +263,19 @@ TESSOLA_WIDE_CLONES double dot_from(const double* a, const double* b, int lo, in
   return s;
 }
 
-// A cell that the iteration leaves as it is: an identity row of the system (positive diagonal
-// and pivot, no coupling to a neighbour, before or after the factorization) with a zero guess
-// and a residual of +0 — an empty or closed cell away from the water. Followed through the
-// passes, its z, search direction, product and residual stay +0 (every term that reaches them
-// from a neighbour is a product with a zero coupling, and +0 minus or plus a zero is +0), so
-// it adds nothing to any sum, and its x only ever becomes x + alpha*(+0). (A cell at the end
-// of a row is coupled to the next row's first through A_e as the product sees it.)
+// A cell that the iteration leaves as it is: an identity row of the system (positive diagonal,
+// no coupling to a neighbour in A or in the factorization's copies and fill-in, as they stand
+// before the factorization) with a zero guess and a residual of +0 — an empty or closed cell
+// away from the water. Its pivot is then its diagonal and every factor that couples it stays
+// zero. Followed through the passes, its z, search direction, product and residual stay +0
+// (every term that reaches them from a neighbour is a product with a zero coupling, and +0
+// minus or plus a zero is +0), so it adds nothing to any sum, and its x only ever becomes
+// x + alpha*(+0). (A cell at the end of a row is coupled to the next row's first through A_e
+// as the product sees it.)
 bool still_cell(const FivePointMatrix& A, const IcFactors& M, const double* xsol, const double* r,
                 int k) {
   const int nx = A.nx, n = A.size();
-  if (r[k] != 0.0 || std::signbit(r[k]) || xsol[k] != 0.0) return false;
-  if (!(A.A_d[k] > 0.0) || !(M.D[k] > 0.0)) return false;
+  if (r[k] != 0.0 || std::signbit(r[k]) || xsol[k] != 0.0 || !(A.A_d[k] > 0.0)) return false;
   if (A.A_e[k] != 0.0 || M.W[k] != 0.0 || M.G[k] != 0.0 || M.S[k] != 0.0) return false;
   if (k >= 1 && A.A_e[k - 1] != 0.0) return false;
   if (k + 1 < n && M.W[k + 1] != 0.0) return false;
@@ -291,8 +292,7 @@ struct Box {
   Cols cols;
 };
 
-Box moving_box(const FivePointMatrix& A, const IcFactors& M, const double* xsol,
-               const double* r) {
+Box moving_box(const FivePointMatrix& A, const IcFactors& M, const double* xsol, const double* r) {
   const int nx = A.nx, ny = A.ny;
   Box b{ny, 0, {nx, 0}};
   for (int row = 0; row < ny; ++row) {
@@ -339,8 +339,12 @@ void MATVEC5_RANGE(const FivePointMatrix& A, const double* v, double* y, int row
   matvec_range(A, v, y, row, lo, hi);
 }
 
-void IC_FACTOR(const IcFactors& M, int nx, int ny) {
-  for (int row = 0; row < ny; ++row) {
+namespace {
+
+// The factorization of the rows [row_a, row_b): each row's inverse pivots, then its fill-in
+// into the next row and that row's couplings scaled, then its own in-row couplings scaled.
+void factor_rows(const IcFactors& M, int nx, int ny, int row_a, int row_b) {
+  for (int row = row_a; row < row_b; ++row) {
     double* d = M.D + row * nx;
     double* w = M.W + row * nx;
 
@@ -369,6 +373,12 @@ void IC_FACTOR(const IcFactors& M, int nx, int ny) {
 
     for (int c = 1; c < nx; ++c) w[c] = d[c - 1] * w[c];
   }
+}
+
+}  // namespace
+
+void IC_FACTOR(const IcFactors& M, int nx, int ny) {
+  factor_rows(M, nx, ny, 0, ny);
 }
 
 void IC_APPLY(const IcFactors& M, int nx, int ny, const double* r, double* z) {
@@ -422,9 +432,6 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
   double* z = w.z;
   double* pdir = w.pdir;
 
-  for (int k = 0; k < n; ++k) M.D[k] = A.A_d[k];
-  IC_FACTOR(M, nx, ny);
-
   if (start_residual(A, xsol, b, r, mz)) {
     maxit = 0;
     return;
@@ -432,10 +439,13 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
 
   // The iteration works inside the box around the cells that are not still. Outside it z and
   // pdir hold +0, as every pass would leave them; xpos and xneg follow what the updates would
-  // make of a still cell's +0 and -0.
+  // make of a still cell's +0 and -0. The factorization of the box's rows needs only the
+  // inverse pivots of the row below, which are those of its diagonal.
   const Box box = moving_box(A, M, xsol, r);
   const int row0 = box.row0, row1 = box.row1;
   const Cols cols = box.cols;
+  for (int k = 0; k < n; ++k) M.D[k] = A.A_d[k];
+  factor_rows(M, nx, ny, std::max(row0 - 1, 0), row1);
   for (int k = 0; k < n; ++k) z[k] = pdir[k] = 0.0;
   double xpos = 0.0, xneg = -0.0;
   auto finish_still_cells = [&] {
@@ -520,8 +530,7 @@ void CG_SOLVE(const FivePointMatrix& A, const IcFactors& M, double* xsol, const 
     int row = row0;
     if (row == 0) {
       const int k = cols.lo;
-      update_row_with_norms(xsol + k, r + k, pdir + k, z + k, cols.hi - cols.lo, alpha, rsum,
-                            xsum);
+      update_row_with_norms(xsol + k, r + k, pdir + k, z + k, cols.hi - cols.lo, alpha, rsum, xsum);
       forward_row(M, nx, 0, cols, r, z);
       ++row;
     }
