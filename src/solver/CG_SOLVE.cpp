@@ -15,6 +15,12 @@
 // overlap the rest of the work.
 // Every value is formed by the same operations in the same order as in the plain sequence
 // (product, dot product, updates, norms, preconditioner, dot product, new direction).
+//
+// Most of a flume is often air (or solid), whose rows of the system are uncoupled identities
+// that the iteration cannot change. The solve therefore works inside the smallest box of rows
+// and columns outside which every cell is such a still cell (see still_cell); outside it each
+// pass would form only +0 terms, which leave every sum as it is, and the only trace the plain
+// sequence leaves there, the sign that x + alpha*(+0) gives a zero guess, is applied at the end.
 #include "solver/CG_SOLVE.hpp"
 
 #include <algorithm>
