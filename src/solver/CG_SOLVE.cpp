@@ -308,13 +308,15 @@ Box moving_box(const FivePointMatrix& A, const IcFactors& M, const double* xsol,
         if (first == nx) first = c;
         last = c;
       }
+    // The periodic closure couples the row's first and far-end cells.
+    if (A.wrap && A.wrap->c && A.wrap->c[row] != 0.0) first = 0, last = std::max(last, 0);
     if (last < 0) continue;
     if (b.row0 == ny) b.row0 = row;
     b.row1 = row + 1;
     b.cols.lo = std::min(b.cols.lo, first);
     b.cols.hi = std::max(b.cols.hi, last + 1);
   }
-  // A periodic closure couples a row's first and far-end cells outside the product's loops.
+  // The closure's coupling is added outside the product's loops, on whole rows.
   if (A.wrap && A.wrap->c) b.cols = {0, nx};
   return b;
 }
