@@ -98,8 +98,42 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
 
   // Every cell writes its own stresses from the velocities and the turbulence, none of which
   // the walk writes: blocks of rows may run side by side.
-  // The viscous stresses of a cell with no water around it: every strain is zero.
-  const double still_normal = 2.0 * mu * 0.0, still_shear = mu * (0.0 + 0.0);
+  // The viscous stresses alone need the normal strains of the cell and the shear strains of
+  // its own corner, and only whether the cell and its four side neighbours hold fluid: the
+  // mean and interpolated strains of the turbulent closures are not formed. A diagonal
+  // neighbour never enters these four differences, so a cell wet only on its diagonals gets
+  // zero strains, the same values as the still stresses of a cell with no water around it.
+  auto laminar_walk = [&](int jlo, int jhi, std::ostream& msg) {
+    StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
+                     mesh.delx, mesh.dely);
+    loop.setOutput(msg);
+    loop.setRange(1, mesh.imax, jlo, jhi);
+    const CellView<const double> ac(loop, mesh.AC);
+    const CellView<const double> u(loop, uv.data()), v(loop, uv.data() + ncells);
+    const CellView<const double> f(loop, flow.F);
+    const FlagView<const int> flag(loop, flow.nf);
+    const CellView<double> txx(loop, stress.tauxx), tyy(loop, stress.tauyy),
+        txy(loop, stress.tauxy);
+    auto wet = [&](int q) { return flag.data()[q] != kNfEmpty && f.data()[q] > 1e-6; };
+    for (bool more = loop.first(); more; more = loop.next()) {
+      const int c = loop.cursor();
+      const NeighbourOffsets& o = loop.offsets();
+      const bool wC = wet(c), wW = wet(c + o.w), wE = wet(c + o.e);
+      const bool wN = wet(c + o.n), wS = wet(c + o.s);
+      const double ux = wW && wC ? (u.C() - u.W()) * loop.rdx() : 0.0;
+      const double vy = wS && wC ? (v.C() - v.S()) * loop.rdy() : 0.0;
+      const double uy = wC && wN ? (u.N() - u.C()) * loop.rdyp() : 0.0;
+      const double vx = wC && wE ? (v.E() - v.C()) * loop.rdxp() : 0.0;
+      const bool open = ac.C() > 1e-6;
+      txx.C() = open ? 2.0 * mu * ux : 0.0;
+      tyy.C() = open ? 2.0 * mu * vy : 0.0;
+      txy.C() = open ? mu * (uy + vx) : 0.0;
+    }
+  };
+  if (stress_model == kStressLaminar) {
+    for_row_blocks(1, mesh.jmax, ncells, out, laminar_walk);
+    return;
+  }
   auto walk = [&](int jlo, int jhi, std::ostream& msg) {
     StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
                      mesh.delx, mesh.dely);
@@ -119,13 +153,6 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
       using namespace nb;
       // Cells whose velocities take part in gradients: not empty, holding fluid.
       const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
-      if (w == 0 && stress_model == kStressLaminar) {  // the air above the water
-        const bool open = ac.C() > 1e-6;
-        txx.C() = open ? still_normal : 0.0;
-        tyy.C() = open ? still_normal : 0.0;
-        txy.C() = open ? still_shear : 0.0;
-        continue;
-      }
       auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
       // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
       const double uC = u.C(), uW = u.W(), uN = u.N();
@@ -167,12 +194,6 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
       cor.vy = loop.wC() * cen.vy + loop.wE() * vyE + loop.wN() * vyN + loop.wNE() * vyNE;
 
       const bool open = ac.C() > 1e-6;
-      if (stress_model == kStressLaminar) {
-        txx.C() = open ? 2.0 * mu * cen.ux : 0.0;
-        tyy.C() = open ? 2.0 * mu * cen.vy : 0.0;
-        txy.C() = open ? mu * (cor.uy + cor.vx) : 0.0;
-        continue;
-      }
       if (std::fabs(ep.C()) < 1e-32 || !open) {
         txx.C() = tyy.C() = txy.C() = 0.0;
         txxt.C() = tyyt.C() = txyt.C() = 0.0;
