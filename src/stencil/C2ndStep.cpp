@@ -38,9 +38,8 @@ void C2ndStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
   };
   const double K = darcy != nullptr ? -darcy->PERMEABILITY / (9.8 * RHOF) : 0.0;
 
-  loop.first2();
-  do {
-    if (!loop.inRange()) continue;
+  // Every cell of the mesh, row by row (the loop's whole range).
+  for (bool more = loop.first(); more; more = loop.next()) {
     const FaceMaterials fm = unpack_poridx(pidx.C());
     const bool soil = darcy != nullptr && double(loop.j()) <= darcy->Z_SOIL && delt != darcy->t;
 
@@ -68,7 +67,7 @@ void C2ndStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
     } else {
       v.C() = 0.0;
     }
-  } while (loop.next2());
+  }
 }
 
 namespace {
