@@ -10,6 +10,7 @@
 // boundary ring; the shear stress at the corners keeps the differences of the fluid's own
 // velocities.
 #include <cmath>
+#include <cstddef>
 
 #include "common/threads.hpp"
 #include "model/codes.hpp"
@@ -103,35 +104,44 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
   // mean and interpolated strains of the turbulent closures are not formed. A diagonal
   // neighbour never enters these four differences, so a cell wet only on its diagonals gets
   // zero strains, the same values as the still stresses of a cell with no water around it.
-  auto laminar_walk = [&](int jlo, int jhi, std::ostream& msg) {
-    StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
-                     mesh.delx, mesh.dely);
-    loop.setOutput(msg);
-    loop.setRange(1, mesh.imax, jlo, jhi);
-    const CellView<const double> ac(loop, mesh.AC);
-    const CellView<const double> u(loop, uv.data()), v(loop, uv.data() + ncells);
-    const CellView<const double> f(loop, flow.F);
-    const FlagView<const int> flag(loop, flow.nf);
-    const CellView<double> txx(loop, stress.tauxx), tyy(loop, stress.tauyy),
-        txy(loop, stress.tauxy);
-    auto wet = [&](int q) { return flag.data()[q] != kNfEmpty && f.data()[q] > 1e-6; };
-    for (bool more = loop.first(); more; more = loop.next()) {
-      const int c = loop.cursor();
-      const NeighbourOffsets& o = loop.offsets();
-      const bool wC = wet(c), wW = wet(c + o.w), wE = wet(c + o.e);
-      const bool wN = wet(c + o.n), wS = wet(c + o.s);
-      const double ux = wW && wC ? (u.C() - u.W()) * loop.rdx() : 0.0;
-      const double vy = wS && wC ? (v.C() - v.S()) * loop.rdy() : 0.0;
-      const double uy = wC && wN ? (u.N() - u.C()) * loop.rdyp() : 0.0;
-      const double vx = wC && wE ? (v.E() - v.C()) * loop.rdxp() : 0.0;
-      const bool open = ac.C() > 1e-6;
-      txx.C() = open ? 2.0 * mu * ux : 0.0;
-      tyy.C() = open ? 2.0 * mu * vy : 0.0;
-      txy.C() = open ? mu * (uy + vx) : 0.0;
+  // The walk goes along plain rows: a neighbour beyond the edge of the mesh is the cell
+  // itself, as in the stencil walks; xstencil/ystencil hold 1/delx (entry 5) and the
+  // reciprocal of the mean spacing towards the next column or row (entry 1).
+  auto laminar_rows = [&](int jlo, int jhi) {
+    const int imax = mesh.imax, jmax = mesh.jmax;
+    const double* __restrict ui = uv.data();
+    const double* __restrict vi = uv.data() + ncells;
+    const double* __restrict ac = mesh.AC;
+    const double* __restrict F = flow.F;
+    const int* __restrict nf = flow.nf;
+    double* __restrict txx = stress.tauxx;
+    double* __restrict tyy = stress.tauyy;
+    double* __restrict txy = stress.tauxy;
+    auto wet = [&](std::ptrdiff_t q) { return nf[q] != kNfEmpty && F[q] > 1e-6; };
+    for (int j = jlo; j <= jhi; ++j) {
+      const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(j - 1) * imax;
+      const std::ptrdiff_t on = j < jmax ? imax : 0, os = j >= 2 ? -imax : 0;
+      const double* ys = mesh.ystencil + 6 * (j - 1);
+      const double rdyp = ys[0], rdy = ys[4];
+      for (int i = 1; i <= imax; ++i) {
+        const std::ptrdiff_t c = row + (i - 1);
+        const std::ptrdiff_t oe = i < imax ? 1 : 0, ow = i >= 2 ? -1 : 0;
+        const double* xs = mesh.xstencil + 6 * (i - 1);
+        const bool wC = wet(c), wW = wet(c + ow), wE = wet(c + oe);
+        const bool wN = wet(c + on), wS = wet(c + os);
+        const double ux = wW && wC ? (ui[c] - ui[c + ow]) * xs[4] : 0.0;
+        const double vy = wS && wC ? (vi[c] - vi[c + os]) * rdy : 0.0;
+        const double uy = wC && wN ? (ui[c + on] - ui[c]) * rdyp : 0.0;
+        const double vx = wC && wE ? (vi[c + oe] - vi[c]) * xs[0] : 0.0;
+        const bool open = ac[c] > 1e-6;
+        txx[c] = open ? 2.0 * mu * ux : 0.0;
+        tyy[c] = open ? 2.0 * mu * vy : 0.0;
+        txy[c] = open ? mu * (uy + vx) : 0.0;
+      }
     }
   };
   if (stress_model == kStressLaminar) {
-    for_row_blocks(1, mesh.jmax, ncells, out, laminar_walk);
+    for_row_blocks(1, mesh.jmax, ncells, laminar_rows);
     return;
   }
   auto walk = [&](int jlo, int jhi, std::ostream& msg) {
