@@ -46,14 +46,16 @@ TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
   EXPECT_EQ(m.s.iter, 0);
 }
 
-TEST_F(NewcycModel, StartOfCycleCopiesThenVelocitiesCleared) {
+// The velocities keep their values: the momentum step sets every face from Un, Vn itself
+// (BothSchemes.StageStartsFromUnAndAddsGravity starts it from left-over U, V).
+TEST_F(NewcycModel, StartOfCycleCopiesKeepTheVelocities) {
   m.s.TWFIN = 10.0;
   m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = 3, m.f.k[7] = 0.1;
   NEWCYC(m);
   EXPECT_EQ(m.f.Un[7], 1.5);
   EXPECT_EQ(m.f.Vn[7], -2.0);
-  EXPECT_EQ(m.f.U[7], 0.0);
-  EXPECT_EQ(m.f.V[7], 0.0);
+  EXPECT_EQ(m.f.U[7], 1.5);
+  EXPECT_EQ(m.f.V[7], -2.0);
   EXPECT_EQ(m.f.pn[7], 3.0);
   EXPECT_EQ(m.f.Fn[7], 0.5);
   EXPECT_EQ(m.f.nfn[7], 3);

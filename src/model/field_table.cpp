@@ -20,7 +20,6 @@ void copy_to_start(Fields& f, int ncells, const std::array<FieldEntry<Field>, N>
       Field& qn = f.*e.start;
       const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
       std::copy_n(&q[lo], n, &qn[lo]);
-      if (e.velocity) std::fill_n(&q[lo], n, 0);
     }
   });
 }

@@ -23,8 +23,8 @@ struct FieldEntry {
   Field Fields::*field;
   FieldSize size = FieldSize::WithFields;
   // Its start-of-cycle copy, or nullptr. A velocity is not restored from
-  // its copy: the momentum step starts every cycle from U = V = 0 and adds
-  // the start-of-cycle velocities itself.
+  // its copy but cleared: the momentum step sets every face from the
+  // start-of-cycle velocities itself.
   Field Fields::*start = nullptr;
   bool velocity = false;
 };
@@ -83,8 +83,9 @@ inline constexpr std::array kIntFields{
     IntEntry{&Fields::nfside},
 };
 
-// Keeps the start-of-cycle copy of every field that has one; the velocities
-// are then cleared for the momentum step.
+// Keeps the start-of-cycle copy of every field that has one. The velocities
+// keep their values: the momentum step sets every face from Un, Vn before
+// anything reads U or V again, so clearing them here would be a wasted pass.
 void take_start_of_cycle_copies(Fields& f, int ncells);
 
 // Restores every field from its start-of-cycle copy (velocities to zero).

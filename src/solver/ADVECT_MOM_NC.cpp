@@ -4,6 +4,8 @@
 // ALPHA = 1 is donor cell, ALPHA = 0 centred differences weighted by the cell sizes.
 // Every face reads the start-of-cycle velocities Un, Vn, which the sweep never writes, so the
 // result does not depend on the sweep order.
+#include <algorithm>
+
 #include "boundary/BC_APPLY.hpp"
 #include "common/threads.hpp"
 #include "solver/MOMENTUM_EXPLICIT.hpp"
@@ -183,6 +185,23 @@ void ADVECT_MOM_NC(Model& m) {
   // pressure there, not the upstream momentum, decides the flow through it.
   const bool right_pressure = m.p.KR == kSidePressure;
   const bool top_pressure = m.s.KT == kSidePressure;
+  // The faces start from Un, Vn. The sweep below sets every face of the inner cells itself
+  // (to rest, to the start value, or to the start value less its advection), so the start
+  // values are copied here only for the boundary ring: rows 1 and jmax, columns 1 and imax.
+  {
+    const int jmax = g.jmax, last = static_cast<int>(uw.storage().size()) - 1;
+    auto take = [&](int from, int to) {  // elements from..to of the storage
+      std::copy(&uw[from], &uw[to] + 1, &f.U[from]);
+      std::copy(&vw[from], &vw[to] + 1, &f.V[from]);
+    };
+    if (jmax < 3) {  // no inner row: all of it is ring
+      take(0, last);
+    } else {
+      take(0, g.ij(1, 2));  // the unused element 0, row 1 and cell (1, 2)
+      for (int j = 2; j < jmax - 1; ++j) take(g.ij(imax, j), g.ij(1, j + 1));
+      take(g.ij(imax, jmax - 1), last);  // cell (imax, jm1) and row jmax
+    }
+  }
   // Every face writes its own U or V from Un, Vn and fields the sweep does not write: blocks
   // of rows may run side by side.
   for_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
@@ -196,8 +215,8 @@ void ADVECT_MOM_NC(Model& m) {
         const bool y_face = !(j == g.jm1 && top_pressure);
         const bool x_empty = x_face && x_face_empty(m, i, j);
         const bool y_empty = y_face && y_face_empty(m, i, j);
-        if (x_empty) f.U[c] = 0.0;
-        if (y_empty) f.V[c] = 0.0;
+        f.U[c] = x_empty ? 0.0 : uw[c];
+        f.V[c] = y_empty ? 0.0 : vw[c];
         const bool x_moves = x_face && !x_empty, y_moves = y_face && !y_empty;
         if (!x_moves && !y_moves) continue;
         const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
@@ -206,14 +225,14 @@ void ADVECT_MOM_NC(Model& m) {
           double incr = delt * t.fu;
           if (const int p = porous_cell(g, c, c + 1))
             incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-          f.U[c] = f.U[c] - incr;
+          f.U[c] = uw[c] - incr;
         }
 
         if (y_moves && g.AT[c] >= m.c.emf) {
           double incr = delt * t.fv;
           if (const int p = porous_cell(g, c, c + imax))
             incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
-          f.V[c] = f.V[c] - incr;
+          f.V[c] = vw[c] - incr;
         }
       }
     }

@@ -12,13 +12,13 @@ namespace tessola {
 
 void MOMENTUM_EXPLICIT(Model& m, MomentumWork& mw, KernelState& ks) {
   Fields& f = m.f;
-  std::copy(f.Un.storage().begin(), f.Un.storage().end(), f.U.storage().begin());
-  std::copy(f.Vn.storage().begin(), f.Vn.storage().end(), f.V.storage().begin());
-
-  if (m.p.CONSERVE)
+  if (m.p.CONSERVE) {
+    std::copy(f.Un.storage().begin(), f.Un.storage().end(), f.U.storage().begin());
+    std::copy(f.Vn.storage().begin(), f.Vn.storage().end(), f.V.storage().begin());
     ADVECT_MOM_FLUX(m, mw);
-  else
-    ADVECT_MOM_NC(m);
+  } else {
+    ADVECT_MOM_NC(m);  // takes U = Un, V = Vn face by face on its way
+  }
 
   C1stStep(m, ks);
 }

@@ -84,19 +84,25 @@ void extrapolate_pressure_guess(RunState& s, PressureSystem& ps, int n) {
   const double d0 = s.delt, d1 = s.deltn, d2 = s.deltnn;
   const double d0sq = d0 * d0, d1sq = d1 * d1, d21 = d2 + d1;
   const double den = -d1 * d2 * (d1 + d2);
+  // One pass: each element's guess needs only its own three earlier solutions, so the
+  // history moves back by one step in the same loop.
+  double* __restrict psol = ps.psol.storage().data();
+  double* __restrict psol1 = ps.psol1.storage().data();
+  double* __restrict psol2 = ps.psol2.storage().data();
+  double* __restrict psolx = ps.psolx.storage().data();
   for (int k = 1; k <= n; ++k) {
-    const double A = ps.psol[k], B = ps.psol1[k], C = ps.psol2[k];
+    const double A = psol[k], B = psol1[k], C = psol2[k];
     // Without two earlier steps of non-zero length there is no parabola: keep the last
     // solution rather than divide by zero.
-    ps.psolx[k] = den == 0.0 ? A
-                             : (d0sq * (d1 * (A - C) + d21 * (B - A)) +
-                                d0 * (d1sq * (A - C) + d21 * d21 * (B - A)) - d1 * d2 * d21 * A) /
-                                   den;
-  }
-  for (int k = 1; k <= n; ++k) {
-    ps.psol2[k] = ps.psol1[k];
-    ps.psol1[k] = ps.psol[k];
-    ps.psol[k] = ps.psolx[k];
+    const double x = den == 0.0
+                         ? A
+                         : (d0sq * (d1 * (A - C) + d21 * (B - A)) +
+                            d0 * (d1sq * (A - C) + d21 * d21 * (B - A)) - d1 * d2 * d21 * A) /
+                               den;
+    psolx[k] = x;
+    psol2[k] = B;
+    psol1[k] = A;
+    psol[k] = x;
   }
   s.deltnn = s.deltn;
   s.deltn = s.delt;

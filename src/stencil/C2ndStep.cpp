@@ -9,6 +9,8 @@
 //   u = -K/(rho g) dp/dx,   v = -K/(rho g) (dp/dy + rho g).
 // The very first step of a run (t = delt) starts from a pressure field that is not yet in
 // balance with the soil, so it takes the ordinary correction everywhere.
+#include <cstddef>
+
 #include "stencil/StencilLoop.hpp"
 #include "stencil/kernels.hpp"
 #include "stencil/poridx.hpp"
@@ -17,13 +19,14 @@ namespace tessola {
 
 void C2ndStep(const MeshView& mesh, const PorousView& por, const SideTypes& sides, FlowView flow,
               const SecondStepTerms& terms, const DarcyLayer* darcy, std::ostream& out) {
-  StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
-                   mesh.dely);
-  loop.setOutput(out);
-  const CellView<const double> ar(loop, mesh.AR), at(loop, mesh.AT), f(loop, flow.F),
-      pv(loop, flow.p);
-  const CellView<double> u(loop, flow.U), v(loop, flow.V);
-  const FlagView<const int> pidx(loop, por.poridx);
+  const int imax = mesh.imax, jmax = mesh.jmax;
+  const double* __restrict ar = mesh.AR;
+  const double* __restrict at = mesh.AT;
+  const double* __restrict F = flow.F;
+  const double* __restrict pv = flow.p;
+  double* __restrict u = flow.U;
+  double* __restrict v = flow.V;
+  const int* __restrict pidx = por.poridx;
   const double delt = terms.delt, RHOF = terms.RHOF, rhomin = terms.rhomin;
 
   // Scales the correction of a face of material k (0 = clear fluid).
@@ -38,37 +41,48 @@ void C2ndStep(const MeshView& mesh, const PorousView& por, const SideTypes& side
   };
   const double K = darcy != nullptr ? -darcy->PERMEABILITY / (9.8 * RHOF) : 0.0;
 
-  loop.first2();
-  do {
-    if (!loop.inRange()) continue;
-    const FaceMaterials fm = unpack_poridx(pidx.C());
-    const bool soil = darcy != nullptr && double(loop.j()) <= darcy->Z_SOIL && delt != darcy->t;
+  // Every cell of the mesh, row by row. A neighbour beyond the edge of the mesh is the cell
+  // itself, as in the stencil walks. Per column and row, xstencil/ystencil hold
+  // 2/(d(i)+d(i+1)) (entry 1) and the face weights a = d(i)/(d(i)+d(i+1)) (entry 3) and
+  // b = d(i+1)/(d(i)+d(i+1)) (entry 4).
+  for (int j = 1; j <= jmax; ++j) {
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(j - 1) * imax;
+    const std::ptrdiff_t on = j < jmax ? imax : 0;
+    const double* ys = mesh.ystencil + 6 * (j - 1);
+    const double rdyp = ys[0], ay = ys[2], by = ys[3];
+    const bool soil = darcy != nullptr && double(j) <= darcy->Z_SOIL && delt != darcy->t;
+    for (int i = 1; i <= imax; ++i) {
+      const std::ptrdiff_t c = row + (i - 1);
+      const std::ptrdiff_t oe = i < imax ? 1 : 0;
+      const double* xs = mesh.xstencil + 6 * (i - 1);
+      const FaceMaterials fm = unpack_poridx(pidx[c]);
 
-    const double rhor = RHOF * f.faceR();
-    if (rhor >= rhomin && ar.C() >= 1e-6) {
-      const double gx = pv.gradXRight(nb::ALL);
-      const double G = porous_scaling(delt * gx / rhor, fm.right);
-      u.C() = soil ? K * gx : u.C() - G;
-    } else {
-      u.C() = 0.0;
-    }
+      const double rhor = RHOF * (xs[3] * F[c] + xs[2] * F[c + oe]);
+      if (rhor >= rhomin && ar[c] >= 1e-6) {
+        const double gx = (pv[c + oe] - pv[c]) * xs[0];
+        const double G = porous_scaling(delt * gx / rhor, fm.right);
+        u[c] = soil ? K * gx : u[c] - G;
+      } else {
+        u[c] = 0.0;
+      }
 
-    // The generating boundary sets its own vertical velocities.
-    if (loop.i() == 1 && sides.KL == kSideInflow) continue;
-    const double rhot = RHOF * f.faceT();
-    if (rhot >= rhomin && at.C() >= 1e-6) {
-      const double gy = pv.gradYTop(nb::ALL);
-      const double G = porous_scaling(delt * gy / rhot, fm.top);
-      // Column 1's top faces belong to the boundary ring: the plain correction leaves them
-      // to BC_APPLY, while a run with a soil layer corrects them as well.
-      if (darcy != nullptr)
-        v.C() = soil ? K * (gy + 9.8 * RHOF) : v.C() - G;
-      else if (loop.i() > 1)
-        v.C() = v.C() - G;
-    } else {
-      v.C() = 0.0;
+      // The generating boundary sets its own vertical velocities.
+      if (i == 1 && sides.KL == kSideInflow) continue;
+      const double rhot = RHOF * (by * F[c] + ay * F[c + on]);
+      if (rhot >= rhomin && at[c] >= 1e-6) {
+        const double gy = (pv[c + on] - pv[c]) * rdyp;
+        const double G = porous_scaling(delt * gy / rhot, fm.top);
+        // Column 1's top faces belong to the boundary ring: the plain correction leaves them
+        // to BC_APPLY, while a run with a soil layer corrects them as well.
+        if (darcy != nullptr)
+          v[c] = soil ? K * (gy + 9.8 * RHOF) : v[c] - G;
+        else if (i > 1)
+          v[c] = v[c] - G;
+      } else {
+        v[c] = 0.0;
+      }
     }
-  } while (loop.next2());
+  }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // boundary ring; the shear stress at the corners keeps the differences of the fluid's own
 // velocities.
 #include <cmath>
+#include <cstddef>
 
 #include "common/threads.hpp"
 #include "model/codes.hpp"
@@ -98,8 +99,51 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
 
   // Every cell writes its own stresses from the velocities and the turbulence, none of which
   // the walk writes: blocks of rows may run side by side.
-  // The viscous stresses of a cell with no water around it: every strain is zero.
-  const double still_normal = 2.0 * mu * 0.0, still_shear = mu * (0.0 + 0.0);
+  // The viscous stresses alone need the normal strains of the cell and the shear strains of
+  // its own corner, and only whether the cell and its four side neighbours hold fluid: the
+  // mean and interpolated strains of the turbulent closures are not formed. A diagonal
+  // neighbour never enters these four differences, so a cell wet only on its diagonals gets
+  // zero strains, the same values as the still stresses of a cell with no water around it.
+  // The walk goes along plain rows: a neighbour beyond the edge of the mesh is the cell
+  // itself, as in the stencil walks; xstencil/ystencil hold 1/delx (entry 5) and the
+  // reciprocal of the mean spacing towards the next column or row (entry 1).
+  auto laminar_rows = [&](int jlo, int jhi) {
+    const int imax = mesh.imax, jmax = mesh.jmax;
+    const double* __restrict ui = uv.data();
+    const double* __restrict vi = uv.data() + ncells;
+    const double* __restrict ac = mesh.AC;
+    const double* __restrict F = flow.F;
+    const int* __restrict nf = flow.nf;
+    double* __restrict txx = stress.tauxx;
+    double* __restrict tyy = stress.tauyy;
+    double* __restrict txy = stress.tauxy;
+    auto wet = [&](std::ptrdiff_t q) { return nf[q] != kNfEmpty && F[q] > 1e-6; };
+    for (int j = jlo; j <= jhi; ++j) {
+      const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(j - 1) * imax;
+      const std::ptrdiff_t on = j < jmax ? imax : 0, os = j >= 2 ? -imax : 0;
+      const double* ys = mesh.ystencil + 6 * (j - 1);
+      const double rdyp = ys[0], rdy = ys[4];
+      for (int i = 1; i <= imax; ++i) {
+        const std::ptrdiff_t c = row + (i - 1);
+        const std::ptrdiff_t oe = i < imax ? 1 : 0, ow = i >= 2 ? -1 : 0;
+        const double* xs = mesh.xstencil + 6 * (i - 1);
+        const bool wC = wet(c), wW = wet(c + ow), wE = wet(c + oe);
+        const bool wN = wet(c + on), wS = wet(c + os);
+        const double ux = wW && wC ? (ui[c] - ui[c + ow]) * xs[4] : 0.0;
+        const double vy = wS && wC ? (vi[c] - vi[c + os]) * rdy : 0.0;
+        const double uy = wC && wN ? (ui[c + on] - ui[c]) * rdyp : 0.0;
+        const double vx = wC && wE ? (vi[c + oe] - vi[c]) * xs[0] : 0.0;
+        const bool open = ac[c] > 1e-6;
+        txx[c] = open ? 2.0 * mu * ux : 0.0;
+        tyy[c] = open ? 2.0 * mu * vy : 0.0;
+        txy[c] = open ? mu * (uy + vx) : 0.0;
+      }
+    }
+  };
+  if (stress_model == kStressLaminar) {
+    for_row_blocks(1, mesh.jmax, ncells, laminar_rows);
+    return;
+  }
   auto walk = [&](int jlo, int jhi, std::ostream& msg) {
     StencilLoop loop(mesh.imax, mesh.jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj,
                      mesh.delx, mesh.dely);
@@ -119,13 +163,6 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
       using namespace nb;
       // Cells whose velocities take part in gradients: not empty, holding fluid.
       const NeighbourMask w = flag.maskNe(kNfEmpty) & f.maskGt(1e-6);
-      if (w == 0 && stress_model == kStressLaminar) {  // the air above the water
-        const bool open = ac.C() > 1e-6;
-        txx.C() = open ? still_normal : 0.0;
-        tyy.C() = open ? still_normal : 0.0;
-        txy.C() = open ? still_shear : 0.0;
-        continue;
-      }
       auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
       // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
       const double uC = u.C(), uW = u.W(), uN = u.N();
@@ -167,12 +204,6 @@ void CStress(const MeshView& mesh, const PorousView& porous, const SideTypes& si
       cor.vy = loop.wC() * cen.vy + loop.wE() * vyE + loop.wN() * vyN + loop.wNE() * vyNE;
 
       const bool open = ac.C() > 1e-6;
-      if (stress_model == kStressLaminar) {
-        txx.C() = open ? 2.0 * mu * cen.ux : 0.0;
-        tyy.C() = open ? 2.0 * mu * cen.vy : 0.0;
-        txy.C() = open ? mu * (cor.uy + cor.vx) : 0.0;
-        continue;
-      }
       if (std::fabs(ep.C()) < 1e-32 || !open) {
         txx.C() = tyy.C() = txy.C() = 0.0;
         txxt.C() = tyyt.C() = txyt.C() = 0.0;

@@ -140,10 +140,13 @@ class Step {
   struct OpenFaces {
     bool e, w, n, s;
   };
-  FaceGradients face_gradients(int field, int i, int j, OpenFaces open) const;
+  // Taken inline: five calls per cell share the cell's spacings and open faces.
+  [[gnu::always_inline]] inline FaceGradients face_gradients(int field, int i, int j,
+                                                             OpenFaces open) const;
 
-  // Upwind convection uc dq/dx + vc dq/dy.
-  double convection(const RField& q, int i, int j, double uc, double vc) const {
+  // Upwind convection uc dq/dx + vc dq/dy; inline for the same reason as face_gradients.
+  [[gnu::always_inline]] double convection(const RField& q, int i, int j, double uc,
+                                           double vc) const {
     const int c = g_.ij(i, j);
     const double cx = uc >= 0.0 ? uc * (q[c] - q[c - 1]) / dxm(i) : uc * (q[c + 1] - q[c]) / dxp(i);
     const double cy =
@@ -231,7 +234,7 @@ void Step::central_gradients(int jlo, int jhi) {
   }
 }
 
-Step::FaceGradients Step::face_gradients(int field, int i, int j, OpenFaces open) const {
+inline Step::FaceGradients Step::face_gradients(int field, int i, int j, OpenFaces open) const {
   const RField& q = *q_[field];
   const double *gx = gx_[field], *gy = gy_[field];
   const int c = g_.ij(i, j);
