@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "boundary/BC_APPLY.hpp"
 #include "common/format.hpp"
@@ -474,6 +475,38 @@ void hand_remnants_on(Model& m) {
     }
 }
 
+// The cells lo..hi of one row (flat indices) take the net volume through their faces of the
+// sweep, the one behind being `back` cells away, over their pore volume. The pore weight is
+// chosen by a select of two loaded values, not by a branch, and without a porous model it is
+// the open fraction alone: both loops run on whole vector registers.
+void take_divergence(Model& m, int lo, int hi, int back) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  const double emf = m.c.emf;
+  const double* const ac = g.AC.storage().data();
+  const double* const vol = v.youngs_vol.storage().data();
+  const double* const flux = v.vflux.storage().data();
+  double* const fadv = v.fadv.storage().data();
+  if (g.porous_model == 0) {
+    for (int ij = lo; ij <= hi; ++ij) {
+      const double w = ac[ij];
+      const double pv = (w >= emf ? w : 1.0) * vol[ij];
+      fadv[ij] = (fadv[ij] * pv - (flux[ij] - flux[ij - back])) / pv;
+    }
+    return;
+  }
+  const int* const mat = g.matid.storage().data();
+  const double* const por = g.Porosity.storage().data();
+  for (int ij = lo; ij <= hi; ++ij) {
+    // Both values loaded, and the material number compared as a double (exact): the select
+    // works in the width of the values.
+    const double n = por[ij], a = ac[ij];
+    const double w = static_cast<double>(mat[ij]) != 1.0 ? n : a;
+    const double pv = (w >= emf ? w : 1.0) * vol[ij];
+    fadv[ij] = (fadv[ij] * pv - (flux[ij] - flux[ij - back])) / pv;
+  }
+}
+
 }  // namespace
 
 void youngs_allocate(Model& m) {
@@ -495,14 +528,8 @@ void SWEEP_X(Model& m) {
   boundary_fluxes(m);
   limit_to_donor_water(m, true);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
-  const PoreVolumes pore_volume(m);
   for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j)
-      for (int i = 2; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        const double pv = pore_volume(ij);
-        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
-      }
+    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(2, j), g.ij(g.im1, j), 1);
   });
 }
 
@@ -512,14 +539,8 @@ void SWEEP_Y(Model& m) {
   face_fluxes<false>(m);
   limit_to_donor_water(m, false);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
-  const PoreVolumes pore_volume(m);
   for_light_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j)
-      for (int i = 1; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        const double pv = pore_volume(ij);
-        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
-      }
+    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(1, j), g.ij(g.im1, j), g.imax);
   });
 }
 
@@ -552,69 +573,76 @@ double clean_cells(Model& m) {
     const double w = porous && g.matid[ij] != 1 ? g.Porosity[ij] : AC[ij];
     return w * v.youngs_vol[ij];
   };
-  for (int j = 1; j <= g.jm1; ++j) {
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      const bool interior = i >= 2 && j >= 2;
-      double& F = f.F[ij];
-      const double F0 = F;
-      bool settled = false;
-      // A nearly empty or nearly full open cell is set empty or full. Only a fraction
-      // between the thresholds can be a remnant: whether a small one is kept (a full
-      // neighbour anchors it) matters only after the last sweep, and a remnant that is
-      // not kept is emptied as a trace is, flag included.
-      if (AC[ij] >= emf) {
-        settled = true;
-        if (F0 <= kEmptied) {
-          F = 0.0;
-          if (last) f.nf[ij] = kNfEmpty;
-        } else if (F0 >= kFilled) {
-          F = 1.0;
-          if (interior) total = total + held_in(ij);
-        } else if (last && !(F0 > kRemnant) && f.nf[ij] != kNfFull && f.nf[ij] != kNfEmpty &&
-                   !full_open(ij + 1) && !full_open(ij - 1) && !full_open(ij + g.imax) &&
-                   !full_open(ij - g.imax)) {
-          F = 0.0;
-          f.nf[ij] = kNfEmpty;
-        } else {
-          settled = false;
-        }
+  // One cell; `inside` says at compile time whether it is an interior cell, whose water the
+  // totals count (the ring column i = 1 and row j = 1 are cleaned but not counted).
+  auto clean = [&](int i, int j, auto inside) {
+    constexpr bool interior = decltype(inside)::value;
+    const int ij = g.ij(i, j);
+    double& F = f.F[ij];
+    const double F0 = F;
+    bool settled = false;
+    // A nearly empty or nearly full open cell is set empty or full. Only a fraction
+    // between the thresholds can be a remnant: whether a small one is kept (a full
+    // neighbour anchors it) matters only after the last sweep, and a remnant that is
+    // not kept is emptied as a trace is, flag included.
+    if (AC[ij] >= emf) {
+      settled = true;
+      if (F0 <= kEmptied) {
+        F = 0.0;
+        if (last) f.nf[ij] = kNfEmpty;
+      } else if (F0 >= kFilled) {
+        F = 1.0;
+        if (interior) total = total + held_in(ij);
+      } else if (last && !(F0 > kRemnant) && f.nf[ij] != kNfFull && f.nf[ij] != kNfEmpty &&
+                 !full_open(ij + 1) && !full_open(ij - 1) && !full_open(ij + g.imax) &&
+                 !full_open(ij - g.imax)) {
+        F = 0.0;
+        f.nf[ij] = kNfEmpty;
+      } else {
+        settled = false;
       }
-      if (!settled) {
-        // The total counts the water of the pores (none in a closed cell); a
-        // clipped excess is water made or lost in the cell's advected volume.
-        const double excess = F0 > 1.0 ? F0 - 1.0 : F0 < 0.0 ? -F0 : 0.0;
-        if (excess > tol) {
-          if (F0 > 1.0)
-            m.out.youngs_err << format_record(
-                                    "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
-                                    "\",\", I4, \")\")",
-                                    {F0 - 1.0, i, j})
-                             << '\n';
-          else
-            m.out.youngs_err << format_record(
-                                    "(\" WARNING: VOF = -\", 1PE13.5, \" in cell (\", I4, "
-                                    "\",\", I4, \")\")",
-                                    {-F0, i, j})
-                             << '\n';
-        }
-        adv_error = adv_error + pore_volume(m, ij) * excess;
-        F = std::min(std::max(F0, 0.0), 1.0);
-        if (interior) total = total + F * held_in(ij);
-      }
-      // Only the last pass acts on the water of the step (the first cleans the
-      // copy the second reconstruction reads). What the step delivered (fadv)
-      // less what the cell keeps is counted, so the traces and undershoots the
-      // flags have already set to zero count too, and the totals can be
-      // balanced against the start. A cell that kept what it was delivered adds
-      // +0 (the volume is finite and not negative), which leaves any sum but -0
-      // as it is.
-      if (last && interior) {
-        const double kept = v.fadv[ij] - F;
-        if (kept != 0.0 || removed == 0.0) removed = removed + kept * held_in(ij);
-      }
-      if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
     }
+    if (!settled) {
+      // The total counts the water of the pores (none in a closed cell); a
+      // clipped excess is water made or lost in the cell's advected volume.
+      const double excess = F0 > 1.0 ? F0 - 1.0 : F0 < 0.0 ? -F0 : 0.0;
+      if (excess > tol) {
+        if (F0 > 1.0)
+          m.out.youngs_err << format_record(
+                                  "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
+                                  "\",\", I4, \")\")",
+                                  {F0 - 1.0, i, j})
+                           << '\n';
+        else
+          m.out.youngs_err << format_record(
+                                  "(\" WARNING: VOF = -\", 1PE13.5, \" in cell (\", I4, "
+                                  "\",\", I4, \")\")",
+                                  {-F0, i, j})
+                           << '\n';
+      }
+      adv_error = adv_error + pore_volume(m, ij) * excess;
+      F = std::min(std::max(F0, 0.0), 1.0);
+      if (interior) total = total + F * held_in(ij);
+    }
+    // Only the last pass acts on the water of the step (the first cleans the
+    // copy the second reconstruction reads). What the step delivered (fadv)
+    // less what the cell keeps is counted, so the traces and undershoots the
+    // flags have already set to zero count too, and the totals can be
+    // balanced against the start. A cell that kept what it was delivered adds
+    // +0 (the volume is finite and not negative), which leaves any sum but -0
+    // as it is.
+    if (last && interior) {
+      const double kept = v.fadv[ij] - F;
+      if (kept != 0.0 || removed == 0.0) removed = removed + kept * held_in(ij);
+    }
+    if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
+  };
+  // The bounds as locals: the flags written above are ints, which the mesh's could be.
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int i = 1; i <= im1; ++i) clean(i, 1, std::false_type{});
+  for (int j = 2; j <= jm1; ++j) {
+    clean(1, j, std::false_type{});
+    for (int i = 2; i <= im1; ++i) clean(i, j, std::true_type{});
   }
   v.adv_error = adv_error;
   v.cleanup_removed = removed;
