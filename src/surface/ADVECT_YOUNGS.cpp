@@ -101,10 +101,12 @@ void departure(Model& m, bool volumes) {
       for (int i = 1; i <= im1; ++i) xdep[i] = x[i] - U[i] * AR[i] * dt;
       for (int i = 1; i <= im1; ++i) ydep[i] = yj - V[i] * AT[i] * dt;
       if (!volumes) continue;
-      for (int i = 1; i <= g.im1; ++i) {
-        const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
-        v.youngs_vol[row + i] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
-      }
+      // The first column (one width to the left of x(1)) apart, the rest as a plain loop.
+      double* const vol = &v.youngs_vol[row];
+      const double c = cyl;
+      if (im1 >= 1) vol[1] = (c * g.x[1] + 1.0 - c) * cell_width(g.x, 1) * dy;
+      for (int i = 2; i <= im1; ++i)
+        vol[i] = (c * ((x[i] + x[i - 1]) / 2.0) + 1.0 - c) * (x[i] - x[i - 1]) * dy;
     }
   });
 }
@@ -677,6 +679,17 @@ void ADVECT_YOUNGS(Model& m) {
   const double* const U = f.U.storage().data();
   const double* const V = f.V.storage().data();
   const double* const AC = g.AC.storage().data();
+  // The donors of the faces of row j lie in rows j and j + 1, which follow each other in
+  // memory. Where all of them are clear fluid (porosity 1) no pore strip is deeper than its
+  // face's, and the row needs no look at its faces one by one.
+  const int* const matid = g.matid.storage().data();
+  auto clear_fluid_rows = [&](int j) {
+    const int* const mat = matid + g.ij(1, j);
+    const int n = 2 * g.imax;
+    int other = 0;
+    for (int k = 0; k < n; ++k) other |= mat[k] != 1;
+    return other == 0;
+  };
   for_light_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
     bool found = false;
     for (int j = jlo; j <= jhi && !found; ++j) {
@@ -693,7 +706,7 @@ void ADVECT_YOUNGS(Model& m) {
         over_row |= ((std::abs(Ur[i] * dt) > lim * dx[i]) | (std::abs(Vr[i] * dt) > vlim)) &
                     (ACr[i] > open);
       bool over = over_row != 0;
-      if (!over && porous)
+      if (!over && porous && !clear_fluid_rows(j))
         for (int i = 1; i <= g.im1 && !over; ++i) over = pore_strip_too_deep(m, i, j);
       found = over;
     }

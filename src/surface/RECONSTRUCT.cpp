@@ -116,12 +116,12 @@ void RECONSTRUCT(Model& m) {
   long long iterations = 0;
 
   // Most cells hold no interface: their test reads the fraction through a plain pointer and
-  // bounds kept in registers (the writes of the segments below cannot change them).
+  // bounds kept in registers (the writes of the segments and sides below cannot change them).
   const double top = 1.0 - tol;
   const double* const Fv = F.storage().data();
-  for (int j = 1; j <= g.jm1; ++j) {
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int j = 1; j <= jm1; ++j) {
+    for (int i = 1, ij = g.ij(1, j); i <= im1; ++i, ++ij) {
       const double f = Fv[ij];
       if (!(tol <= f && f <= top)) continue;
       // The corner ring cell has no interface of its own to carry.
