@@ -450,11 +450,13 @@ void hand_remnants_on(Model& m) {
     const int i = (c - 1) % g.imax + 1, j = (c - 1) / g.imax + 1;
     return i >= 2 && i <= g.im1 && j >= 2 && j <= g.jm1;
   };
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
+  // The bounds as locals (the loop writes flags, ints as the bounds are), and the fraction
+  // tested first: nearly every cell is empty or holds more than a remnant.
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int j = 2; j <= jm1; ++j)
+    for (int i = 2, ij = g.ij(2, j); i <= im1; ++i, ++ij) {
       const double F = f.F[ij];
-      if (!(g.AC[ij] >= emf) || F > kRemnant || F <= kEmptied || f.nf[ij] == kNfFull ||
+      if (F > kRemnant || F <= kEmptied || !(g.AC[ij] >= emf) || f.nf[ij] == kNfFull ||
           f.nf[ij] == kNfEmpty)
         continue;
       const int nbrs[] = {ij + 1, ij - 1, ij + g.imax, ij - g.imax};
