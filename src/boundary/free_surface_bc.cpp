@@ -152,7 +152,22 @@ struct Sweep {
   void was_empty(int c);
   void beside_empty(int i, int j, int c);
   void copy_to_ring(int i, int j, int c);
-  void cell(int i, int j);
+  void cell(int i, int j, int c);
+
+  // A cell full now and not empty at the start of the cycle, or empty then and now, has no
+  // rule to apply. The sweep writes velocities and turbulence, never the flags, so this
+  // holds for every cell whatever the cells before it did: the loop tests it in place and
+  // calls the rules only for the few cells near the surface.
+  static bool idle(int nf_c, int nfn_c) {
+    return (nf_c == kNfFull && nfn_c != kNfEmpty) || (nf_c >= kNfEmpty && nfn_c >= kNfEmpty);
+  }
+  void column(int i) {
+    const int* nf = f.nf.storage().data();
+    const int* nfn = f.nfn.storage().data();
+    const int jm1 = g.jm1;
+    for (int j = 2, c = g.ij(i, 2); j <= jm1; ++j, c += imax)
+      if (!idle(nf[c], nfn[c])) cell(i, j, c);
+  }
 };
 
 // A cell the fluid has just left: no flow between it and other empty cells,
@@ -374,12 +389,9 @@ void Sweep::copy_to_ring(int i, int j, int c) {
   }
 }
 
-void Sweep::cell(int i, int j) {
-  const int c = g.ij(i, j);
+void Sweep::cell(int i, int j, int c) {
   const int nf_c = f.nf[c], nfn_c = f.nfn[c];
   const int im1 = g.im1, jm1 = g.jm1;
-  if (nf_c == kNfFull && nfn_c != kNfEmpty) return;
-  if (nf_c >= kNfEmpty && nfn_c >= kNfEmpty) return;
   // After the donor-acceptor step a surface cell whose fluid faces away from
   // the side it touches is left as the advection made it.
   if (donor && nfn_c != kNfEmpty &&
@@ -409,12 +421,10 @@ void Sweep::cell(int i, int j) {
 void FREE_SURFACE_BC(Model& m, BcMode mode) {
   Sweep sweep(m, mode);
   if (sweep.mirrored) {
-    for (int i = m.g.im1; i >= 2; --i)
-      for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
+    for (int i = m.g.im1; i >= 2; --i) sweep.column(i);
     return;
   }
-  for (int i = 2; i <= m.g.im1; ++i)
-    for (int j = 2; j <= m.g.jm1; ++j) sweep.cell(i, j);
+  for (int i = 2; i <= m.g.im1; ++i) sweep.column(i);
 }
 
 }  // namespace tessola

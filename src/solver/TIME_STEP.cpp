@@ -67,12 +67,18 @@ Limits scan_limits(Model& m, bool by_cell) {
   double smax = em10;
   double amin = std::numeric_limits<double>::infinity();  // least area term of the run
   auto close_run = [&] { L.dtvis = std::min(L.dtvis, amin / (3.0 * (XNU + L.numax) + 1e-60)); };
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
+  const bool porous = g.porous_model != 0;
+  const int im1 = g.im1;
+  for (int j = 2; j <= g.jm1; ++j) {
+    // What depends on the row alone, formed once per row with the same operations.
+    const double dyc = g.yj[j + 1] - g.yj[j];
+    const double dy2 = g.dely[j] * g.dely[j];
+    const int row = g.ij(0, j);
+    for (int i = 1; i <= im1; ++i) {
+      const int ij = row + i;
       // A face at rest has ratio 0 (the spacings are positive): nothing to divide.
       const double ur = f.Un[ij] == 0.0 ? 0.0 : std::fabs(f.Un[ij]) / (g.xi[i + 1] - g.xi[i]);
-      const double vr = f.Vn[ij] == 0.0 ? 0.0 : std::fabs(f.Vn[ij]) / (g.yj[j + 1] - g.yj[j]);
+      const double vr = f.Vn[ij] == 0.0 ? 0.0 : std::fabs(f.Vn[ij]) / dyc;
       if (ur >= L.umax) L.umax = ur, L.ui = i, L.uj = j;
       if (vr >= L.vmax) L.vmax = vr, L.vi = i, L.vj = j;
       if (f.NuT[ij] >= L.numax) {
@@ -80,7 +86,7 @@ Limits scan_limits(Model& m, bool by_cell) {
         amin = std::numeric_limits<double>::infinity();
         L.numax = f.NuT[ij], L.ni = i, L.nj = j;
       }
-      const double dx2 = g.delx[i] * g.delx[i], dy2 = g.dely[j] * g.dely[j];
+      const double dx2 = g.delx[i] * g.delx[i];
       const double area = dx2 * dy2 / (dx2 + dy2);
       if (by_cell) {
         const double dtv = area / (3.0 * (XNU + L.numax) + 1e-60);
@@ -89,8 +95,8 @@ Limits scan_limits(Model& m, bool by_cell) {
       } else {
         amin = std::min(amin, area);
       }
-      const int mat = g.matid[ij];
-      if (g.porous_model != 0 && mat != 1) {
+      if (porous && g.matid[ij] != 1) {
+        const int mat = g.matid[ij];
         smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
         const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.b.XXT) /
                           g.Porosity[ij] / g.por_d50[mat];
@@ -105,6 +111,7 @@ Limits scan_limits(Model& m, bool by_cell) {
         L.prate = std::max(L.prate, rate);
       }
     }
+  }
   if (!by_cell) close_run();
   return L;
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "boundary/BC_APPLY.hpp"
 #include "common/format.hpp"
@@ -86,15 +87,26 @@ void departure(Model& m, bool volumes) {
     for (int j = jlo; j <= jhi; ++j) {
       const double dy = cell_width(g.y, j);
       const int row = g.ij(0, j);
-      for (int i = 1; i <= g.im1; ++i) {
-        v.xdep[row + i] = g.x[i] - f.U[row + i] * g.AR[row + i] * delt;
-        v.ydep[row + i] = g.y[j] - f.V[row + i] * g.AT[row + i] * delt;
-      }
+      // Plain arrays of the row and one loop per line, so that each loop runs on whole
+      // vector registers (the overlap tests of one loop over both would be too many).
+      const double* const x = &g.x[0];
+      const double* const U = &f.U[row];
+      const double* const V = &f.V[row];
+      const double* const AR = &g.AR[row];
+      const double* const AT = &g.AT[row];
+      double* const xdep = &v.xdep[row];
+      double* const ydep = &v.ydep[row];
+      const double yj = g.y[j], dt = delt;
+      const int im1 = g.im1;
+      for (int i = 1; i <= im1; ++i) xdep[i] = x[i] - U[i] * AR[i] * dt;
+      for (int i = 1; i <= im1; ++i) ydep[i] = yj - V[i] * AT[i] * dt;
       if (!volumes) continue;
-      for (int i = 1; i <= g.im1; ++i) {
-        const double rbar = i == 1 ? g.x[1] : (g.x[i] + g.x[i - 1]) / 2.0;
-        v.youngs_vol[row + i] = (cyl * rbar + 1.0 - cyl) * cell_width(g.x, i) * dy;
-      }
+      // The first column (one width to the left of x(1)) apart, the rest as a plain loop.
+      double* const vol = &v.youngs_vol[row];
+      const double c = cyl;
+      if (im1 >= 1) vol[1] = (c * g.x[1] + 1.0 - c) * cell_width(g.x, 1) * dy;
+      for (int i = 2; i <= im1; ++i)
+        vol[i] = (c * ((x[i] + x[i - 1]) / 2.0) + 1.0 - c) * (x[i] - x[i - 1]) * dy;
     }
   });
 }
@@ -212,8 +224,10 @@ std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, 
   return s * std::min(std::abs(S), std::max(wD * V, 0.0));
 }
 
-// The face fluxes of one direction, before the boundary faces and the update.
-void face_fluxes(Model& m, bool xdir) {
+// The face fluxes of one direction, before the boundary faces and the update. One
+// instance per direction: the choices that depend on it are made when compiling.
+template <bool xdir>
+void face_fluxes(Model& m) {
   const Geometry& g = m.g;
   const Fields& f = m.f;
   VofState& v = m.vof;
@@ -228,18 +242,23 @@ void face_fluxes(Model& m, bool xdir) {
   clear(0);
   for (int j = 1; j <= g.jm1; ++j) clear(g.ij(g.imax, j));
   for (int i = 1; i <= g.imax; ++i) clear(g.ij(i, g.jmax));
+  const double tol = v.vof_tol;
+  const double* const vel_at = (xdir ? f.U : f.V).storage().data();
+  const double* const F = f.F.storage().data();
   for (int j = 1; j <= g.jm1; ++j) {
     for (int i = 1; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
-      const double vel = xdir ? f.U[ij] : f.V[ij];
-      const double s = vel >= 0.0 ? 1.0 : -1.0;
-      const int iD = xdir && s < 0.0 ? i + 1 : i;
-      const int jD = !xdir && s < 0.0 ? j + 1 : j;
-      const double frac = f.F[g.ij(iD, jD)];
-      if (!(frac >= v.vof_tol && vel != 0.0)) {
+      const double vel = vel_at[ij];
+      // Most faces carry nothing: at rest, or with an empty donor.
+      const bool backwards = !(vel >= 0.0);
+      const double frac = F[backwards ? ij + step : ij];
+      if (!(frac >= tol && vel != 0.0)) {
         clear(ij);
         continue;
       }
+      const double s = backwards ? -1.0 : 1.0;
+      const int iD = xdir && backwards ? i + 1 : i;
+      const int jD = !xdir && backwards ? j + 1 : j;
 
       double A, w;
       if (xdir) {
@@ -431,11 +450,13 @@ void hand_remnants_on(Model& m) {
     const int i = (c - 1) % g.imax + 1, j = (c - 1) / g.imax + 1;
     return i >= 2 && i <= g.im1 && j >= 2 && j <= g.jm1;
   };
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
+  // The bounds as locals (the loop writes flags, ints as the bounds are), and the fraction
+  // tested first: nearly every cell is empty or holds more than a remnant.
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int j = 2; j <= jm1; ++j)
+    for (int i = 2, ij = g.ij(2, j); i <= im1; ++i, ++ij) {
       const double F = f.F[ij];
-      if (!(g.AC[ij] >= emf) || F > kRemnant || F <= kEmptied || f.nf[ij] == kNfFull ||
+      if (F > kRemnant || F <= kEmptied || !(g.AC[ij] >= emf) || f.nf[ij] == kNfFull ||
           f.nf[ij] == kNfEmpty)
         continue;
       const int nbrs[] = {ij + 1, ij - 1, ij + g.imax, ij - g.imax};
@@ -458,6 +479,38 @@ void hand_remnants_on(Model& m) {
     }
 }
 
+// The cells lo..hi of one row (flat indices) take the net volume through their faces of the
+// sweep, the one behind being `back` cells away, over their pore volume. The pore weight is
+// chosen by a select of two loaded values, not by a branch, and without a porous model it is
+// the open fraction alone: both loops run on whole vector registers.
+void take_divergence(Model& m, int lo, int hi, int back) {
+  const Geometry& g = m.g;
+  VofState& v = m.vof;
+  const double emf = m.c.emf;
+  const double* const ac = g.AC.storage().data();
+  const double* const vol = v.youngs_vol.storage().data();
+  const double* const flux = v.vflux.storage().data();
+  double* const fadv = v.fadv.storage().data();
+  if (g.porous_model == 0) {
+    for (int ij = lo; ij <= hi; ++ij) {
+      const double w = ac[ij];
+      const double pv = (w >= emf ? w : 1.0) * vol[ij];
+      fadv[ij] = (fadv[ij] * pv - (flux[ij] - flux[ij - back])) / pv;
+    }
+    return;
+  }
+  const int* const mat = g.matid.storage().data();
+  const double* const por = g.Porosity.storage().data();
+  for (int ij = lo; ij <= hi; ++ij) {
+    // Both values loaded, and the material number compared as a double (exact): the select
+    // works in the width of the values.
+    const double n = por[ij], a = ac[ij];
+    const double w = static_cast<double>(mat[ij]) != 1.0 ? n : a;
+    const double pv = (w >= emf ? w : 1.0) * vol[ij];
+    fadv[ij] = (fadv[ij] * pv - (flux[ij] - flux[ij - back])) / pv;
+  }
+}
+
 }  // namespace
 
 void youngs_allocate(Model& m) {
@@ -475,45 +528,36 @@ void youngs_allocate(Model& m) {
 void SWEEP_X(Model& m) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
-  face_fluxes(m, true);
+  face_fluxes<true>(m);
   boundary_fluxes(m);
   limit_to_donor_water(m, true);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
-  const PoreVolumes pore_volume(m);
   for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j)
-      for (int i = 2; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        const double pv = pore_volume(ij);
-        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - 1])) / pv;
-      }
+    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(2, j), g.ij(g.im1, j), 1);
   });
 }
 
 void SWEEP_Y(Model& m) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
-  face_fluxes(m, false);
+  face_fluxes<false>(m);
   limit_to_donor_water(m, false);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
-  const PoreVolumes pore_volume(m);
   for_light_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j)
-      for (int i = 1; i <= g.im1; ++i) {
-        const int ij = g.ij(i, j);
-        const double pv = pore_volume(ij);
-        v.fadv[ij] = (v.fadv[ij] * pv - (v.vflux[ij] - v.vflux[ij - g.imax])) / pv;
-      }
+    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(1, j), g.ij(g.im1, j), g.imax);
   });
 }
 
-double cleaning_pass(Model& m, int k) {
+namespace {
+
+// The pass after the last sweep (`last`) or after an earlier one, one instance each: the
+// rules that differ between them are chosen when compiling, not at every cell.
+template <bool last>
+double clean_cells(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   VofState& v = m.vof;
-  const bool last = k == v.nsweep;
   const double emf = m.c.emf, tol = v.vof_tol;
-  const int nsweep = v.nsweep;
   double total = 0.0;
   // The two running totals of the model are summed here in the same order, then stored: a
   // total in the model would be read back from memory after every write of F.
@@ -523,68 +567,96 @@ double cleaning_pass(Model& m, int k) {
   auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
   // Before anything is counted: a handed-on remnant is an empty cell below and
   // its receiver's total holds the water.
-  if (last) hand_remnants_on(m);
+  if constexpr (last) hand_remnants_on(m);
   // The pass cleans the boundary ring too, but the total counts the interior
   // cells only, as the initial volume does, so that the two can be compared.
-  for (int j = 1; j <= g.jm1; ++j) {
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      const bool interior = i >= 2 && j >= 2;
-      double& F = f.F[ij];
+  const RField& AC = g.AC;
+  const bool porous = g.porous_model != 0;
+  auto held_in = [&](int ij) {
+    // The pore weight of the model, with the porous switch read once.
+    const double w = porous && g.matid[ij] != 1 ? g.Porosity[ij] : AC[ij];
+    return w * v.youngs_vol[ij];
+  };
+  // One cell; `inside` says at compile time whether it is an interior cell, whose water the
+  // totals count (the ring column i = 1 and row j = 1 are cleaned but not counted).
+  auto clean = [&](int i, int j, auto inside) {
+    constexpr bool interior = decltype(inside)::value;
+    const int ij = g.ij(i, j);
+    double& F = f.F[ij];
+    const double F0 = F;
+    bool settled = false;
+    // A nearly empty or nearly full open cell is set empty or full. Only a fraction
+    // between the thresholds can be a remnant: whether a small one is kept (a full
+    // neighbour anchors it) matters only after the last sweep, and a remnant that is
+    // not kept is emptied as a trace is, flag included.
+    if (AC[ij] >= emf) {
+      settled = true;
+      if (F0 <= kEmptied) {
+        F = 0.0;
+        if (last) f.nf[ij] = kNfEmpty;
+      } else if (F0 >= kFilled) {
+        F = 1.0;
+        if (interior) total = total + held_in(ij);
+      } else if (last && !(F0 > kRemnant) && f.nf[ij] != kNfFull && f.nf[ij] != kNfEmpty &&
+                 !full_open(ij + 1) && !full_open(ij - 1) && !full_open(ij + g.imax) &&
+                 !full_open(ij - g.imax)) {
+        F = 0.0;
+        f.nf[ij] = kNfEmpty;
+      } else {
+        settled = false;
+      }
+    }
+    if (!settled) {
       // The total counts the water of the pores (none in a closed cell); a
       // clipped excess is water made or lost in the cell's advected volume.
-      const double held = g.pore_weight(ij) * v.youngs_vol[ij];
-      const double excess = F > 1.0 ? F - 1.0 : F < 0.0 ? -F : 0.0;
-      bool settled = false;
-      if (g.AC[ij] >= emf) {
-        const bool keep = F > kRemnant || k < nsweep || f.nf[ij] == kNfFull ||
-                          f.nf[ij] == kNfEmpty || full_open(ij + 1) || full_open(ij - 1) ||
-                          full_open(ij + g.imax) || full_open(ij - g.imax);
-        settled = true;
-        if (!keep) {
-          F = 0.0;
-          f.nf[ij] = kNfEmpty;
-        } else if (F <= kEmptied) {
-          F = 0.0;
-          if (last) f.nf[ij] = kNfEmpty;
-        } else if (F >= kFilled) {
-          F = 1.0;
-          if (interior) total = total + held;
-        } else {
-          settled = false;
-        }
+      const double excess = F0 > 1.0 ? F0 - 1.0 : F0 < 0.0 ? -F0 : 0.0;
+      if (excess > tol) {
+        if (F0 > 1.0)
+          m.out.youngs_err << format_record(
+                                  "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
+                                  "\",\", I4, \")\")",
+                                  {F0 - 1.0, i, j})
+                           << '\n';
+        else
+          m.out.youngs_err << format_record(
+                                  "(\" WARNING: VOF = -\", 1PE13.5, \" in cell (\", I4, "
+                                  "\",\", I4, \")\")",
+                                  {-F0, i, j})
+                           << '\n';
       }
-      if (!settled) {
-        if (excess > tol) {
-          if (F > 1.0)
-            m.out.youngs_err << format_record(
-                                    "(\" WARNING: VOF - 1 = \", 1PE13.5, \" in cell (\", I4, "
-                                    "\",\", I4, \")\")",
-                                    {F - 1.0, i, j})
-                             << '\n';
-          else
-            m.out.youngs_err << format_record(
-                                    "(\" WARNING: VOF = -\", 1PE13.5, \" in cell (\", I4, "
-                                    "\",\", I4, \")\")",
-                                    {-F, i, j})
-                             << '\n';
-        }
-        adv_error = adv_error + pore_volume(m, ij) * excess;
-        F = std::min(std::max(F, 0.0), 1.0);
-        if (interior) total = total + F * held;
-      }
-      // Only the last pass acts on the water of the step (the first cleans the
-      // copy the second reconstruction reads). What the step delivered (fadv)
-      // less what the cell keeps is counted, so the traces and undershoots the
-      // flags have already set to zero count too, and the totals can be
-      // balanced against the start.
-      if (last && interior) removed = removed + (v.fadv[ij] - F) * held;
-      if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
+      adv_error = adv_error + pore_volume(m, ij) * excess;
+      F = std::min(std::max(F0, 0.0), 1.0);
+      if (interior) total = total + F * held_in(ij);
     }
+    // Only the last pass acts on the water of the step (the first cleans the
+    // copy the second reconstruction reads). What the step delivered (fadv)
+    // less what the cell keeps is counted, so the traces and undershoots the
+    // flags have already set to zero count too, and the totals can be
+    // balanced against the start. A cell that kept what it was delivered adds
+    // +0 (the volume is finite and not negative), which leaves any sum but -0
+    // as it is.
+    if (last && interior) {
+      const double kept = v.fadv[ij] - F;
+      if (kept != 0.0 || removed == 0.0) removed = removed + kept * held_in(ij);
+    }
+    if (!last && f.nf[ij] == kNfEmpty && F > kEmptied) fill_velocities(m, ij);
+  };
+  // The bounds as locals: the flags written above are ints, which the mesh's could be.
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int i = 1; i <= im1; ++i) clean(i, 1, std::false_type{});
+  for (int j = 2; j <= jm1; ++j) {
+    clean(1, j, std::false_type{});
+    for (int i = 2; i <= im1; ++i) clean(i, j, std::true_type{});
   }
   v.adv_error = adv_error;
   v.cleanup_removed = removed;
   return total;
+}
+
+}  // namespace
+
+double cleaning_pass(Model& m, int k) {
+  return k == m.vof.nsweep ? clean_cells<true>(m) : clean_cells<false>(m);
 }
 
 void ADVECT_YOUNGS(Model& m) {
@@ -605,18 +677,41 @@ void ADVECT_YOUNGS(Model& m) {
   std::atomic<bool> too_fast{false};
   // Without a porous model every porosity reads as 1: no pore strip is deeper than its face's.
   const bool porous = g.porous_model != 0;
+  const double delt = s.delt, limit = m.p.FCVLIM, emf = m.c.emf;
+  const double* const U = f.U.storage().data();
+  const double* const V = f.V.storage().data();
+  const double* const AC = g.AC.storage().data();
+  // The donors of the faces of row j lie in rows j and j + 1, which follow each other in
+  // memory. Where all of them are clear fluid (porosity 1) no pore strip is deeper than its
+  // face's, and the row needs no look at its faces one by one.
+  const int* const matid = g.matid.storage().data();
+  auto clear_fluid_rows = [&](int j) {
+    const int* const mat = matid + g.ij(1, j);
+    const int n = 2 * g.imax;
+    int other = 0;
+    for (int k = 0; k < n; ++k) other |= mat[k] != 1;
+    return other == 0;
+  };
   for_light_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
     bool found = false;
-    for (int j = jlo; j <= jhi && !found; ++j)
-      for (int i = 1; i <= g.im1 && !found; ++i) {
-        const int ij = g.ij(i, j);
-        if ((std::abs(f.U[ij] * s.delt) > m.p.FCVLIM * g.delx[i] ||
-             std::abs(f.V[ij] * s.delt) > m.p.FCVLIM * g.dely[j]) &&
-            g.AC[ij] > m.c.emf)
-          found = true;
-        else if (porous && pore_strip_too_deep(m, i, j))
-          found = true;
-      }
+    for (int j = jlo; j <= jhi && !found; ++j) {
+      // Whether a row holds such a face is all that counts: the row is tested whole,
+      // without a branch per face, and the scan stops after the first row that has one.
+      const double dt = delt, lim = limit, open = emf, vlim = limit * g.dely[j];
+      const int row = g.ij(0, j), im1 = g.im1;
+      const double* const dx = &g.delx[0];
+      const double* const Ur = U + row;
+      const double* const Vr = V + row;
+      const double* const ACr = AC + row;
+      int over_row = 0;
+      for (int i = 1; i <= im1; ++i)
+        over_row |= ((std::abs(Ur[i] * dt) > lim * dx[i]) | (std::abs(Vr[i] * dt) > vlim)) &
+                    (ACr[i] > open);
+      bool over = over_row != 0;
+      if (!over && porous && !clear_fluid_rows(j))
+        for (int i = 1; i <= g.im1 && !over; ++i) over = pore_strip_too_deep(m, i, j);
+      found = over;
+    }
     if (found) too_fast.store(true, std::memory_order_relaxed);
   });
   s.repeat_cycle = too_fast.load();

@@ -115,11 +115,15 @@ void RECONSTRUCT(Model& m) {
   int interfaces = 0;
   long long iterations = 0;
 
-  for (int j = 1; j <= g.jm1; ++j) {
-    for (int i = 1; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
-      const double f = F[ij];
-      if (!(tol <= f && f <= 1.0 - tol)) continue;
+  // Most cells hold no interface: their test reads the fraction through a plain pointer and
+  // bounds kept in registers (the writes of the segments and sides below cannot change them).
+  const double top = 1.0 - tol;
+  const double* const Fv = F.storage().data();
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int j = 1; j <= jm1; ++j) {
+    for (int i = 1, ij = g.ij(1, j); i <= im1; ++i, ++ij) {
+      const double f = Fv[ij];
+      if (!(tol <= f && f <= top)) continue;
       // The corner ring cell has no interface of its own to carry.
       if (i == 1 && j == 1) {
         F[ij] = 1.0;

@@ -113,9 +113,11 @@ void mark_cells_beside_empty(Model& m) {
   // Every face neighbour counts, the boundary ring included (with the flags the boundary
   // conditions last gave it).
   auto empty = [&](int c) { return nf[c] == kNfEmpty; };
-  for (int j = 2; j <= g.jm1; ++j)
-    for (int i = 2; i <= g.im1; ++i) {
-      const int ij = g.ij(i, j);
+  // The bounds as locals: the flags written below are ints too, and the loop would read the
+  // mesh's again after each one.
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int j = 2; j <= jm1; ++j)
+    for (int i = 2, ij = g.ij(2, j); i <= im1; ++i, ++ij) {
       if (nf[ij] >= kNfIsolated) continue;
       const bool right = empty(ij + 1), left = empty(ij - 1);
       const bool above = empty(ij + imax), below = empty(ij - imax);
@@ -143,9 +145,9 @@ void SURFACE_FLAGS(Model& m) {
   nf.fill(kNfFull);
   nfside.fill(kNfFull);
 
-  for (int i = 2; i <= g.im1; ++i)
-    for (int j = 2; j <= g.jm1; ++j) {
-      const int ij = g.ij(i, j);
+  const int im1 = g.im1, jm1 = g.jm1;
+  for (int i = 2; i <= im1; ++i)
+    for (int j = 2, ij = g.ij(i, 2); j <= jm1; ++j, ij += imax) {
       if (g.AC[ij] < emf) continue;
       if (F[ij] < kTrace) {
         F[ij] = 0.0;

@@ -17,12 +17,21 @@ void YOUNGS_NORMALS(int ilo, int ihi, int jlo, int jhi, int imax, const RLine& x
   const std::size_t cells = static_cast<std::size_t>(std::max(0, ihi - ilo + 1)) *
                             static_cast<std::size_t>(std::max(0, jhi - jlo + 1));
   for_row_blocks(jlo, jhi, cells, [&](int jb, int je) {
+    // The bounds and plain arrays as locals: the writes of the normals cannot then change
+    // them, so the test of the many cells without an interface is a load and two compares.
+    const double lo = tol, hi = 1.0 - tol;
+    const double* const Fv = F.storage().data();
+    double* const xn = xnorm.storage().data();
+    double* const yn = ynorm.storage().data();
+    const int i0 = ilo, i1 = ihi, w = imax;
     for (int j = jb; j <= je; ++j) {
-      for (int i = ilo; i <= ihi; ++i) {
-        const int ij = (j - 1) * imax + i;
-        xnorm[ij] = 0.0;
-        ynorm[ij] = 0.0;
-        if (!(tol <= F[ij] && F[ij] <= 1.0 - tol)) continue;
+      for (int i = i0; i <= i1; ++i) {
+        const int ij = (j - 1) * w + i;
+        if (!(lo <= Fv[ij] && Fv[ij] <= hi)) {
+          xn[ij] = 0.0;
+          yn[ij] = 0.0;
+          continue;
+        }
         // The ring column and row have no neighbour outside: they lean on
         // themselves.
         const int il = i > 1 ? i - 1 : i;
@@ -52,8 +61,8 @@ void YOUNGS_NORMALS(int ilo, int ihi, int jlo, int jhi, int imax, const RLine& x
           if (std::abs(nx) < eps) nx = 0.0;
           if (std::abs(ny) < eps) ny = 0.0;
         }
-        xnorm[ij] = nx;
-        ynorm[ij] = ny;
+        xn[ij] = nx;
+        yn[ij] = ny;
       }
     }
   });
