@@ -308,9 +308,9 @@ Box moving_box(const FivePointMatrix& A, const IcFactors& M, const double* xsol,
         if (first == nx) first = c;
         last = c;
       }
-    // The periodic closure couples the row's first and far-end cells.
-    if (A.wrap && A.wrap->c && A.wrap->c[row] != 0.0) first = 0, last = std::max(last, 0);
-    if (last < 0) continue;
+    // A row the periodic closure couples is in the box (whose columns are then whole rows).
+    const bool closed = A.wrap && A.wrap->c && A.wrap->c[row] != 0.0;
+    if (last < 0 && !closed) continue;
     if (b.row0 == ny) b.row0 = row;
     b.row1 = row + 1;
     b.cols.lo = std::min(b.cols.lo, first);

@@ -33,6 +33,8 @@ namespace {
 
 using namespace vof_cells;
 
+constexpr double kThinFlux = double(1.0e-10f);  // no flux left in a one-cell column
+
 // Flag of a cell that may lie outside the mesh (the neighbours of the first
 // ring); outside counts as no flag at all.
 int flag_at(const Model& m, int ij) {

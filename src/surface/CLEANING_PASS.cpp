@@ -15,6 +15,11 @@ namespace {
 
 using namespace vof_cells;
 
+// Single-precision thresholds of the cleaning rules.
+constexpr double kRemnant = double(1.0e-3f);  // below it fluid away from full cells is a remnant
+constexpr double kEmptied = double(1.0e-6f);
+constexpr double kFilled = double(0.999999f);
+
 // Fills the zero face velocities of a cell flagged empty that holds fluid,
 // so that the next sweep can move it.
 void fill_velocities(Model& m, int ij) {

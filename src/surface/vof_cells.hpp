@@ -1,17 +1,11 @@
 // What the advection and the clean-up after it share about a cell of the geometric
-// free-surface method: the single-precision thresholds of their rules, whether a flat index
-// lies in the mesh, and a cell's pore weight and pore volume in the sweeps.
+// free-surface method: whether a flat index lies in the mesh, and a cell's pore weight and
+// pore volume in the sweeps.
 #pragma once
 
 #include "model/model.hpp"
 
 namespace tessola::vof_cells {
-
-// Single-precision thresholds of the flux and cleaning rules.
-constexpr double kThinFlux = double(1.0e-10f);  // no flux left in a one-cell column
-constexpr double kRemnant = double(1.0e-3f);    // below it fluid away from full cells is a remnant
-constexpr double kEmptied = double(1.0e-6f);
-constexpr double kFilled = double(0.999999f);
 
 inline bool in_mesh(const Model& m, int ij) {
   return ij >= 1 && ij <= m.g.imax * m.g.jmax;
