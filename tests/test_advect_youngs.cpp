@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -30,9 +30,9 @@ struct YoungsModel {
   }
   // The state the start-up leaves: ring cells, flags from F, ring cells again.
   void settle() {
-    BC_APPLY(m, kBcAfterAdvection);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    apply_boundary_conditions(m, kBcAfterAdvection);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
   }
   std::string log() {
     m.out.youngs_err.flush();
@@ -63,7 +63,7 @@ TEST(AdvectYoungs, StillFlatSurfaceStaysPut) {
   const auto nf0 = m.f.nf.storage();
   const auto U0 = m.f.U.storage(), V0 = m.f.V.storage();
   m.s.ncyc = 3;
-  ADVECT_YOUNGS(m);
+  geometric_advection(m);
   EXPECT_EQ(m.f.F.storage(), F0);
   EXPECT_EQ(m.f.nf.storage(), nf0);
   EXPECT_EQ(m.f.U.storage(), U0);
@@ -95,9 +95,9 @@ TEST(AdvectYoungs, FullRowUnderACleanedTraceBecomesSurfaceCells) {
     m.s.delt = 0.01;
     m.s.ncyc = 3;
     for (int i = 2; i <= 5; ++i) m.f.V(i, 3) = v;  // strips of 2e-8 of a cell
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     const auto nf = m.f.nf.storage();
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     for (int i = 2; i <= 5; ++i) {
       EXPECT_EQ(m.f.F(i, 3), 1.0) << i;
       EXPECT_EQ(m.f.F(i, 4), 0.0) << i;
@@ -126,12 +126,12 @@ TEST(AdvectYoungs, FullBlockMovesAndStaysFullInside) {
     Model& m = t.m;
     for (int j = 2; j <= 3; ++j)
       for (int i = 3; i <= 5; ++i) m.f.F(i, j) = 1.0;
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     m.s.delt = 0.02;
     m.f.U.fill(0.5);
     m.s.ncyc = c.ncyc;
     const double before = t.volume();
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     for (int j = 2; j <= 3; ++j) {
       EXPECT_EQ(m.f.F(4, j), 1.0);
       EXPECT_EQ(m.f.F(5, j), 1.0);
@@ -171,7 +171,7 @@ TEST(AdvectYoungs, ConvectionLimitFlagsTheCycle) {
     m.vof.nsweep = c.nsweep;
     const auto F0 = m.f.F.storage();
     const auto nf0 = m.f.nf.storage();
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     EXPECT_EQ(m.s.repeat_cycle, c.repeat);
     if (c.nsweep == 0) {
       EXPECT_EQ(m.f.F.storage(), F0);
@@ -215,12 +215,12 @@ TEST(SweepX, FluxIsTheDonorFluidInsideTheStrip) {
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = c.ynorm;
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     m.f.U[face] = c.U;
     v.xdep[face] = g.x[c.face_i] - c.U * g.AR[face] * m.s.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[face], c.expected, 1e-15);
     // What leaves the donor arrives next door.
     const int acceptor = c.U > 0 ? ij + 1 : ij - 1;
@@ -245,7 +245,7 @@ TEST(SweepX, InflowFaceCarriesTheRingFraction) {
     m.f.U(1, 3) = 0.5;
     v.xdep(1, 3) = g.x[1] - 0.5 * m.s.delt;
     v.youngs_vol.fill(0.01);
-    SWEEP_X(m);
+    sweep_x(m);
     // Behind a wall the ring cell, never reconstructed, has no normal to cut
     // with: the full strip stands.
     const double expected = KL == 1 ? 0.01 * 0.1 : 0.5 * 0.02 * 0.4 * 0.1;
@@ -276,7 +276,7 @@ TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
     v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.s.delt;
     v.youngs_vol.fill(0.01);
     for (CellField<double>* a : {&v.xs1, &v.ys1, &v.xs2, &v.ys2}) a->fill(nan);
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux(g.im1, 3), -0.5 * 0.02 * 0.4 * 0.1, 1e-15);
   }
 }

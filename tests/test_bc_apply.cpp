@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "support/tiny_model.hpp"
 
 namespace tessola {
@@ -47,7 +47,7 @@ TEST_F(BcApply, LeftSideTypes) {
     SetUp();
     m.g.delx[1] = 0.05;
     set_sides(m, c.kl, 1, 1, 1);
-    BC_APPLY(m, kBcPlain);
+    apply_boundary_conditions(m, kBcPlain);
     EXPECT_EQ(m.f.U(1, j), c.U);
     EXPECT_EQ(m.f.V(1, j), c.V);
     EXPECT_EQ(m.f.p(1, j), c.p);
@@ -60,7 +60,7 @@ TEST_F(BcApply, LeftSideTypes) {
 
 TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
   set_sides(m, 2, 2, 2, 2);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm1; ++j) {
     EXPECT_DOUBLE_EQ(m.f.V(1, j), -m.f.V(2, j));
@@ -79,7 +79,7 @@ TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
 TEST_F(BcApply, OutflowSidesCopyTheInteriorInAPlaneRun) {
   set_sides(m, 3, 1, 3, 3);
   const RField U0 = m.f.U, V0 = m.f.V;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm2; ++j) {
     EXPECT_EQ(m.f.U(1, j), U0(2, j));
@@ -102,7 +102,7 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
     set_sides(m, 3, 1, 4, 3);
     m.s.iter = 3;
     const RField U0 = m.f.U, V0 = m.f.V;
-    BC_APPLY(m, BcMode{.after_vof = after_vof});
+    apply_boundary_conditions(m, BcMode{.after_vof = after_vof});
     const Geometry& g = m.g;
     const int j = 3, i = 3;
     if (!after_vof) {
@@ -127,7 +127,7 @@ TEST_F(BcApply, PeriodicSidesCopyTheOppositeColumns) {
   fill_distinct(m.f.F, 0.001);
   set_sides(m, 4, 4, 5, 5);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm1; ++j) {
     SCOPED_TRACE(j);
@@ -143,7 +143,7 @@ TEST_F(BcApply, PeriodicTopAndBottomCopyTheOppositeRows) {
   fill_distinct(m.f.F, 0.001);
   set_sides(m, 5, 5, 4, 4);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int i = 2; i <= g.im1; ++i) {
     SCOPED_TRACE(i);
@@ -176,7 +176,7 @@ TEST_F(BcApply, BoundaryCellBesideASurfaceCellFacingAway) {
       m.f.nf(c.in_i, c.in_j) = away ? c.away : c.toward;
       set_sides(m, 1, 1, 1, 1);
       m.f.p(c.in_i, c.in_j) = 7.0;
-      BC_APPLY(m, kBcPlain);
+      apply_boundary_conditions(m, kBcPlain);
       if (away) {
         EXPECT_EQ(m.f.F(c.bc_i, c.bc_j), 0.0);
         EXPECT_EQ(m.f.p(c.bc_i, c.bc_j), 0.0);
@@ -196,7 +196,7 @@ TEST(BcApplyBottom, PrescribedVerticalVelocityChangesSignAtXEqual16_5) {
   set_sides(m, 1, 1, 6, 1);
   m.p.VINF[1] = 0.2;
   fill_distinct(m.f.U, 0.01);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(m.f.V(i, 1), -0.2) << i;
   for (int i = 5; i <= 7; ++i) EXPECT_EQ(m.f.V(i, 1), 0.2) << i;
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(m.f.U(i, 1), m.f.U(i, 2));
@@ -241,7 +241,7 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   fill_distinct(m.f.p, 1.0);
   m.f.U(1, 4) = 0.3;
   m.f.F(2, 5) = 0.0;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double hl = 1.0 * 0.1 + 0.5 * 0.1;
   EXPECT_EQ(m.b.hl, hl);
   EXPECT_EQ(m.b.hgen0, hl);
@@ -274,7 +274,7 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
   parse_options(m.p);
   m.c.qconst = 0.03;
   fill_distinct(m.f.V, 0.01);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double h = 1.0 * 0.1 + 0.5 * 0.1;
   for (int j = 2; j <= 3; ++j) {
     EXPECT_EQ(m.f.U(1, j), 0.03 / h);
@@ -290,7 +290,7 @@ TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
   make_tiny_model(m, 6, 6);
   still_water(m);
   set_sides(m, 1, 3, 1, 1);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
   EXPECT_EQ(m.b.hr0, h0);
   EXPECT_EQ(m.b.vr0, h0);
@@ -298,7 +298,7 @@ TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
 
   m.s.t = 0.1;
   m.f.F(m.g.im1, 3) = 0.9;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double hr = 1.0 * 0.1 + 0.9 * 0.1;
   EXPECT_EQ(m.b.hr0, h0);
   EXPECT_EQ(m.b.vr0, h0);
@@ -330,7 +330,7 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   m.f.F = m.f.Fn;
   fill_distinct(m.f.Un, 0.01);
   fill_distinct(m.f.Vn, 0.02);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
   const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
   const double c1 = std::sqrt(9.8100004196167 * (0.3 + (eta1 + eta2) / 2.0));

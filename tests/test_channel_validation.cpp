@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/geometry.hpp"
 #include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 #include "turbulence/turbulence.hpp"
 
 namespace tessola {
@@ -91,13 +91,13 @@ struct Channel {
     m.s.kemodel_code = s.kemodel == "k-epsilon" ? 1 : s.kemodel == "k-epsilon-anisotropic" ? 4 : 0;
     m.s.rough_code = s.rough ? 1 : 0;
     if (m.kepsilon_on()) initial_turbulence(m);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
   }
 
   void run() {
     for (;;) {
-      NEWCYC(m);
+      new_cycle(m);
       if (m.s.stop_run) break;
       if (!run_cycle(m)) break;
       for (int ij = 1; ij <= m.g.ncells; ++ij) {
@@ -269,10 +269,10 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
       if (n == steps - 200)
         for (int ij = 1; ij <= m.g.ncells; ++ij) k_before[ij] = f.k[ij];
       if (m.kepsilon_on()) {
-        CStress(m);
-        updateKEpsilon(m);
+        compute_stresses(m);
+        k_epsilon_step(m);
       } else {
-        RSM_STEP(m);
+        reynolds_stress_step(m);
       }
     }
     Profile p;

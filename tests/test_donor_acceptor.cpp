@@ -15,7 +15,7 @@
 #include "support/flume_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/FREE_SURFACE_DA.hpp"
+#include "surface/donor_acceptor_step.hpp"
 
 namespace tessola {
 namespace {
@@ -109,7 +109,7 @@ TEST(DonorAcceptor, FluxOfOneFace) {
     if (c.closed_face) m.g.AR(3, 2) = 0.0;
     m.f.tempU(3, 2) = c.u;
     const double before = water(m, false);
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     EXPECT_NEAR(m.f.F(id, 2), c.want_d, 1e-14);
     EXPECT_NEAR(m.f.F(ia, 2), c.want_a, 1e-14);
     EXPECT_EQ(m.f.F(iu, 2), c.Fu);
@@ -129,7 +129,7 @@ TEST(DonorAcceptor, SweepOrderAlternatesBetweenCycles) {
     m.f.F(3, 3) = 0.3;  // lost fluid earlier in the cycle; flags all 0
     m.f.tempU(3, 3) = 2.5;
     m.f.tempV(3, 3) = 2.5;  // each face asks for 0.25
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     const double first = 1.25, second = 1.05;
     EXPECT_NEAR(m.f.F(4, 3), ncyc % 2 ? first : second, 1e-14);
     EXPECT_NEAR(m.f.F(3, 4), ncyc % 2 ? second : first, 1e-14);
@@ -163,7 +163,7 @@ TEST(DonorAcceptor, ClosedBoxKeepsItsPoreWeightedWater) {
     for (int j = 2; j <= g.jm2; ++j)
       for (int i = 2; i <= g.im1; ++i) m.f.tempV(i, j) = 3.0 * (unit(rng) - 0.5);
     const double before = water(m, true);
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     EXPECT_NEAR(water(m, true), before, 1e-14 * before);
     for (int ij = 1; ij <= g.ncells; ++ij) EXPECT_GE(m.f.F[ij], 0.0) << ij;
     for (int i = 1; i <= g.imax; ++i) EXPECT_EQ(m.f.F(i, 1), 0.0);
@@ -197,13 +197,13 @@ TEST(DonorAcceptor, ConvectionChecksAndMargin) {
     m.f.tempU(c.i, c.j) = c.u;
     if (c.closed) m.g.AC(c.i, c.j) = 0.0;
     m.s.repeat_cycle = !c.repeat;  // the sweep clears it first
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     EXPECT_EQ(m.s.repeat_cycle, c.repeat);
   }
   Model m;
   setup(m, 8, 8);
   m.f.tempU(m.g.im1, m.g.jm1) = 1.0;  // cu = 0.01 m
-  DONOR_ACCEPTOR(m);
+  donor_acceptor(m);
   const double lim = double(0.39f);
   EXPECT_NEAR(m.s.vof_margin, ((lim * kDx - 0.01) / lim) * kDx, 1e-16);
 }
@@ -220,7 +220,7 @@ TEST(DonorAcceptor, PackColumnsStacksTheWaterOfEachColumn) {
   m.g.AC(4, 5) = 0.0;  // closed
   m.f.F(5, 6) = 0.75;  // above the packed rows: left alone
   const double before = water(m, false);
-  PACK_COLUMNS(m, 1, m.g.im1, 2, m.g.jm2);
+  pack_columns(m, 1, m.g.im1, 2, m.g.jm2);
   const double want3[] = {1.0, 0.75, 0.0, 0.0};
   for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(m.f.F(3, 2 + k), want3[k]) << k;
   EXPECT_DOUBLE_EQ(m.f.F(4, 2), 1.0);    // 0.7*dy of water fills the pores (0.5*dy) ...
@@ -252,7 +252,7 @@ TEST(DonorAcceptor, DivergenceCorrection) {
     m.g.AC(3, 3) = c.AC;
     if (c.n != 1.0) make_porous(m, 3, 3, c.n);
     m.f.tempU(3, 3) = 0.5;
-    DIV_CORRECTION(m, 2, m.g.im1, 2, m.g.jm1);
+    divergence_correction(m, 2, m.g.im1, 2, m.g.jm1);
     EXPECT_NEAR(m.f.F(3, 3), c.want, 1e-15);
   }
 }
@@ -266,7 +266,7 @@ TEST(DonorAcceptor, ElevationPath) {
     setup(m, 6, 7);
     const double H0 = on_face ? m.g.y[4] : 0.25;  // y(4) = 0.3 m
     m.b.H0 = H0;
-    for (int k = 0; k < 3; ++k) ADVANCE_ETA(m);
+    for (int k = 0; k < 3; ++k) advance_eta(m);
     for (int i = 2; i <= m.g.im1; ++i) {
       EXPECT_EQ(m.b.eta[i], 0.0);
       for (int j = 2; j <= m.g.jm1; ++j) {
@@ -295,7 +295,7 @@ TEST(DonorAcceptor, ElevationPath) {
     for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, j) = unit(rng);
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 2; i <= m.g.im2; ++i) m.f.U(i, j) = unit(rng) - 0.5, m.f.Un(i, j) = unit(rng);
-  ADVANCE_ETA(m);
+  advance_eta(m);
   double total = 0.0;
   for (int i = 2; i <= m.g.im1; ++i) total += m.b.eta[i] * m.g.delx[i];
   EXPECT_NEAR(total, 0.0, 1e-17);
@@ -311,7 +311,7 @@ TEST(DonorAcceptor, ElevationPath) {
     one.f.F(3, j) = one.f.F(4, j) = 1.0;
     one.f.U(3, j) = 0.3, one.f.Un(3, j) = 0.1;
   }
-  ADVANCE_ETA(one);
+  advance_eta(one);
   EXPECT_NEAR(one.b.eta[3], -0.006, 1e-15);
   EXPECT_EQ(one.b.eta[4], -one.b.eta[3]);
   EXPECT_EQ(one.b.eta[5], 0.0);
@@ -327,9 +327,9 @@ TEST(DonorAcceptor, ElevationFromFInvertsTheRebuild) {
   m.b.H0 = 0.33;
   const double eta[] = {0.0, 0.0, 0.012, -0.047, m.g.y[6] - 0.33, 0.2, -0.33, 0.0};
   for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = eta[i];
-  ADVANCE_ETA(m);  // at rest: rebuilds F only
+  advance_eta(m);  // at rest: rebuilds F only
   for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = 99.0;
-  ETA_FROM_F(m);
+  eta_from_f(m);
   for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.b.eta[i], eta[i], 1e-15) << i;
 }
 

@@ -1,4 +1,4 @@
-// FIELD_OUTPUT: the cycle line, the information records and the snapshot
+// field_output: the cycle line, the information records and the snapshot
 // file sets (layout, sampling window, timing, numbering) on a 5 x 4 mesh.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "common/binio.hpp"
 #include "input/read_case.hpp"
-#include "output/FIELD_OUTPUT.hpp"
+#include "output/field_output.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 
@@ -63,14 +63,14 @@ struct FieldOutput : ::testing::Test {
   }
   void snapshot_at(double t) {
     m.s.t = t;
-    FIELD_OUTPUT(m, 4);
+    field_output(m, 4);
   }
 };
 
 TEST_F(FieldOutput, CycleLineLayout) {
   m.s.iter = 12, m.s.t = 0.125, m.s.dtcode = "cx", m.s.dt_i = 3, m.s.dt_j = 2;
   m.s.delt = 0.005, m.s.ncyc = 25, m.s.vchgt = -2.5e-7;
-  FIELD_OUTPUT(m, 2);
+  field_output(m, 2);
   EXPECT_EQ(file("mesh_info.out"),
             "  iter =    12 time =  1.25000E-01 dtcx(   3,   2) =  5.00000E-03 cycle =     25"
             " vchgt = -2.50000E-07\n");
@@ -93,10 +93,10 @@ TEST_F(FieldOutput, InformationRecordsBeforeTheFirstPressureSolution) {
   m.f.k(3, 1) = 2.0;  // sqrt(2k) = 2
   for (int i = 1; i <= 5; ++i) m.b.eta[i] = 0.25 * i;
   m.s.t = 0.0, m.s.iter = 0, m.s.ncyc = 0;
-  FIELD_OUTPUT(m, 3);
+  field_output(m, 3);
   // A later call before a pressure solution finds the two files closed.
   m.s.t = 0.5, m.s.ncyc = 4;
-  FIELD_OUTPUT(m, 3);
+  field_output(m, 3);
   m.out.info_k.close();
   m.out.eta_file.close();
 
@@ -118,14 +118,14 @@ TEST_F(FieldOutput, InformationRecordsOutsideTheOutputTimesOnlyMarkTheLog) {
   m.out.obs_info.open("obs_info.out");
   for (double t : {0.2 - 2.0e-6, 0.4 + 2.0e-6}) {
     m.s.t = t;
-    FIELD_OUTPUT(m, 3);
+    field_output(m, 3);
   }
   m.out.obs_info.flush();
   EXPECT_EQ(file("mesh_info.out"), "\n\n");
   EXPECT_EQ(file("obs_info.out"), "");
   // Within emf of the first output time the records are written.
   m.s.t = 0.2 - 0.5e-6;
-  FIELD_OUTPUT(m, 3);
+  field_output(m, 3);
   m.out.obs_info.flush();
   EXPECT_NE(file("obs_info.out"), "");
 }
@@ -280,7 +280,7 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
 }
 
 TEST_F(FieldOutput, UnknownModeIsRefused) {
-  EXPECT_THROW(FIELD_OUTPUT(m, 5), std::invalid_argument);
+  EXPECT_THROW(field_output(m, 5), std::invalid_argument);
 }
 
 }  // namespace

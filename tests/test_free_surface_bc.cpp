@@ -64,7 +64,7 @@ TEST(FreeSurfaceBc, SurfaceCellWithEmptyLeftAndFullRight) {
   m.g.AT(5, 4) = 0.5;
   m.g.AT(4, 4) = 0.8;
   const RField U0 = m.f.U, V0 = m.f.V;
-  FREE_SURFACE_BC(m, kBcAfterAdvection);
+  apply_free_surface_rules(m, kBcAfterAdvection);
   EXPECT_EQ(m.f.V(4, 4), V0(5, 4) * 0.5 / 0.8);
   // The left face continues the flux of the right face and takes what the
   // top and bottom faces leave over.
@@ -94,7 +94,7 @@ TEST(FreeSurfaceBc, SkipRulesApplyOnlyAfterAFreeSurfaceStep) {
     flag(m, 4, 5, 2, c.nfn_north);
     flag(m, 4, 3, 2, 0);
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.V(4, 4), c.top_face ? V0(5, 4) : V0(4, 4));
     EXPECT_EQ(m.f.V(4, 3), c.bottom_face ? V0(5, 3) : V0(4, 3));
     if (c.left_face)
@@ -134,7 +134,7 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
           m.f.U(4, 4) = m.f.U(3, 4) * 0.6 / 0.9;
       }
       const RField U0 = m.f.U, V0 = m.f.V;
-      FREE_SURFACE_BC(m, kBcAfterAdvection);
+      apply_free_surface_rules(m, kBcAfterAdvection);
       EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
       if (balanced) {
         if (c.ei == 3) {
@@ -197,7 +197,7 @@ TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
     m.f.V(4, 3) = v_below;
     flag(m, 4, 4, 3, 3);  // fluid below
     flag(m, 4, 5, 6, 6);
-    FREE_SURFACE_BC(m, kBcAfterAdvection);
+    apply_free_surface_rules(m, kBcAfterAdvection);
     EXPECT_NEAR(m.f.V(4, 4), c.expected, 1e-12);
   }
 }
@@ -236,7 +236,7 @@ TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
     m.f.Ep(c.ci, c.cj) = 0.2;
     m.f.NuT(c.ci, c.cj) = 0.1;
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     for (Face f : c.zeroed)
       EXPECT_EQ(f.is_u ? m.f.U(f.i, f.j) : m.f.V(f.i, f.j), 0.0) << f.is_u << f.i << f.j;
     for (Face f : c.kept)
@@ -282,7 +282,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     }
     m.f.k(4, 4) = 9.0, m.f.Ep(4, 4) = 8.0, m.f.NuT(4, 4) = 7.0;
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.U(4, 4), 0.4 * 0.5 / 0.8);
     EXPECT_EQ(m.f.U(3, 4), U0(3, 4));
     EXPECT_EQ(m.f.V(4, 4), 0.2);
@@ -335,7 +335,7 @@ TEST(FreeSurfaceBc, FreshlyWettedJetTipDoesNotTurnItsInflowDownwards) {
     m.f.V(5, 4) = m.f.V(3, 4) = -0.05;
     m.f.Un = m.f.U;
     m.f.Vn = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
     if (fresh) {
       EXPECT_EQ(m.f.U(4, 4), 2.0);
@@ -367,7 +367,7 @@ TEST(FreeSurfaceBc, NewIsolatedDropFollowsItsDonor) {
     m.f.V(4, 4) = c.vc, m.f.V(4, 3) = c.vs, m.f.U(4, 4) = c.uc;
     m.g.AR(4, 4) = 0.5, m.g.AT(4, 4) = 0.25;
     m.f.k(c.di, c.dj) = 0.6, m.f.Ep(c.di, c.dj) = 0.5, m.f.NuT(c.di, c.dj) = 0.4;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (c.u_set) {
       EXPECT_EQ(m.f.U(4, 4), m.f.Un(c.di, c.dj) * 1.0 / 0.5);
     } else {
@@ -402,7 +402,7 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
       m.f.Ep[ij] = 0.01 * ij;
       m.f.NuT[ij] = 0.001 * ij;
     }
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (c.di != 0) {
       EXPECT_EQ(m.f.k(4, 4), m.f.k(c.di, c.dj));
       EXPECT_EQ(m.f.Ep(4, 4), m.f.Ep(c.di, c.dj));
@@ -427,7 +427,7 @@ TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 2, 4, 3, 6);
     m.f.k(2, 3) = 0.7, m.f.Ep(2, 3) = 0.1;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.V(1, 4), m.f.V(2, 4));
     EXPECT_EQ(m.f.V(1, 3), m.f.V(2, 3));
     EXPECT_EQ(m.f.k(2, 4), kl == 5 ? 0.0 : 0.7);
@@ -445,7 +445,7 @@ TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
     flag(m, 2, 4, 2, 2);
     flag(m, 1, 4, 6, 6);
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (donor)
       EXPECT_EQ(m.f.U(1, 4), U0(1, 4));
     else
@@ -514,8 +514,8 @@ TEST(FreeSurfaceBc, RightGeneratingRunSweepsInMirrorImage) {
   right.f.ACn = right.g.AC;  // the paddle stage's copy: a paddle that never entered the mesh
   const RField U0 = left.f.U;
 
-  FREE_SURFACE_BC(left, kBcAfterVof);
-  FREE_SURFACE_BC(right, kBcAfterVof);
+  apply_free_surface_rules(left, kBcAfterVof);
+  apply_free_surface_rules(right, kBcAfterVof);
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i < n; ++i) {
       SCOPED_TRACE(testing::Message() << "face (" << i << "," << j << ")");

@@ -1,4 +1,4 @@
-// updateKEpsilon on a tiny model: the cells that take fixed values (closed, empty, next to a
+// k_epsilon_step on a tiny model: the cells that take fixed values (closed, empty, next to a
 // wall, porous next to a wall, no start-of-cycle k), the coefficient of each model with the
 // limiter, the decay of a uniform field, and the copies into the boundary ring.
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "model/options.hpp"
-#include "stencil/CCalcFricVel.hpp"
 #include "support/tiny_model.hpp"
 #include "turbulence/turbulence.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 namespace {
@@ -63,7 +63,7 @@ bool finite_and_nonnegative(const Model& m) {
 TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
   for (int code : {1, 4}) {
     KeModel s(code);
-    updateKEpsilon(s.m);
+    k_epsilon_step(s.m);
     const double dt = s.m.s.delt, k0 = 1e-4, e0 = 1e-5;
     const double e = e0 / (1.0 + dt * s.m.c.C2e * e0 / k0);
     const double k = k0 + dt * (-e);
@@ -86,7 +86,7 @@ TEST(KEpsilon, LimiterDampsSmallEddyViscosities) {
   EXPECT_NEAR(s.limited(1e-3 * E * nu), 1e-6 * E * nu, 1e-9 * E * nu);
   // The kernel applies it: a weak field gives a damped viscosity.
   for (int ij = 1; ij <= s.m.g.ncells; ++ij) s.m.f.kn[ij] = s.m.f.k[ij] = 1e-8;
-  updateKEpsilon(s.m);
+  k_epsilon_step(s.m);
   const double raw = kCmu * s.m.f.k(3, 3) * s.m.f.k(3, 3) / s.m.f.Ep(3, 3);
   EXPECT_LT(s.m.f.NuT(3, 3), 0.5 * raw);
 }
@@ -99,7 +99,7 @@ TEST(KEpsilon, ClosedEmptyAndWallCells) {
   m.f.nf(5, 4) = 6;     // empty
   m.f.U.fill(0.0), m.f.V.fill(0.0);
   m.f.V(6, 2) = m.f.V(6, 1) = 0.2;  // flow along the right wall in the lowest row
-  updateKEpsilon(m);
+  k_epsilon_step(m);
   EXPECT_EQ(m.f.k(4, 3), 0.0);
   EXPECT_EQ(m.f.Ep(4, 3), 0.0);
   EXPECT_EQ(m.f.NuT(4, 3), 0.0);
@@ -112,7 +112,7 @@ TEST(KEpsilon, ClosedEmptyAndWallCells) {
   EXPECT_DOUBLE_EQ(m.f.Ep(2, 3), kCmu * m.f.k(2, 3) * m.f.k(2, 3) / (0.1 * nu));
   // Flow along the right wall: the log law with the centre velocity (0.2 + 0.2)/2.
   const double d = 0.5 * kDx;
-  const double us = CCalcFricVel(false, 9.0, 0.2, d, nu, 0.41, 0.0);  // normal (-1, 0)
+  const double us = friction_velocity(false, 9.0, 0.2, d, nu, 0.41, 0.0);  // normal (-1, 0)
   EXPECT_DOUBLE_EQ(m.f.k(6, 2), us * us / std::sqrt(kCmu));
   EXPECT_DOUBLE_EQ(m.f.Ep(6, 2), std::fabs(us * us * us) / (0.41 * d));
   EXPECT_TRUE(finite_and_nonnegative(m));
@@ -157,10 +157,10 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
       f.Ep(i, j) = f.Epn(i, j) = eps_of(y);
       f.NuT(i, j) = f.NuTn(i, j) = kappa * us * y;
     }
-  CStress(m);
+  compute_stresses(m);
   for (int j = 3; j <= 14; ++j)
     EXPECT_NEAR(f.tauxyturb(2, j) / (rho * us * us), 1.0, 0.03) << "corner above row " << j;
-  updateKEpsilon(m);
+  k_epsilon_step(m);
   const double dt = m.s.delt;
   for (int j = 4; j <= 12; ++j) {
     const double y = height(j), eps = eps_of(y);
@@ -198,7 +198,7 @@ TEST(KEpsilon, PorousWallCellAndFloor) {
   m.g.matid(2, 4) = 2;
   m.g.Porosity(2, 4) = 0.4;
   m.f.kn(4, 4) = m.f.k(4, 4) = 0.0;
-  updateKEpsilon(m);
+  k_epsilon_step(m);
   EXPECT_EQ(m.f.k(2, 4), 0.0);
   EXPECT_EQ(m.f.Ep(2, 4), 0.0);
   EXPECT_EQ(m.f.NuT(2, 4), 0.0);
@@ -217,7 +217,7 @@ TEST(KEpsilon, BoundaryRingCopies) {
     m.f.kn(2, 3) = m.f.k(2, 3) = 2e-4;
     m.f.kn(3, 3) = m.f.k(3, 3) = 3e-4;
     m.f.k(1, 3) = 9.0;  // what the ring held
-    updateKEpsilon(m);
+    k_epsilon_step(m);
     EXPECT_TRUE(finite_and_nonnegative(m));
     if (kl == 6) {
       EXPECT_EQ(m.f.k(1, 3), 9.0);

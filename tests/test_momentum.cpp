@@ -1,7 +1,7 @@
 // The explicit momentum step on tiny models: the derivative rules, both advection schemes
 // (donor cell and centred blending, the flux-form sweeps and their order, the free-surface
 // fix-up), the empty-face mask, the pressure-side exceptions, the porous scaling, the
-// boundary values of the work copies and the whole stage with C1stStep.
+// boundary values of the work copies and the whole stage with explicit_momentum_terms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "momentum/momentum_step.hpp"
 #include "support/tiny_model.hpp"
 
 namespace tessola {
@@ -46,14 +46,14 @@ void stretch(Model& m) {
   }
 }
 
-// The start of the momentum step without C1stStep: U = Un, V = Vn, then one scheme.
+// The start of the momentum step without explicit_momentum_terms: U = Un, V = Vn, then one scheme.
 void advect(Model& m, MomentumWork& mw, bool conserve) {
   m.f.U = m.f.Un;
   m.f.V = m.f.Vn;
   if (conserve)
-    ADVECT_MOM_FLUX(m, mw);
+    advect_momentum_conservative(m, mw);
   else
-    ADVECT_MOM_NC(m);
+    advect_momentum_nonconservative(m);
 }
 
 // ---------------------------------------------------------------- derivatives
@@ -124,7 +124,7 @@ TEST(MomDerivs, IntrinsicDerivativesAndTheirSwitches) {
         m.f.V(i, j) = 2.0 * i * i + j * j;
       }
     c.change(m);
-    const MomDerivs d = MOM_DERIVS(m, m.f.U, m.f.V, 3, 3);
+    const MomDerivs d = momentum_derivatives(m, m.f.U, m.f.V, 3, 3);
     const double tol = 1e-9;
     EXPECT_NEAR(d.du_r, c.want.du_r, tol);
     EXPECT_NEAR(d.du_l, c.want.du_l, tol);
@@ -497,7 +497,7 @@ TEST(MomWorkBc, SideRules) {
       vw[ij] = -0.02 * ij + 0.1;
     }
     const RField u0 = uw, v0 = vw;
-    MOM_WORK_BC(m, uw, vw);
+    work_array_boundaries(m, uw, vw);
     c.check(m, uw, vw, u0, v0);
   }
 }
@@ -512,7 +512,7 @@ TEST_P(BothSchemes, StageStartsFromUnAndAddsGravity) {
   m.f.U.fill(123.0);  // left over from the previous cycle
   m.f.V.fill(-7.0);
   KernelState ks;
-  MOMENTUM_EXPLICIT(m, mw, ks);
+  momentum_step(m, mw, ks);
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 2; i <= m.g.im1; ++i) {
       SCOPED_TRACE(testing::Message() << "(" << i << ", " << j << ")");

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "driver/newcyc.hpp"
 #include "support/tiny_model.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola {
 namespace {
@@ -23,7 +23,7 @@ struct NewcycModel : ::testing::Test {
   int run() {
     int calls = 0;
     while (!m.s.stop_run && calls < 1000) {
-      NEWCYC(m);
+      new_cycle(m);
       ++calls;
     }
     return calls;
@@ -51,7 +51,7 @@ TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
 TEST_F(NewcycModel, StartOfCycleCopiesKeepTheVelocities) {
   m.s.TWFIN = 10.0;
   m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = 3, m.f.k[7] = 0.1;
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_EQ(m.f.Un[7], 1.5);
   EXPECT_EQ(m.f.Vn[7], -2.0);
   EXPECT_EQ(m.f.U[7], 1.5);
@@ -73,7 +73,7 @@ TEST_F(NewcycModel, RepeatedCycleTakesNoCopies) {
   m.f.Un[7] = 0.5;
   m.f.F[7] = 0.3;
   m.f.Fn[7] = 0.9;
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_EQ(m.f.Un[7], 0.5);  // no copy taken
   EXPECT_EQ(m.f.U[7], 0.0);   // the undone cycle's fields are restored
   EXPECT_EQ(m.f.F[7], 0.9);
@@ -86,12 +86,12 @@ TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {
   m.p.TWFIN = 10.0;
   start_run_values(m);
   m.s.delt = m.c.dtmin;
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_FALSE(m.s.stop_run);
   const double t = m.s.t;
   EXPECT_EQ(m.s.TWFIN, double(0.999f) * t);
   EXPECT_EQ(m.p.TWFIN, 10.0);  // the case key is not rewritten
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_TRUE(m.s.stop_run);
   EXPECT_EQ(m.s.t, t);
   EXPECT_EQ(m.s.ncyc, 1);
@@ -100,7 +100,7 @@ TEST_F(NewcycModel, StepAtDtminEndsTheRunAtTheNextStep) {
 TEST_F(NewcycModel, RepeatedNonConvergenceKillsTheRun) {
   m.s.TWFIN = 10.0;
   m.s.nonconv_count = 5;
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_TRUE(m.s.stop_run);
   EXPECT_EQ(m.s.ncyc, 1);
   EXPECT_NE(out.str().find("Kill TESSOLA terminated prematurely in NEWCYC on "), std::string::npos);
@@ -113,11 +113,11 @@ TEST_F(NewcycModel, TopOfTypeSevenSwitchesViscosityAndWall) {
   m.p.H0 = 0.3;
   start_run_values(m);
   m.s.t = 0.2;
-  NEWCYC(m);
+  new_cycle(m);
   EXPECT_EQ(m.s.XNU, 0.0);
   EXPECT_EQ(m.c.xmu, 0.0);
   EXPECT_EQ(m.s.KT, 7);
-  NEWCYC(m);  // t = 0.45 > H0
+  new_cycle(m);  // t = 0.45 > H0
   EXPECT_EQ(m.s.KT, 1);
   // The case keys keep the values read from the case.
   EXPECT_EQ(m.p.KT, 7);

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "support/flume_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -87,12 +87,12 @@ TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = 0.0;
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     m.f.U[ij] = c.Udt / m.s.delt;
     v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.s.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[ij], c.expected, 1e-15);
     // The donor loses in its pore volume what the clear acceptor gains.
     const double w = c.porosity < 1.0 ? c.porosity : c.ac;
@@ -152,7 +152,7 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     v.xnorm.fill(0.0);
     v.ynorm.fill(0.0);
     v.xnorm[C] = -1.0;
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     f.U[W] = c.left_dt / m.s.delt;
     f.U[C] = c.right_dt / m.s.delt;
     for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.s.delt;
@@ -161,7 +161,7 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     v.fadv[C] = c.held;
     v.sweep = c.sweep;
     const double before = (v.fadv[W] + v.fadv[C] + v.fadv[E]) * 0.01;
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[W], c.flux_left, 1e-15);
     EXPECT_NEAR(v.vflux[C], c.flux_right, 1e-15);
     EXPECT_GE(v.fadv[C], -1e-15);
@@ -323,7 +323,7 @@ TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
     StripModel strip;
     Model& m = strip.m;
     test::fill_rows(m, 3);
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     m.g.porous_model = 2;
     if (c.porous_i) {
       m.g.matid(c.porous_i, 3) = 2;
@@ -331,7 +331,7 @@ TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
     }
     m.s.delt = 0.005;
     m.f.U(3, 3) = c.Udt / m.s.delt;
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     EXPECT_EQ(m.s.repeat_cycle, c.repeat);
   }
 }

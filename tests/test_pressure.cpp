@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
-#include "stencil/poridx.hpp"
-#include "stencil/pressure_kernels.hpp"
+#include "boundary/boundary_conditions.hpp"
+#include "model/face_materials.hpp"
+#include "pressure/assembly.hpp"
+#include "pressure/pressure_step.hpp"
+#include "pressure/velocity_correction.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 
@@ -81,7 +81,7 @@ void check_rows(const std::vector<RowCase>& cases,
   }
 }
 
-TEST(CPressure, RowsOfTheSystem) {
+TEST(assemble_pressure, RowsOfTheSystem) {
   const double a = kA;
   const std::vector<RowCase> cases = {
       {"full cell", [](Model&) {}, 3, 3, {4 * a, -a, -a, -a, -a, 0}},
@@ -107,7 +107,7 @@ TEST(CPressure, RowsOfTheSystem) {
        {1, 0, 0, 0, 0, 0}},
       {"closed cell", [](Model& m) { m.g.AC(3, 3) = 0.0; }, 3, 3, {1, 0, 0, 0, 0, 0}},
       {"porous right face",
-       [](Model& m) { m.f.poridx(3, 3) = pack_poridx(0, 1, 0, 0); },
+       [](Model& m) { m.f.face_materials(3, 3) = pack_face_materials(0, 1, 0, 0); },
        3,
        3,
        {3 * a + a / 3.775, -a / 3.775, -a, -a, -a, 0}},
@@ -166,10 +166,10 @@ TEST(CPressure, RowsOfTheSystem) {
        {4 * a, -a, -a, -a, 0, 40 * a}},
       {"corner with walls", [](Model&) {}, 2, 2, {2 * a, -a, 0, -a, 0, 0}},
   };
-  check_rows(cases, [](Model& m, PressureSystem& ps) { CPressure(m, ps); });
+  check_rows(cases, [](Model& m, PressureSystem& ps) { assemble_pressure(m, ps); });
 }
 
-TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
+TEST(assemble_pressure, SetsTheGaugePressureOfInteriorCells) {
   Model m;
   full_tank(m);
   m.p.PSAT = 5.0;
@@ -177,7 +177,7 @@ TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
   m.f.p.fill(-1.0);
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
-  CPressure(m, ps);
+  assemble_pressure(m, ps);
   for (int j = 1; j <= m.g.jmax; ++j)
     for (int i = 1; i <= m.g.imax; ++i) {
       const bool interior = i >= 2 && i <= m.g.im1 && j >= 2 && j <= m.g.jm1;
@@ -185,7 +185,7 @@ TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
     }
 }
 
-TEST(CPressureSOIL, StorageAndHeadInSoilRows) {
+TEST(assemble_pressure_soil, StorageAndHeadInSoilRows) {
   const double a = kA;
   // KW = 1e-4, half saturated, pn = 2000: beta = 1/KW + 0.5/2000.
   auto soil = [](Model& m) {
@@ -233,7 +233,7 @@ TEST(CPressureSOIL, StorageAndHeadInSoilRows) {
        2,
        {1, 0, 0, 0, 0, 0}},
   };
-  check_rows(cases, [](Model& m, PressureSystem& ps) { CPressureSOIL(m, ps); });
+  check_rows(cases, [](Model& m, PressureSystem& ps) { assemble_pressure_soil(m, ps); });
 }
 
 // A tank with some variety: water up to row 3 with a partly filled row 4, a closed cell, a
@@ -243,7 +243,7 @@ void varied_tank(Model& m) {
   for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 4) = 0.1 * i;
   m.f.F(5, 4) = 0.0;
   m.g.AC(4, 3) = 0.0;
-  m.f.poridx(3, 2) = pack_poridx(1, 1, 1, 0);
+  m.f.face_materials(3, 2) = pack_face_materials(1, 1, 1, 0);
   for (int ij = 1; ij <= m.g.ncells; ++ij) {
     m.f.U[ij] = 0.01 * (ij % 7) - 0.03;
     m.f.V[ij] = 0.02 * (ij % 5) - 0.04;
@@ -252,7 +252,7 @@ void varied_tank(Model& m) {
   for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.ACn[ij] = m.g.AC[ij];
 }
 
-TEST(CPressurePaddle, EqualsThePlainSystemWhenNothingMoves) {
+TEST(assemble_pressure_paddle, EqualsThePlainSystemWhenNothingMoves) {
   Model plain, paddle;
   varied_tank(plain);
   varied_tank(paddle);
@@ -261,8 +261,8 @@ TEST(CPressurePaddle, EqualsThePlainSystemWhenNothingMoves) {
   PressureSystem a, b;
   a.allocate(6, 5);
   b.allocate(6, 5);
-  CPressure(plain, a);
-  CPressurePaddle(paddle, b);
+  assemble_pressure(plain, a);
+  assemble_pressure_paddle(paddle, b);
   for (int k = 1; k <= plain.g.im2 * plain.g.jm2; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(a.pdiag[k], b.pdiag[k]);
@@ -274,7 +274,7 @@ TEST(CPressurePaddle, EqualsThePlainSystemWhenNothingMoves) {
   }
 }
 
-TEST(CPressurePaddle, SweptVolumeOfACellThePaddleFaceCrosses) {
+TEST(assemble_pressure_paddle, SweptVolumeOfACellThePaddleFaceCrosses) {
   Model m;
   full_tank(m);
   m.f.ACn.allocate(6, 5, 1.0);
@@ -286,7 +286,7 @@ TEST(CPressurePaddle, SweptVolumeOfACellThePaddleFaceCrosses) {
   m.f.U(4, 2) = 1.0;
   PressureSystem ps;
   ps.allocate(6, 5);
-  CPressurePaddle(m, ps);
+  assemble_pressure_paddle(m, ps);
   // div = (1*0 - 0*0)/0.1 - (1 - 0)/0.1*0.4 = -4; prhs = -0.01*div/0.01.
   EXPECT_DOUBLE_EQ(row_of(m, ps, 3, 3).rhs, 4.0);
   EXPECT_EQ(row_of(m, ps, 4, 2).rhs, 0.0);
@@ -300,7 +300,7 @@ TEST(PressureGhosts, SidesOfFixedPressureAndZeroGradient) {
     for (int i = 1; i <= 6; ++i) p(i, j) = 10.0 * i + j;
   const SideTable pbc = {0.0, 1.0, 2.0, 3.0, 4.0};
 
-  PRESSURE_GHOSTS(5, 4, 1.0, 1.0, 1.0, 1.0, pbc, p);
+  pressure_ghosts(5, 4, 1.0, 1.0, 1.0, 1.0, pbc, p);
   for (int i = 2; i <= 5; ++i) {
     EXPECT_EQ(p(i, 1), 1.0);
     EXPECT_EQ(p(i, 5), 2.0);
@@ -311,7 +311,7 @@ TEST(PressureGhosts, SidesOfFixedPressureAndZeroGradient) {
   }
   EXPECT_EQ(p(3, 3), 33.0);
 
-  PRESSURE_GHOSTS(5, 4, 0.0, 0.0, 0.0, 0.0, pbc, p);
+  pressure_ghosts(5, 4, 0.0, 0.0, 0.0, 0.0, pbc, p);
   EXPECT_EQ(p(3, 1), 32.0);
   EXPECT_EQ(p(3, 5), 34.0);
   EXPECT_EQ(p(1, 3), 23.0);
@@ -360,7 +360,7 @@ void periodic_channel(Model& m) {
   m.s.t = 0.01;
   test::fill_rows(m, 4);
   m.s.iter = 0;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
 }
 
 // Net outflow of cell (i, j) through its four faces.
@@ -376,7 +376,7 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
   periodic_channel(m);
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
-  CPressure(m, ps);
+  assemble_pressure(m, ps);
   const RowWrap wrap = fold_periodic_columns(m, ps);
   const int nx = m.g.im2;  // 8: columns 2..9, column 9 is the copy of column 2
   ASSERT_NE(wrap.c, nullptr);
@@ -403,14 +403,14 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
       want[(j - 2) * nx + (i - 2)] = std::cos(2.0 * std::numbers::pi * (i - 2) / 7.0) + 0.5 * j;
   const FivePointMatrix A{
       ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, m.g.jm2, &wrap};
-  MATVEC5(A, want.data(), b.data());
+  matvec5(A, want.data(), b.data());
   std::vector<double> D(n), r(n), z(n), pd(n);
   ps.pfill.fill(0.0);  // the pressure step clears the fill-in before every solve
   int nit = 1000;
   CgMeasures mz;
   std::ostringstream out;
-  CG_SOLVE(A, {D.data(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()}, x.data(), b.data(),
-           {r.data(), z.data(), pd.data()}, nit, 1e-13, mz, out);
+  solve_iccg(A, {D.data(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()}, x.data(),
+             b.data(), {r.data(), z.data(), pd.data()}, nit, 1e-13, mz, out);
   EXPECT_LT(nit, 1000);
   for (int k = 0; k < n; ++k) EXPECT_NEAR(x[k], want[k], 1e-9) << k;
 }
@@ -430,11 +430,11 @@ TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
       m.f.U(i, j) = 0.3 * std::sin(2.0 * std::numbers::pi * (i - 2) / 7.0 + j);
       m.f.V(i, j) = m.s.delt * m.p.GY;
     }
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   PressureSystem ps;
-  PRESSURE_STEP(m, ps);
-  VELOCITY_CORRECTION(m);
-  BC_APPLY(m, kBcPlain);
+  pressure_step(m, ps);
+  velocity_correction(m);
+  apply_boundary_conditions(m, kBcPlain);
 
   EXPECT_GT(m.s.iter, 0);
   EXPECT_FALSE(m.s.stop_run);
@@ -461,7 +461,7 @@ void kicked_tank(Model& m) {
   test::fill_rows(m, 3);
   for (int j = 2; j <= 3; ++j)
     for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
 }
 
 TEST(PressureStep, IterationLimitOfTheCase) {
@@ -473,7 +473,7 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     std::ostringstream out;
     m.console = &out;
     PressureSystem ps;
-    PRESSURE_STEP(m, ps);
+    pressure_step(m, ps);
     needed = m.s.iter;
   }
   ASSERT_GT(needed, 1);
@@ -485,9 +485,9 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     std::ostringstream out;
     m.console = &out;
     PressureSystem ps;
-    const PressureSolve solve = PRESSURE_STEP(m, ps);
-    VELOCITY_CORRECTION(m);
-    BC_APPLY(m, kBcPlain);
+    const PressureSolve solve = pressure_step(m, ps);
+    velocity_correction(m);
+    apply_boundary_conditions(m, kBcPlain);
     const bool over = needed > limit;
     EXPECT_EQ(solve.over_limit, over);
     EXPECT_EQ(solve.nit, m.s.iter);

@@ -14,7 +14,7 @@
 #include "common/binio.hpp"
 #include "common/format.hpp"
 #include "input/read_case.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
@@ -427,11 +427,11 @@ TEST_F(Records, FluidVolumeWeightsPorousCellsAndSkipsThePeriodicColumn) {
 TEST_F(Records, NewCycleRecordsKeepTheVolumeAtTimeZeroAndLogTheCycle) {
   test::fill_rows(m, 2);
   at(0.0, 0);
-  NEWCYC_RECORDS(m);
+  write_cycle_records(m);
   EXPECT_NEAR(m.out.volume0, 0.03, 1e-15);
   test::fill_rows(m, 3);
   at(0.05, 3);
-  NEWCYC_RECORDS(m);
+  write_cycle_records(m);
   EXPECT_NEAR(m.out.volume0, 0.03, 1e-15);  // only t = 0 sets it
   // Per call: the cycle line, then the empty line of the information records.
   const std::string log = file("mesh_info.out");

@@ -1,5 +1,5 @@
-// RSM_STEP on tiny models: the wall-function values and the log-law iteration, the floor
-// values of a cell with nothing to transport, empty and closed cells, the return to isotropy
+// reynolds_stress_step on tiny models: the wall-function values and the log-law iteration, the
+// floor values of a cell with nothing to transport, empty and closed cells, the return to isotropy
 // of a uniform field, the surface cells' copies along their fluid side, the boundary ring;
 // and the cycle running the step without a k-epsilon model.
 #include <gtest/gtest.h>
@@ -8,17 +8,17 @@
 #include <cmath>
 #include <sstream>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "model/field_table.hpp"
 #include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 
 namespace tessola {
 namespace {
@@ -144,7 +144,7 @@ TEST(RsmWallFunction, WallCellsTakeTheEquilibriumLayerValues) {
     Fields& f = r.m.f;
     for (int ij = 1; ij <= r.m.g.ncells; ++ij) (c.side ? f.V : f.U)[ij] = c.ut;
     f.NuT.fill(7e-5);
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const double d = c.side ? kDx / 2 : kDy / 2;
     double k, ep;
     if (std::fabs(c.ut) > 1e-6) {
@@ -178,7 +178,7 @@ TEST(RsmWallFunction, CutCellsChooseTheWallByTheirOpenFaces) {
     RField& faces = side ? g.AT : g.AR;
     faces[c] = faces[side ? c - g.imax : c - 1] = 0.3;
     r.m.f.U.fill(0.2);  // along the bottom
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const Six s = six(r.m, 4, 4);
     if (side) {
       EXPECT_EQ(s.k, double(1.25e-5f));  // no flow along a side wall
@@ -204,7 +204,7 @@ TEST(RsmStep, EmptyClosedAndUnstartedCells) {
   f.NuT[empty] = 3e-5;
   f.kn[fresh] = 0.0;
   f.Epn[fresh] = 0.0;
-  RSM_STEP(r.m);
+  reynolds_stress_step(r.m);
   expect_same(six(r.m, 3, 4), Six{0, 0, 0, 0, 0, 0});
   EXPECT_EQ(f.NuT[empty], 0.0);  // a stale one would set the time step of the whole run
   EXPECT_EQ(f.uu[closed], 42.0);
@@ -237,7 +237,7 @@ TEST(RsmStep, UniformFieldReturnsToIsotropy) {
     const double decay = 1.0 - 1.5 * en / kn * dt;
     const std::array<double, 4> b0 = {f.uun[c] - t * kn, f.vvn[c] - t * kn, f.wwn[c] - t * kn,
                                       f.uvn[c]};
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const std::array<double, 4> b1 = {f.uu[c] - t * f.k[c], f.vv[c] - t * f.k[c],
                                       f.ww[c] - t * f.k[c], f.uv[c]};
     for (int q = 0; q < 4; ++q) ASSERT_NEAR(b1[q], decay * b0[q], 1e-8 * kn) << n << " " << q;
@@ -265,7 +265,7 @@ TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
     f.ww[ij] = f.wwn[ij] = 2e-4;
     f.uv[ij] = f.uvn[ij] = -0.5e-4;
   }
-  RSM_STEP(r.m);
+  reynolds_stress_step(r.m);
   for (int j = 2; j <= r.m.g.jm1; ++j)
     for (int i = 2; i <= r.m.g.im1; ++i) {
       const int c = r.m.g.ij(i, j);
@@ -322,7 +322,7 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
       f.uu[q] = f.uun[q] = f.vv[q] = f.vvn[q] = f.ww[q] = f.wwn[q] = f.uv[q] = f.uvn[q] = 0.0;
       f.k[q] = f.kn[q] = 0.0;
     }
-    RSM_STEP(m);
+    reynolds_stress_step(m);
     ASSERT_EQ(m.s.rsm_substeps, 1);
     const int mid = m.g.ij(i, j);
     const double en = f.Epn[mid], dt = m.s.delt;
@@ -367,7 +367,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
   const int mid = m.g.ij(i, j);
   for (int cycle = 0; cycle < 20; ++cycle) {
     SCOPED_TRACE(cycle);
-    RSM_STEP(m);
+    reynolds_stress_step(m);
     ASSERT_GT(m.s.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
     ASSERT_TRUE(std::isfinite(f.k[mid]));
     // The corners keep their start and feed the middle through the cross terms as it
@@ -393,7 +393,7 @@ TEST(RsmStep, LongStepsAreTakenInSubSteps) {
   const int c = r.m.g.ij(3, 3);
   const double t = double(2.0f / 3.0f);
   const double b0 = f.uun[c] - t * f.kn[c], uvn = f.uvn[c], kn = f.kn[c];
-  RSM_STEP(r.m);
+  reynolds_stress_step(r.m);
   EXPECT_GE(r.m.s.rsm_substeps, 8);
   const double b1 = f.uu[c] - t * f.k[c];
   EXPECT_GT(b1, 0.0);
@@ -452,8 +452,8 @@ TEST(RsmSurfaceCells, CopyAlongTheFluidSide) {
       }
     }
     a.m.f.nf(ci, cj) = cs.flag;
-    RSM_STEP(a.m);
-    RSM_STEP(b.m);
+    reynolds_stress_step(a.m);
+    reynolds_stress_step(b.m);
     const Six got = six(a.m, ci, cj);
     if (cs.source < 4) {
       expect_same(got, six(a.m, ci + di[cs.source], cj + dj[cs.source]));
@@ -496,7 +496,7 @@ TEST(RsmStep, BoundaryRingCopies) {
     for (int j = 1; j <= g.jmax; ++j)
       for (int i = 1; i <= g.imax; ++i) f.U(i, j) = 0.02 * j + 0.01 * i;
     for (int j = 1; j <= g.jmax; ++j) f.k(1, j) = 99.0;  // the generating side's own
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     for (int j = 2; j <= g.jm1; ++j) {
       SCOPED_TRACE(j);
       if (c.kl == 4) {
@@ -542,10 +542,10 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
     test::fill_rows(m, 5);
     for (int ij = 1; ij <= m.g.ncells; ++ij)
       if (m.f.F[ij] > 0) m.f.U[ij] = m.f.Un[ij] = 0.2;
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
     for (;;) {
-      NEWCYC(m);
+      new_cycle(m);
       if (m.s.stop_run) break;
       ASSERT_TRUE(run_cycle(m));
     }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/format.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "support/dam_break.hpp"
 #include "support/mesh_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola {
 namespace {
@@ -129,7 +129,7 @@ struct Sloshing {
     };
     sample();
     for (;;) {
-      NEWCYC(m);
+      new_cycle(m);
       if (m.s.stop_run) break;
       if (!run_cycle(m)) break;
       sample();

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "stencil/StencilLoop.hpp"
 #include "stencil/report.hpp"
+#include "stencil/stencil_loop.hpp"
 
 namespace tessola {
 namespace {
@@ -86,17 +86,17 @@ TEST(StencilLoop, NeighboursOutsideTheMeshCollapseOntoTheCell) {
 
   // first/next over a range that starts in column 1: the column steps must rebuild the
   // west offsets after leaving it.
-  L.setRange(1, imax, 2, jmax);
+  L.set_range(1, imax, 2, jmax);
   int count = 0;
   for (bool more = L.first(); more; more = L.next()) {
-    EXPECT_TRUE(L.inRange());
+    EXPECT_TRUE(L.in_range());
     EXPECT_EQ(L.ij0(), (L.j() - 1) * imax + L.i() - 1);
     expect_neighbours_clamped(v, L);
     ++count;
   }
   EXPECT_EQ(count, imax * (jmax - 1));
 
-  L.setRange(3, 2, 1, jmax);  // empty
+  L.set_range(3, 2, 1, jmax);  // empty
   EXPECT_FALSE(L.first());
 }
 
@@ -104,17 +104,17 @@ TEST(StencilLoop, WritesGoThroughTheViewToTheArray) {
   std::vector<double> a(12, 0.0);
   std::vector<int> flags(12, 0);
   StencilLoop L(4, 3);  // no geometry: reads, writes and masks only
-  EXPECT_FALSE(L.hasGeometry());
+  EXPECT_FALSE(L.has_geometry());
   const CellView<double> v(L, a.data());
   const FlagView<int> fl(L, flags.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
   v.C() = 1, v.N() = 2, v.S() = 3, v.E() = 4, v.W() = 5, v.NE() = 6;
   fl.C() = 7;
   EXPECT_EQ(a, (std::vector<double>{0, 3, 0, 0, 5, 1, 4, 0, 0, 2, 6, 0}));
   EXPECT_EQ(flags[5], 7);
-  EXPECT_EQ(fl.maskEq(7), nb::C);
-  EXPECT_EQ(fl.maskNe(0), nb::C);
+  EXPECT_EQ(fl.mask_eq(7), nb::C);
+  EXPECT_EQ(fl.mask_ne(0), nb::C);
 }
 
 // Look-ahead: at every position of a first2 walk each scratch field receives its source's
@@ -141,7 +141,7 @@ TEST(StencilLoop, LookAheadScratchIsCompleteAroundEveryCell) {
   L.first2();
   do {
     for (int k = 0; k < nviews; ++k) ahead[k].NE() = in[k].NE();
-    if (!L.inRange()) continue;
+    if (!L.in_range()) continue;
     for (int k = 0; k < nviews; ++k) {
       const CellView<double>& s = ahead[k];
       const CellView<double>& a = in[k];
@@ -165,7 +165,7 @@ TEST(StencilLoop, MetricsComeFromTheCurrentColumnAndRow) {
   MarkedMesh g(imax, jmax);
   StencilLoop L(imax, jmax, g.xst.data(), g.yst.data(), g.xi.data(), g.yj.data(), g.delx.data(),
                 g.dely.data());
-  ASSERT_TRUE(L.hasGeometry());
+  ASSERT_TRUE(L.has_geometry());
   L.first2();
   do {
     const int ic = std::max(L.i(), 1), jc = std::max(L.j(), 1);
@@ -182,10 +182,10 @@ TEST(StencilLoop, MetricsComeFromTheCurrentColumnAndRow) {
     EXPECT_EQ(L.by(), 1000.0 * jc + 4);
     EXPECT_EQ(L.rdy(), 1000.0 * jc + 5);
     EXPECT_EQ(L.rdyn(), 1000.0 * jc + 6);
-    EXPECT_EQ(L.wC(), L.bx() * L.by());
-    EXPECT_EQ(L.wE(), L.ax() * L.by());
-    EXPECT_EQ(L.wN(), L.bx() * L.ay());
-    EXPECT_EQ(L.wNE(), L.ax() * L.ay());
+    EXPECT_EQ(L.w_c(), L.bx() * L.by());
+    EXPECT_EQ(L.w_e(), L.ax() * L.by());
+    EXPECT_EQ(L.w_n(), L.bx() * L.ay());
+    EXPECT_EQ(L.w_ne(), L.ax() * L.ay());
     EXPECT_EQ(L.xc(), 0.5 * ic);
     EXPECT_EQ(L.dx(), ic);
     EXPECT_EQ(L.yc(), 0.25 * jc);
@@ -215,18 +215,18 @@ TEST(StencilOperators, MaskedGradientsAreExactlyZeroWithoutBothCells) {
     for (int i = 1; i <= n; ++i) a[(j - 1) * n + i - 1] = i * i + 7.0 * j * j;
   StencilLoop L(n, n, xst.data(), yst.data(), line.data(), line.data(), line.data(), line.data());
   const CellView<double> v(L, a.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
   // C = 32, E = 37, W = 29, N = 67, S = 11, NE = 72.
   const std::vector<GradientCase> cases = {
-      {"gradXRight", &CellView<double>::gradXRight, nb::C | nb::E, 5.0 * 2},
-      {"gradYTop", &CellView<double>::gradYTop, nb::C | nb::N, 35.0 * 11},
-      {"diffX", &CellView<double>::diffX, nb::C | nb::E, 5.0 * 5},
-      {"diffY", &CellView<double>::diffY, nb::C | nb::N, 35.0 * 17},
-      {"diffXLeft", &CellView<double>::diffXLeft, nb::W | nb::C, 3.0 * 5},
-      {"diffYBelow", &CellView<double>::diffYBelow, nb::S | nb::C, 21.0 * 17},
-      {"diffXAbove", &CellView<double>::diffXAbove, nb::N | nb::NE, 5.0 * 7},
-      {"diffYRight", &CellView<double>::diffYRight, nb::E | nb::NE, 35.0 * 19},
+      {"gradXRight", &CellView<double>::grad_x_right, nb::C | nb::E, 5.0 * 2},
+      {"gradYTop", &CellView<double>::grad_y_top, nb::C | nb::N, 35.0 * 11},
+      {"diffX", &CellView<double>::diff_x, nb::C | nb::E, 5.0 * 5},
+      {"diffY", &CellView<double>::diff_y, nb::C | nb::N, 35.0 * 17},
+      {"diffXLeft", &CellView<double>::diff_x_left, nb::W | nb::C, 3.0 * 5},
+      {"diffYBelow", &CellView<double>::diff_y_below, nb::S | nb::C, 21.0 * 17},
+      {"diffXAbove", &CellView<double>::diff_x_above, nb::N | nb::NE, 5.0 * 7},
+      {"diffYRight", &CellView<double>::diff_y_right, nb::E | nb::NE, 35.0 * 19},
   };
   for (const GradientCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,37 +239,38 @@ TEST(StencilOperators, MaskedGradientsAreExactlyZeroWithoutBothCells) {
   }
 
   // Upwind blend: forward (E-C)*rdxp = 10, backward (C-W)*rdxm = 9.
-  EXPECT_EQ(v.upwindX(nb::ALL, 1.0, 0.0), 9.0);       // v = 0 counts as v >= 0: backward
-  EXPECT_EQ(v.upwindX(nb::ALL, 1.0, -1e-300), 10.0);  // against a negative velocity
-  EXPECT_EQ(v.upwindX(nb::ALL, 0.0, 5.0), 9.5);       // central
-  EXPECT_EQ(v.upwindX(nb::ALL & ~nb::W, 1.0, 1.0), 0.0);
+  EXPECT_EQ(v.upwind_x(nb::ALL, 1.0, 0.0), 9.0);       // v = 0 counts as v >= 0: backward
+  EXPECT_EQ(v.upwind_x(nb::ALL, 1.0, -1e-300), 10.0);  // against a negative velocity
+  EXPECT_EQ(v.upwind_x(nb::ALL, 0.0, 5.0), 9.5);       // central
+  EXPECT_EQ(v.upwind_x(nb::ALL & ~nb::W, 1.0, 1.0), 0.0);
   // y: forward (N-C)*rdyp = 385, backward (C-S)*rdym = 273.
-  EXPECT_EQ(v.upwindY(nb::ALL, 1.0, 0.0), 273.0);
-  EXPECT_EQ(v.upwindY(nb::ALL, 1.0, -2.0), 385.0);
-  EXPECT_EQ(v.upwindY(nb::ALL & ~nb::N, 1.0, -2.0), 0.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL, 1.0, 0.0), 273.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL, 1.0, -2.0), 385.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL & ~nb::N, 1.0, -2.0), 0.0);
 
   // Staggered values: right face bx*C + ax*E, top face by*C + ay*N.
-  EXPECT_EQ(v.faceR(), 0.75 * 32 + 0.25 * 37);
-  EXPECT_EQ(v.faceT(), 0.5 * 32 + 0.5 * 67);
+  EXPECT_EQ(v.face_r(), 0.75 * 32 + 0.25 * 37);
+  EXPECT_EQ(v.face_t(), 0.5 * 32 + 0.5 * 67);
   EXPECT_EQ(v.mean4(), 0.25 * (32 + 37 + 67 + 72));
-  EXPECT_EQ(v.meanWC(), 0.5 * (29 + 32));
-  EXPECT_EQ(v.meanSC(), 0.5 * (11 + 32));
-  EXPECT_EQ(sum(v.pairEC()), 37.0 + 32.0);
-  EXPECT_EQ(diff(v.pairCS()), 32.0 - 11.0);
-  const Pair pr = product(v.pairEC(), v.pairCW());
+  EXPECT_EQ(v.mean_wc(), 0.5 * (29 + 32));
+  EXPECT_EQ(v.mean_sc(), 0.5 * (11 + 32));
+  EXPECT_EQ(sum(v.pair_ec()), 37.0 + 32.0);
+  EXPECT_EQ(diff(v.pair_cs()), 32.0 - 11.0);
+  const Pair pr = product(v.pair_ec(), v.pair_cw());
   EXPECT_EQ(pr.hi, 37.0 * 32.0);
   EXPECT_EQ(pr.lo, 32.0 * 29.0);
 
   // Masked interpolations fall back to what is allowed.
-  EXPECT_DOUBLE_EQ(v.topFaceEast(nb::E | nb::NE), 0.5 * 37 + 0.5 * 72);
-  EXPECT_EQ(v.topFaceEast(nb::E), 37.0);
-  EXPECT_EQ(v.topFaceEast(nb::C), 72.0);
-  EXPECT_DOUBLE_EQ(v.rightFaceNorth(nb::N | nb::NE), 0.75 * 67 + 0.25 * 72);
-  EXPECT_EQ(v.rightFaceNorth(nb::N), 67.0);
-  EXPECT_EQ(v.rightFaceNorth(0), 72.0);
-  EXPECT_DOUBLE_EQ(v.cornerMean(nb::C | nb::NE), (L.wC() * 32 + L.wNE() * 72) / (L.wC() + L.wNE()));
-  EXPECT_EQ(v.cornerMean(nb::W | nb::S), 0.0);
-  EXPECT_EQ(v.quarterSum(nb::C | nb::NE | nb::W), 0.25 * (32 + 72));
+  EXPECT_DOUBLE_EQ(v.top_face_east(nb::E | nb::NE), 0.5 * 37 + 0.5 * 72);
+  EXPECT_EQ(v.top_face_east(nb::E), 37.0);
+  EXPECT_EQ(v.top_face_east(nb::C), 72.0);
+  EXPECT_DOUBLE_EQ(v.right_face_north(nb::N | nb::NE), 0.75 * 67 + 0.25 * 72);
+  EXPECT_EQ(v.right_face_north(nb::N), 67.0);
+  EXPECT_EQ(v.right_face_north(0), 72.0);
+  EXPECT_DOUBLE_EQ(v.corner_mean(nb::C | nb::NE),
+                   (L.w_c() * 32 + L.w_ne() * 72) / (L.w_c() + L.w_ne()));
+  EXPECT_EQ(v.corner_mean(nb::W | nb::S), 0.0);
+  EXPECT_EQ(v.quarter_sum(nb::C | nb::NE | nb::W), 0.25 * (32 + 72));
 }
 
 TEST(StencilOperators, Masks) {
@@ -279,11 +280,11 @@ TEST(StencilOperators, Masks) {
   StencilLoop L(3, 3);
   const FlagView<int> f(L, nf.data());
   const CellView<double> a(L, ac.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
-  EXPECT_EQ(f.maskEq(6), nb::NW | nb::NE | nb::C | nb::SE);
-  EXPECT_EQ(f.maskNe(6), nb::N | nb::W | nb::E | nb::SW | nb::S);
-  EXPECT_EQ(a.maskGt(1e-6), nb::SW | nb::S | nb::C | nb::E | nb::N | nb::NE);
+  EXPECT_EQ(f.mask_eq(6), nb::NW | nb::NE | nb::C | nb::SE);
+  EXPECT_EQ(f.mask_ne(6), nb::N | nb::W | nb::E | nb::SW | nb::S);
+  EXPECT_EQ(a.mask_gt(1e-6), nb::SW | nb::S | nb::C | nb::E | nb::N | nb::NE);
 
   EXPECT_EQ(corner_mask(nb::ALL), nb::ALL);
   // Without SW, every corner that touches it is lost: those of C, W, S and SW.
@@ -312,11 +313,11 @@ TEST(StencilViews, RowAndColumnViews) {
                                             "344/10,10,20", "112/10,20,30", "123/10,20,30",
                                             "234/10,20,30", "344/10,20,30", "112/20,30,30",
                                             "123/20,30,30", "234/20,30,30", "344/20,30,30"}));
-  EXPECT_EQ(diff(cv.pairEC()), 0.0);  // last column: i+1 is the column itself
+  EXPECT_EQ(diff(cv.pair_ec()), 0.0);  // last column: i+1 is the column itself
 
   // A column view cannot follow a first2 walk: the loop says so and walks anyway.
   std::ostringstream out;
-  L.setOutput(out);
+  L.set_output(out);
   int positions = 0;
   L.first2();
   do ++positions;
@@ -329,9 +330,9 @@ TEST(StencilReport, FormatsNameTheSourceAndPosition) {
   std::ostringstream out;
   report(out, "Non linear frictional porosity not implemented.", "C2ndStepSOIL", 94);
   StencilLoop L(5, 4);
-  L.setRange(3, 3, 2, 2);
+  L.set_range(3, 3, 2, 2);
   ASSERT_TRUE(L.first());
-  reportAt(out, "k too small", L, "CStress", 7);
+  report_at(out, "k too small", L, "CStress", 7);
   EXPECT_EQ(out.str(),
             "Non linear frictional porosity not implemented.: file: 'C2ndStepSOIL' line 94\n"
             "k too small: (3, 2) - file: 'CStress' line 7\n");

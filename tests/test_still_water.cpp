@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola {
 namespace {
@@ -50,8 +50,8 @@ struct Tank {
     }
     m.console = &console;
     test::fill_rows(m, kWaterRows + 1);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
   }
 
   // Runs the cycles and watches the velocities at the end of each (the new-cycle step that
@@ -65,7 +65,7 @@ struct Tank {
   // wall even when free-slip, slow that row (evenly along it).
   void run(double u0 = 0.0) {
     for (;;) {
-      NEWCYC(m);
+      new_cycle(m);
       if (m.s.stop_run) break;
       if (!run_cycle(m)) break;
       for (int j = 2; j <= m.g.jm1; ++j) {  // the ring rows copy their neighbour
@@ -154,7 +154,7 @@ TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
   Tank tank(4, 1, 2.0);
   for (int j = 2; j <= kWaterRows + 1; ++j)
     for (int i = 1; i <= tank.m.g.imax; ++i) tank.m.f.U(i, j) = u0;
-  BC_APPLY(tank.m, kBcPlain);
+  apply_boundary_conditions(tank.m, kBcPlain);
   // A tight solver tolerance, so that what is left along a row is round-off and not the
   // solver's tolerance.
   tank.m.p.ERRICCG = 1e-13;

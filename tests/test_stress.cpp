@@ -1,13 +1,13 @@
-// CStress on a tiny model: the laminar stresses of a known flow, the selectors, the masks of
-// empty and closed cells, and the log-law gradient next to a wall.
+// compute_stresses on a tiny model: the laminar stresses of a known flow, the selectors, the masks
+// of empty and closed cells, and the log-law gradient next to a wall.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "stencil/CCalcFricVel.hpp"
 #include "support/tiny_model.hpp"
 #include "turbulence/turbulence.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 namespace {
@@ -43,7 +43,7 @@ struct StressModel {
 
 // Laminar stresses of u = a*x + b*y, v = -a*y on a uniform mesh: tauxx = 2 mu a,
 // tauyy = -2 mu a, tauxy = mu b in the interior; the turbulent stresses are not touched.
-TEST(CStress, LaminarStressesOfALinearFlow) {
+TEST(compute_stresses, LaminarStressesOfALinearFlow) {
   StressModel s(0);
   Model& m = s.m;
   const double a = 0.3, b = 2.0;
@@ -54,7 +54,7 @@ TEST(CStress, LaminarStressesOfALinearFlow) {
     }
   s.mark(7.0);
   m.g.AC(5, 4) = 0.0;  // a closed cell: no stresses
-  CStress(m);
+  compute_stresses(m);
   const double mu = m.c.xmu;
   for (int j = 2; j <= m.g.jm1 - 1; ++j)
     for (int i = 2; i <= m.g.im1 - 1; ++i) {
@@ -69,7 +69,7 @@ TEST(CStress, LaminarStressesOfALinearFlow) {
 }
 
 // Velocity differences across an empty cell or a dry one are no gradients.
-TEST(CStress, NoGradientAcrossEmptyOrDryCells) {
+TEST(compute_stresses, NoGradientAcrossEmptyOrDryCells) {
   for (bool empty : {true, false}) {
     StressModel s(0);
     Model& m = s.m;
@@ -79,7 +79,7 @@ TEST(CStress, NoGradientAcrossEmptyOrDryCells) {
       m.f.nf(4, 3) = 6;
     else
       m.f.F(4, 3) = 0.0;
-    CStress(m);
+    compute_stresses(m);
     EXPECT_EQ(m.f.tauxx(4, 3), 0.0);  // its own left and right faces
     EXPECT_EQ(m.f.tauxx(5, 3), 0.0);  // uses U of (4,3) on its left face
     EXPECT_NEAR(m.f.tauxx(3, 3), 2.0 * m.c.xmu * 0.5, 1e-12);
@@ -89,13 +89,13 @@ TEST(CStress, NoGradientAcrossEmptyOrDryCells) {
 
 // A cell without dissipation has no stresses under a turbulence closure; a selector the
 // kernel does not know leaves all six fields alone.
-TEST(CStress, ZeroDissipationAndUnknownSelector) {
+TEST(compute_stresses, ZeroDissipationAndUnknownSelector) {
   for (int code : {1, 4}) {
     StressModel s(code);
     s.m.f.U.fill(0.2);
     s.m.f.Ep(4, 3) = 0.0;
     s.mark(7.0);
-    CStress(s.m);
+    compute_stresses(s.m);
     for (RField* t : {&s.m.f.tauxx, &s.m.f.tauyy, &s.m.f.tauxy, &s.m.f.tauxxturb, &s.m.f.tauyyturb,
                       &s.m.f.tauxyturb})
       EXPECT_EQ((*t)(4, 3), 0.0) << code;
@@ -109,22 +109,22 @@ TEST(CStress, ZeroDissipationAndUnknownSelector) {
   StressTerms terms;
   terms.xmu = 1e-3, terms.XNU = 1e-6, terms.RHOF = 1000.0;
   terms.stress_model = 107;
-  CStress(mesh_view(m), porous_view(m), SideTypes{1, 1, 1, 1}, flow_view(m), turbulence_view(m),
-          stress_fields(m), terms, std::cout);
+  compute_stresses(mesh_view(m), porous_view(m), SideTypes{1, 1, 1, 1}, flow_view(m),
+                   turbulence_view(m), stress_fields(m), terms, std::cout);
   EXPECT_EQ(m.f.tauxx(3, 3), 7.0);
   EXPECT_EQ(m.f.tauxyturb(3, 3), 7.0);
 }
 
 // Simple shear u = g*y away from walls: the linear closure gives rho nuT g at the corners;
 // the anisotropic one adds the quadratic terms with its strain-dependent coefficients.
-TEST(CStress, SimpleShearUnderBothClosures) {
+TEST(compute_stresses, SimpleShearUnderBothClosures) {
   const double g = 0.8, k = 1e-4, eps = 1e-5, nut = 1e-3, rho = 1000.0;
   for (int code : {1, 4}) {
     StressModel s(code);
     Model& m = s.m;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.U(i, j) = g * m.g.yj[j];
-    CStress(m);
+    compute_stresses(m);
     const double L2 = k * k * k / (eps * eps), S = k / eps * g;
     const double c2 = -1.0 / (2.0 * S * S + 58.5), c3 = 1.0 / (3.0 * S * S + 370.4);
     const double sq = g * g / 3.0;
@@ -146,14 +146,14 @@ TEST(CStress, SimpleShearUnderBothClosures) {
 // wall, follows the velocity difference of the two rows around it: none in a uniform flow,
 // rho nuT g in a shear g, under both closures. The corner under a rigid top lies on the wall
 // and keeps its plain gradient too (the momentum step takes the wall stress there itself).
-TEST(CStress, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
+TEST(compute_stresses, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
   const double rho = 1000.0, k = 1e-4, eps = 1e-5, nut = 1e-3, d = 0.5 * kDy;
   {
     StressModel s(4, 4, 2);
     Model& m = s.m;
     m.f.U.fill(0.1);  // no velocity differences at all
-    CStress(m);
-    const double a = CCalcFricVel(false, 9.0, 0.1, d, 1e-6, 0.41, 0.0) / (0.41 * d);
+    compute_stresses(m);
+    const double a = friction_velocity(false, 9.0, 0.1, d, 1e-6, 0.41, 0.0) / (0.41 * d);
     const double L2 = k * k * k / (eps * eps), S = k / eps * a, b = a * a;
     const double c2 = -1.0 / (2.0 * S * S + 58.5), c3 = 1.0 / (3.0 * S * S + 370.4);
     const double xx = rho * (-2.0 / 3.0 * k + L2 * (c2 * (2.0 * b / 3.0) - c3 * b / 3.0));
@@ -167,7 +167,7 @@ TEST(CStress, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
     Model& m = s.m;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.U(i, j) = 0.1 + g * m.g.yj[j];
-    CStress(m);
+    compute_stresses(m);
     for (int j = 2; j <= 4; ++j)
       EXPECT_NEAR(m.f.tauxyturb(4, j), rho * nut * g, 1e-9) << code << " row " << j;
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "solver/TIME_STEP.hpp"
 #include "support/tiny_model.hpp"
+#include "time/time_step.hpp"
 
 namespace tessola {
 namespace {
@@ -22,15 +22,15 @@ struct TimeStepModel : ::testing::Test {
 
 TEST_F(TimeStepModel, StillFluidGrowsByTheGrowthFactorUpToDtmax) {
   m.s.iter = 50;  // no easy-convergence bonus
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 0.01 * 1.005);
   EXPECT_EQ(m.s.dtcode, "g ");
   m.s.iter = 3;  // fewer than 20 iterations: 5 % whatever the VOF margin says
   m.s.vof_margin = 5.0;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 0.01 * 1.005 * 1.05);
   m.p.DTMAX = 0.0106;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 0.0106);
   EXPECT_EQ(m.s.dtcode, "m ");
 }
@@ -39,7 +39,7 @@ TEST_F(TimeStepModel, CourantLimitDecidesWithItsCell) {
   m.s.iter = 50;
   m.f.Un(3, 2) = 10.0;  // ur = 100 per second
   m.f.Vn(4, 3) = -5.0;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, m.p.CON / (10.0 / (m.g.xi[4] - m.g.xi[3])));
   EXPECT_EQ(m.s.dtcode, "cx");
   EXPECT_EQ(m.s.dt_i, 3);
@@ -49,10 +49,10 @@ TEST_F(TimeStepModel, CourantLimitDecidesWithItsCell) {
 TEST_F(TimeStepModel, TwoStrugglingCyclesShrinkTheStep) {
   m.p.ITMXICCG = 30;
   m.s.iter = 31;
-  TIME_STEP(m);  // the previous cycle was fine: no shrink yet
+  choose_time_step(m);  // the previous cycle was fine: no shrink yet
   EXPECT_EQ(m.s.delt, 0.01 * 1.005);
   m.s.iter = 32;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 0.01 * 1.005 * 0.99);
   EXPECT_EQ(m.s.dtcode, "d ");
 }
@@ -66,7 +66,7 @@ TEST_F(TimeStepModel, RepeatedCycleRestoresTheStartOfCycleFields) {
   m.f.p(3, 3) = 9.0, m.f.pn(3, 3) = 4.0;
   m.f.U(3, 3) = 1.0, m.f.k(3, 3) = 1.0, m.f.kn(3, 3) = 2.0;
   m.f.nf(3, 3) = 6, m.f.nfn(3, 3) = 3;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.t, 1.0 - 0.01);
   EXPECT_EQ(m.s.ncyc, 6);
   EXPECT_EQ(m.s.nrepeat, 1);
@@ -84,7 +84,7 @@ TEST_F(TimeStepModel, CollapsedStepStopsTheRun) {
   m.p.DTMAX = 1.0;
   m.s.delt = 1.0e-7;
   m.out.log.open("/dev/null");
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_TRUE(m.s.stop_run);
   EXPECT_EQ(m.s.delt, 1.0e-7);
   EXPECT_NE(out.str().find(" delt 1e-07 is less than 1.0e-6*dtmax "), std::string::npos)
@@ -118,7 +118,7 @@ TEST_F(TimeStepModel, ViscousLimitIsTheCellByCellMinimum) {
     m.s.XNU = 0.05;
     for (int j = 1; j <= jmax; ++j)
       for (int i = 1; i <= imax; ++i) m.f.NuT(i, j) = c.nut(i, j);
-    double numax = m.c.em10, dtvis = 1.0e10;
+    double numax = m.c.division_floor, dtvis = 1.0e10;
     int ni = 0, nj = 0;
     for (int j = 2; j <= jmax - 1; ++j)
       for (int i = 1; i <= imax - 1; ++i) {
@@ -127,7 +127,7 @@ TEST_F(TimeStepModel, ViscousLimitIsTheCellByCellMinimum) {
         dtvis = std::min(dtvis, (dx2 * dy2 / (dx2 + dy2)) / (3.0 * (m.s.XNU + numax) + 1e-60));
       }
     ASSERT_LT(dtvis, 0.01);  // the viscous limit decides
-    TIME_STEP(m);
+    choose_time_step(m);
     EXPECT_EQ(m.s.delt, dtvis);
     EXPECT_EQ(m.s.dtcode, "v ");
     EXPECT_EQ(m.s.dt_i, ni);
@@ -138,7 +138,7 @@ TEST_F(TimeStepModel, ViscousLimitIsTheCellByCellMinimum) {
 TEST_F(TimeStepModel, FixedStepKeepsDelt) {
   m.p.AUTOT = 0.0;
   m.f.Un(3, 2) = 100.0;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 0.01);
   EXPECT_EQ(m.s.dtcode, "f ");
 }
@@ -152,7 +152,7 @@ TEST_F(TimeStepModel, PorousFrictionLimit) {
   m.g.por_a[2] = 500.0, m.g.por_b[2] = 0.0, m.g.por_c[2] = 2.0, m.g.por_d50[2] = 0.01;
   m.g.matid(3, 3) = 2;
   m.g.Porosity(3, 3) = 0.4;
-  TIME_STEP(m);
+  choose_time_step(m);
   EXPECT_EQ(m.s.delt, 1.0 / 250.0);
   EXPECT_EQ(m.s.dtcode, "ps");
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "support/tiny_model.hpp"
-#include "surface/FREE_SURFACE_DA.hpp"
+#include "surface/donor_acceptor_step.hpp"
 
 namespace tessola {
 namespace {
@@ -49,7 +49,7 @@ TEST(VofCleanup, FastDropletAgainstAnObstacleIsRemoved) {
     x.m.g.AC(3, 4) = 0.0;
     x.m.f.U(4, 4) = -speed, x.m.f.V(4, 4) = 0.3;
     x.m.f.k(4, 4) = x.m.f.Ep(4, 4) = x.m.f.NuT(4, 4) = 0.01;
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     const bool removed = speed > c3;
     EXPECT_EQ(x.F(4, 4), removed ? 0.0 : 0.5);
     EXPECT_EQ(x.m.f.U(4, 4), removed ? 0.0 : -speed);
@@ -77,7 +77,7 @@ TEST(VofCleanup, FluidDryAboveAndBesideDropsIntoTheCellBelow) {
     x.cell(4, 4, 0.05, 3);
     x.cell(4, 3, c.below, 0);
     const double before = x.water();
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     EXPECT_EQ(x.F(4, 4), 0.0);
     EXPECT_EQ(x.m.f.nf(4, 4), 6);
     EXPECT_NEAR(x.F(4, 3), c.want_below, 1e-15);
@@ -112,7 +112,7 @@ TEST(VofCleanup, SmallRemnantBesideFullFluidJoinsItsFluidSide) {
     else
       x.cell(4, 3, 1.0, 0);
     const double before = x.water();
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     EXPECT_NEAR(x.F(c.ti, c.tj), c.want_target, 1e-15);
     EXPECT_EQ(x.F(4, 4), c.want_remnant);
     EXPECT_NEAR(x.water(), before, 1e-17);
@@ -156,7 +156,7 @@ TEST(VofCleanup, SmallRemnantAwayFromFullFluidFollowsTheFlowOrGoes) {
     else
       x.m.f.U(3, 4) = c.u;
     const double before = x.water();
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     EXPECT_EQ(x.F(4, 4), c.want_remnant);
     EXPECT_NEAR(x.F(next, 4), c.want_next, 1e-15);
     if (c.want_remnant == 0.0) {
@@ -174,7 +174,7 @@ TEST(VofCleanup, SmallRemnantAwayFromFullFluidFollowsTheFlowOrGoes) {
   x.cell(7, 4, 0.3, 2);
   x.m.f.U(6, 4) = -0.1;
   x.F(1, 5) = 1.0;  // the next cell in memory after (7, 4)
-  VOF_CLEANUP(x.m);
+  vof_cleanup(x.m);
   EXPECT_EQ(x.F(6, 4), 0.0);
   EXPECT_EQ(x.F(7, 4), 0.3);
 }
@@ -193,7 +193,7 @@ TEST(VofCleanup, FluidRestingOnAnObstacleMergesWithTheCellAbove) {
     x.cell(4, 4, c.above, 3);
     for (int i : {3, 5}) x.cell(i, 3, 1.0, 0), x.cell(i, 4, 1.0, 0);
     const double before = x.water();
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     EXPECT_NEAR(x.F(4, 3), c.want, 1e-15);
     EXPECT_NEAR(x.F(4, 4), c.want_above, 1e-15);
     EXPECT_NEAR(x.water(), before, 1e-16);
@@ -211,7 +211,7 @@ TEST(VofCleanup, NearlyFullCellIsFilledFromTheSurfaceAbove) {
   }
   x.F(4, 2) = 0.995;
   const double before = x.water();
-  VOF_CLEANUP(x.m);
+  vof_cleanup(x.m);
   EXPECT_EQ(x.F(4, 2), 1.0);
   EXPECT_EQ(x.F(4, 3), 1.0);
   EXPECT_NEAR(x.F(4, 4), 0.495, 1e-15);
@@ -247,7 +247,7 @@ TEST(VofCleanup, SnappingCountsTheVolumeAndSpreadsItDownstream) {
       for (int i = 2; i <= 6; ++i) x.cell(i, j, 0.5, 0);
     x.cell(4, 4, c.F, c.nf);
     x.m.f.U(4, 4) = c.U, x.m.f.V(4, 4) = c.V;
-    VOF_CLEANUP(x.m);
+    vof_cleanup(x.m);
     EXPECT_EQ(x.F(4, 4), c.want);
     EXPECT_NEAR(x.F(5, 4), c.want_right, 1e-15);
     EXPECT_NEAR(x.F(4, 5), c.want_above, 1e-15);

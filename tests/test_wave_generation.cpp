@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
-#include "boundary/PADDLE_GEOMETRY.hpp"
-#include "boundary/wave_generation.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
+#include "waves/paddle_geometry.hpp"
+#include "waves/wave_generation.hpp"
 
 namespace tessola {
 namespace {
@@ -67,7 +67,7 @@ TEST(EtaTarget, InterpolatesAndEndsWithTheSeries) {
     SCOPED_TRACE(c.t);
     m.b.ser_on = true;
     m.s.t = c.t;
-    ETA_TARGET(m);
+    eta_target(m);
     EXPECT_EQ(m.b.kser, c.kser);
     EXPECT_EQ(m.b.eta_t, c.eta);
     EXPECT_EQ(m.b.eta_b, c.eta);
@@ -76,14 +76,14 @@ TEST(EtaTarget, InterpolatesAndEndsWithTheSeries) {
   // A repeated cycle steps back in time: the search starts over.
   m.b.ser_on = true;
   m.s.t = 0.5;
-  ETA_TARGET(m);
+  eta_target(m);
   EXPECT_EQ(m.b.kser, 2);
   EXPECT_EQ(m.b.eta_t, 0.02 * 0.5);
   m.s.t = 2.0;
-  ETA_TARGET(m);
+  eta_target(m);
   // Once the series has ended the target drops to the still water at once.
   m.s.t = 2.5;
-  ETA_TARGET(m);
+  eta_target(m);
   EXPECT_EQ(m.b.eta_t, 0.0);
   EXPECT_EQ(m.b.eta_b, 0.0);
   EXPECT_EQ(series_u(m, 3), 0.0);
@@ -94,11 +94,11 @@ TEST(EtaTarget, BeforeTheFirstRecordAndSingleRecordHoldTheFirstValue) {
   make_tiny_model(m, 6, 6);
   set_series(m, {0.5, 1.0}, {0.01, 0.02});
   m.s.t = 0.1;
-  ETA_TARGET(m);
+  eta_target(m);
   EXPECT_EQ(m.b.eta_t, 0.01);
   EXPECT_EQ(series_u(m, 2), m.b.ser_u_at(2, 1));
   set_series(m, {0.5}, {0.04});
-  ETA_TARGET(m);
+  eta_target(m);
   EXPECT_EQ(m.b.eta_t, 0.04);
   EXPECT_FALSE(m.b.ser_on);
 }
@@ -112,7 +112,7 @@ class StaticPaddle : public ::testing::Test {
     make_tiny_model(m, 8, 8);
     fill_rows(m, 5);
     set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
-    BC_APPLY(m, kBcPlain);  // t = 0: reference heights
+    apply_boundary_conditions(m, kBcPlain);  // t = 0: reference heights
   }
   Model m;
 };
@@ -137,11 +137,11 @@ TEST(StaticGeneration, RowsAboveTheGeneratedLevelCarryNoFlowOnEitherSide) {
     // outside the mesh.
     set_paddle_series(m, {0.0, 2.0}, {0.0, 0.0}, {0.0, 0.0});
     m.f.ACn = m.g.AC;
-    BC_APPLY(m, kBcPlain);
+    apply_boundary_conditions(m, kBcPlain);
     m.s.t = 0.5;  // target 0.025 m above still water: row 5 a quarter full
     for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.p[ij] = 100.0 + ij;
     m.f.F(right ? m.g.im1 : 2, 5) = 0.2;  // the interior column reaches into row 5 only
-    BC_APPLY(m, kBcPlain);
+    apply_boundary_conditions(m, kBcPlain);
     const int ib = right ? m.g.imax : 1;  // boundary column
     const int iu = right ? m.g.im1 : 1;   // generating face
     EXPECT_DOUBLE_EQ(m.f.F(ib, 5), 0.25);
@@ -162,7 +162,7 @@ TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
   m.p.AA = 0.0;
   m.s.t = 0.75;
   m.f.F(2, 5) = 0.3;  // the column has moved away from the target
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double w = 0.75;
   for (int j = 2; j <= 6; ++j) {
     SCOPED_TRACE(j);
@@ -179,7 +179,7 @@ TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
   m.s.t = 0.5;
   m.f.F(2, 6) = 0.5;  // 0.05 m above still water
   m.b.hl0 = m.b.eta_b + m.b.hgen0;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double hl = 0.45;
   EXPECT_DOUBLE_EQ(m.b.hl, hl);
   const double target = 0.025;  // eta at t = 0.5
@@ -238,7 +238,7 @@ TEST_F(MovingPaddle, MeasuresInAColumnThatStaysPutWhileThePaddleSwings) {
     m.s.ipaddle = c.ipaddle;
     m.s.t = t;
     t += 0.01;
-    PADDLE_MOVE(m);
+    move_paddle(m);
     EXPECT_DOUBLE_EQ(m.pad.hist_eta[m.pad.nhist], c.column == 5 ? -0.05 : 0.0);
   }
   // The rest column comes from the faces: a paddle resting on a face x(i)
@@ -257,7 +257,7 @@ TEST_F(MovingPaddle, WithoutAbsorptionFollowsTheTargetExactly) {
                  Case{2.0, 0.02, 0.0}, Case{7.0, 0.02, 0.0}, Case{0.5, 0.02, 0.025}}) {
     SCOPED_TRACE(c.t);
     m.s.t = c.t;
-    PADDLE_MOVE(m);
+    move_paddle(m);
     // After the last record the paddle rests at its last position.
     EXPECT_EQ(m.s.xpaddle, m.p.PADDLE_BEGIN + c.x);
     EXPECT_EQ(m.s.upaddle, c.u);
@@ -269,19 +269,19 @@ TEST_F(MovingPaddle, OneEntryPerTimeAndARepeatedCycleRecordsAgain) {
   std::filesystem::create_directory("DynamicPaddle");
   m.p.AA1 = 1.0;
   m.s.t = 0.0;
-  PADDLE_MOVE(m);
-  PADDLE_MOVE(m);
+  move_paddle(m);
+  move_paddle(m);
   EXPECT_EQ(m.pad.nhist, 1);
   EXPECT_TRUE(std::filesystem::exists("DynamicPaddle/hle.dat"));
   m.s.t = 0.1;
-  PADDLE_MOVE(m);
+  move_paddle(m);
   m.f.F(5, 5) = 0.5;  // the surface moves between two calls of the same time
-  PADDLE_MOVE(m);
+  move_paddle(m);
   EXPECT_EQ(m.pad.nhist, 2);
   EXPECT_EQ(m.pad.hist_eta[2], 0.0);
   // The undone cycle comes back with an earlier time: the entry is replaced.
   m.s.t = 0.08;
-  PADDLE_MOVE(m);
+  move_paddle(m);
   EXPECT_EQ(m.pad.nhist, 2);
   EXPECT_EQ(m.pad.hist_t[2], 0.08);
   EXPECT_DOUBLE_EQ(m.pad.hist_eta[2], -0.05);
@@ -298,7 +298,7 @@ TEST_F(MovingPaddle, AbsorptionLawAndRunningIntegral) {
     m.s.t = t;
     m.f.F(5, 5) = 0.5 + 0.4 * std::sin(0.37 * n);
     const bool plain = m.pad.drift_on < 0;  // no drift correction in this call
-    PADDLE_MOVE(m);
+    move_paddle(m);
     const int k = m.pad.nhist;
     const double ut = m.pad.hist_ut[k], eta = m.pad.hist_eta[k];
     const double u = ut + std::sqrt(g / H0) * (std::sqrt(H0 / g) * ut - eta);
@@ -318,11 +318,11 @@ TEST_F(MovingPaddle, FirstCrossingRestartsTheFitWindow) {
   const double crossing = m.g.xi[m.g.imax] / std::sqrt(double(9.81f) * 0.4);
   for (int n = 0; n < 10; ++n) {
     m.s.t = 0.1 * crossing * n;
-    PADDLE_MOVE(m);
+    move_paddle(m);
     EXPECT_EQ(m.pad.n_fit, std::max(1, m.pad.nhist - 1));
   }
   m.s.t = 1.5 * crossing;
-  PADDLE_MOVE(m);
+  move_paddle(m);
   EXPECT_EQ(m.pad.n_fit, 9);  // frozen once the wave has crossed
 }
 
@@ -330,20 +330,20 @@ TEST(LineFit, ExactLineAndWeights) {
   std::vector<double> x{0.0, 1.0, 2.0, 3.0, 4.0}, y, sig{1.0, 2.0, 1.0, 0.5, 1.0};
   for (double v : x) y.push_back(1.5 - 0.25 * v);
   for (bool w : {false, true}) {
-    const LineFit f = LINE_FIT(x.data(), y.data(), 5, sig.data(), w);
+    const LineFit f = line_fit(x.data(), y.data(), 5, sig.data(), w);
     EXPECT_NEAR(f.a, 1.5, 1e-14);
     EXPECT_NEAR(f.b, -0.25, 1e-14);
     EXPECT_NEAR(f.chi2, 0.0, 1e-25);
   }
   // Scatter: the unweighted errors scale with the residuals.
   y[2] += 0.1;
-  const LineFit f = LINE_FIT(x.data(), y.data(), 5, sig.data(), false);
+  const LineFit f = line_fit(x.data(), y.data(), 5, sig.data(), false);
   EXPECT_NEAR(f.b, -0.25, 1e-14);
   EXPECT_NEAR(f.a, 1.5 + 0.1 / 5, 1e-14);
   EXPECT_NEAR(f.sigb, std::sqrt(1.0 / 10.0) * std::sqrt(f.chi2 / 3.0), 1e-14);
 }
 
-// The drift fit of the running sums against a pass of LINE_FIT over the
+// The drift fit of the running sums against a pass of line_fit over the
 // window, late in a long run.
 TEST_F(MovingPaddle, DriftFitMatchesTheFullFit) {
   std::filesystem::create_directory("DynamicPaddle");
@@ -352,13 +352,13 @@ TEST_F(MovingPaddle, DriftFitMatchesTheFullFit) {
   for (int n = 0; n < 4000; ++n) {
     m.s.t = 1.0 + 0.01 * n;
     m.f.F(5, 5) = 0.5 + 0.3 * std::sin(0.05 * n);
-    PADDLE_MOVE(m);
+    move_paddle(m);
   }
   const PaddleState& d = m.pad;
   ASSERT_EQ(d.drift_on, -1);
   const int n = d.nhist, n0 = d.n_fit, cnt = n - n0 + 1;
   ASSERT_GT(cnt, 3000);
-  const LineFit f = LINE_FIT(&d.hist_t[n0], &d.hist_xp[n0], cnt, nullptr, false);
+  const LineFit f = line_fit(&d.hist_t[n0], &d.hist_xp[n0], cnt, nullptr, false);
   EXPECT_NEAR(d.x_fit, f.a + f.b * d.hist_t[n], 1e-9);
 }
 
@@ -373,7 +373,7 @@ TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
   int switched = -1;
   for (int n = 0; n < 2000 && switched < 0; ++n) {
     m.s.t = 0.01 * n;
-    PADDLE_MOVE(m);
+    move_paddle(m);
     if (m.pad.drift_on > 0) switched = n;
   }
   ASSERT_GE(switched, 0);
@@ -382,7 +382,7 @@ TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
   // While the mode is on, the paddle position and face velocity get four
   // times the fitted drift rate on top of the absorbing motion.
   m.s.t = m.s.t + 0.01;
-  PADDLE_MOVE(m);
+  move_paddle(m);
   const int n = m.pad.nhist;
   EXPECT_EQ(m.pad.drift_on, 1);
   EXPECT_NEAR(m.s.xpaddle, m.pad.hist_xp[n] + 4.0 * m.pad.drift_slope * 0.01, 1e-15);
@@ -394,7 +394,7 @@ TEST_F(MovingPaddle, DriftTowardsTheEndSwitchesTheCorrectionOn) {
 TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   // Front exactly on x(4): column 4 is behind the paddle, 5 in front.
   m.s.xpaddle = m.g.x[4];
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   EXPECT_EQ(m.g.AC(4, 3), 0.0);
   EXPECT_EQ(m.g.AR(4, 3), 0.0);
   EXPECT_EQ(m.g.AC(5, 3), 1.0);
@@ -403,12 +403,12 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   // was closed already: column 2 (next to the ring) now, 3 and 4 a cycle later.
   EXPECT_EQ(m.f.F(2, 3), 0.0);
   EXPECT_EQ(m.f.nfn(2, 3), 6);
-  SURFACE_FLAGS(m);            // as the cycle does after the paddle geometry
+  set_surface_flags(m);        // as the cycle does after the paddle geometry
   EXPECT_EQ(m.f.nf(2, 3), 0);  // the flags count every closed cell as full
   EXPECT_EQ(m.f.F(4, 3), 1.0);
   // Front inside column 5, 40 % of it in front of the face.
   m.s.xpaddle = 0.36;
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   EXPECT_EQ(m.s.ipaddle, 5.0);
   EXPECT_NEAR(m.g.AT(5, 3), 0.4, 1e-12);
   EXPECT_EQ(m.g.AT(5, 2), m.g.AT(5, 3));
@@ -423,22 +423,22 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   EXPECT_EQ(m.f.ACn(4, 3), 0.0);
   // Columns beyond PADDLE_MAX keep their geometry.
   m.g.AC(9, 3) = 0.5;
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   EXPECT_EQ(m.g.AC(9, 3), 0.5);
 }
 
 TEST_F(MovingPaddle, ShrinkingCellKeepsItsWaterAndUncoveredCellIsFilled) {
   m.s.xpaddle = 0.35;  // column 5 half open
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   m.f.F(6, 5) = 0.3;   // surface row in front
   m.s.xpaddle = 0.38;  // 20 % open: the same volume needs a larger fraction
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   EXPECT_NEAR(m.f.F(5, 5), std::min(1.0, 0.3 * 0.5 / 0.2), 1e-12);
   EXPECT_EQ(m.f.F(5, 4), 1.0);
   // Back the other way into the closed column 4: it is uncovered and takes
   // the fraction of its neighbour in front, full below the surface.
   m.s.xpaddle = 0.28;
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   EXPECT_EQ(m.s.ipaddle, 4.0);
   EXPECT_NEAR(m.g.AC(4, 3), 0.2, 1e-12);
   EXPECT_EQ(m.f.F(4, 3), 1.0);
@@ -449,7 +449,7 @@ TEST_F(MovingPaddle, ShrinkingCellKeepsItsWaterAndUncoveredCellIsFilled) {
 
 TEST_F(MovingPaddle, FaceForceAndPower) {
   m.s.xpaddle = 0.35;
-  PADDLE_GEOMETRY(m);
+  paddle_geometry(m);
   m.s.upaddle = 0.2;
   m.s.vpaddle = 0.0;
   double force = 0.0;
@@ -457,7 +457,7 @@ TEST_F(MovingPaddle, FaceForceAndPower) {
     m.f.p(5, j) = 1000.0 * (8 - j);
     force += m.f.p(5, j) * (m.g.yj[j + 1] - m.g.yj[j]);
   }
-  PADDLE_FORCE(m);
+  compute_paddle_force(m);
   EXPECT_DOUBLE_EQ(m.s.paddle_force, force);
   EXPECT_DOUBLE_EQ(m.s.paddle_power, force * 0.2);
   EXPECT_EQ(m.f.U(4, 3), 0.2);

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "boundary/wave_series.hpp"
 #include "mesh/meshgen.hpp"
 #include "mesh/read_mesh.hpp"
 #include "support/mesh_fixture.hpp"
@@ -16,6 +15,7 @@
 #include "waves/report.hpp"
 #include "waves/series.hpp"
 #include "waves/theory.hpp"
+#include "waves/wave_series.hpp"
 #include "waves/waves.hpp"
 
 namespace w = tessola::waves;
@@ -53,8 +53,8 @@ TEST(WavesTool, SeriesAndPaddleReadBackBySolver) {
   EXPECT_NE(out.find("Ursell number"), std::string::npos) << out;
   EXPECT_NE(out.find("celerity c = "), std::string::npos) << out;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
-  PADDLE_SERIES_READ(m);
+  read_wave_series(m);
+  read_paddle_series(m);
   EXPECT_EQ(m.b.nlev, 14);  // every mesh row, ring rows included
   EXPECT_EQ(m.b.nser, 601);
   EXPECT_DOUBLE_EQ(m.b.XXT, 1.5);
@@ -91,7 +91,7 @@ TEST(WavesTool, RightSideSendsWavesTowardsMinusX) {
             0)
       << err;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
+  read_wave_series(m);
   // At t = 0 the crest stands at the generator: the flow runs towards -x.
   EXPECT_NEAR(m.b.ser_eta[1], 0.01, 1e-8);
   EXPECT_LT(m.b.ser_u[5], 0.0);
@@ -127,7 +127,7 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
             0)
       << err;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
+  read_wave_series(m);
   EXPECT_EQ(m.b.nser, 501);
   EXPECT_DOUBLE_EQ(m.b.XXT, 2.0);  // the peak period of the record
   const double z = 0.125 - h;      // row 4
@@ -223,8 +223,8 @@ TEST(WavesTool, ReadmeExampleRunsForTheDemoFlume) {
   ASSERT_EQ(tessola::meshgen::run_meshgen({"flume.nml"}, o, e), 0) << e.str();
   ASSERT_EQ(w::run_waves({"waves.nml"}, o, e), 0) << e.str();
   tessola::Model m;
-  WAVE_SERIES_READ(m);
-  PADDLE_SERIES_READ(m);
+  read_wave_series(m);
+  read_paddle_series(m);
   EXPECT_GT(m.b.nser, 1000);
   EXPECT_GT(m.b.npad, 1000);
 }

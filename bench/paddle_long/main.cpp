@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/wave_generation.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
+#include "time/new_cycle.hpp"
+#include "waves/wave_generation.hpp"
 #include "waves/waves.hpp"
 
 int main(int argc, char** argv) {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       m.s.t = 0.005 * n;
       const int part = n <= calls / 10 ? 0 : n > calls - calls / 10 ? 1 : -1;
       const double t0 = cpu();
-      PADDLE_MOVE(m);
+      move_paddle(m);
       if (part >= 0) sec[part] += cpu() - t0, ++cyc[part];
     }
     std::printf("paddle law only: %d calls, %d history entries\n", calls, m.pad.nhist);
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const double t = m.s.t;
     const int part = t < 0.1 * twfin ? 0 : t >= 0.9 * twfin ? 1 : -1;
     const double t0 = cpu();
-    NEWCYC(m);
+    new_cycle(m);
     if (m.s.stop_run) break;
     if (!run_cycle(m)) break;
     if (part >= 0) {

@@ -418,7 +418,7 @@ void Sweep::cell(int i, int j, int c) {
 
 }  // namespace
 
-void FREE_SURFACE_BC(Model& m, BcMode mode) {
+void apply_free_surface_rules(Model& m, BcMode mode) {
   Sweep sweep(m, mode);
   if (sweep.mirrored) {
     for (int i = m.g.im1; i >= 2; --i) sweep.column(i);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "input/read_case.hpp"
@@ -14,8 +14,8 @@
 #include "mesh/zones.hpp"
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "output/cycle_records.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -309,9 +309,9 @@ void initialize(Model& m, const std::string& case_file) {
   write_mesh_info(m);
   initial_velocities(m);
   if (m.kepsilon_on()) initial_turbulence(m);
-  BC_APPLY(m, kBcAfterAdvection);
+  apply_boundary_conditions(m, kBcAfterAdvection);
   check_generating_depth(m);
-  SURFACE_FLAGS(m);
+  set_surface_flags(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
   if (m.p.freesurface_method == SurfaceMethod::Young) youngs_setup(m);
   report_eta_start(m);

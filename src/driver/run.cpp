@@ -4,27 +4,28 @@
 #include <optional>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
-#include "boundary/PADDLE_GEOMETRY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "common/format.hpp"
 #include "common/threads.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "mesh/info_files.hpp"
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
-#include "output/FIELD_OUTPUT.hpp"
+#include "momentum/face_materials.hpp"
+#include "momentum/momentum_step.hpp"
+#include "output/field_output.hpp"
 #include "output/output_files.hpp"
 #include "output/restart.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
-#include "stencil/kernels.hpp"
-#include "surface/FREE_SURFACE_DA.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "pressure/pressure_step.hpp"
+#include "pressure/velocity_correction.hpp"
+#include "stencil/views.hpp"
+#include "surface/donor_acceptor_step.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 #include "turbulence/turbulence.hpp"
+#include "waves/paddle_geometry.hpp"
 
 namespace tessola {
 
@@ -81,18 +82,18 @@ void start_up(Model& m, const std::string& case_file) {
     m.out.log << ' ' << text << '\n';
     say(m, text);
   }
-  FIELD_OUTPUT(m, 1);
+  field_output(m, 1);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
     // The dump keeps F but not the surface elevation it was built from.
-    if (p.freesurface_method == SurfaceMethod::VofEta) ETA_FROM_F(m);
+    if (p.freesurface_method == SurfaceMethod::VofEta) eta_from_f(m);
   }
   check_output_files(m);
   s.cpu_start = cpu_seconds();
-  CPorosityIndex(m);
+  assign_face_materials(m);
   m.con() << kRule << '\n';
   say(m, " TESSOLA: EXECUTION ... ");
   say(m, "");
@@ -138,25 +139,25 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // refreshing them here would make a run generating on the right see other
   // surface cells than its mirror image on the left.
   if (m.moving_paddle()) {
-    PADDLE_GEOMETRY(m);
-    if (paddle_reaches_mesh(m)) SURFACE_FLAGS(m);  // the flags of the cells it opened or closed
+    paddle_geometry(m);
+    if (paddle_reaches_mesh(m)) set_surface_flags(m);  // the flags of the cells it opened or closed
   }
 
   // Provisional velocities: advection, stresses, gravity, porous drag.
-  MOMENTUM_EXPLICIT(m);
-  BC_APPLY(m, kBcPlain);
+  momentum_step(m);
+  apply_boundary_conditions(m, kBcPlain);
   done(Stage::kMomentum);
 
   // Pressure that makes them divergence-free. A solve over its iteration
   // limit has stopped the run; the information records of that cycle
   // belong to the output floor, so they are written from here.
-  const PressureSolve solve = PRESSURE_STEP(m, m.ps);
-  if (solve.over_limit) FIELD_OUTPUT(m, 3);
+  const PressureSolve solve = pressure_step(m, m.ps);
+  if (solve.over_limit) field_output(m, 3);
   done(Stage::kPressure);
 
   // The corrected velocities, and the boundary cells that follow them.
-  VELOCITY_CORRECTION(m);
-  BC_APPLY(m, kBcPlain);
+  velocity_correction(m);
+  apply_boundary_conditions(m, kBcPlain);
   done(Stage::kVelocityCorrection);
 
   // A run stopped by the pressure stage keeps a dump to resume from.
@@ -167,11 +168,11 @@ bool run_cycle(Model& m, const StageHook& hook) {
   }
 
   // The paddle face moves with the paddle; the pressure on it is its load.
-  if (m.moving_paddle()) PADDLE_FORCE(m);
+  if (m.moving_paddle()) compute_paddle_force(m);
 
   // Stresses of the corrected velocities, for the next momentum step and for
   // the production of turbulence: viscous only without a k-epsilon model.
-  CStress(m);
+  compute_stresses(m);
   done(Stage::kStress);
 
   // Turbulence carried by the new flow: the k-epsilon transport, or without a k-epsilon
@@ -179,9 +180,9 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // without one (XNU = 0, or a timed top side that has switched it off) the stresses are
   // not advanced.
   if (m.kepsilon_on())
-    updateKEpsilon(m);
+    k_epsilon_step(m);
   else if (m.s.XNU > 0.0)
-    RSM_STEP(m);
+    reynolds_stress_step(m);
   done(Stage::kTurbulence);
 
   // The free surface moves with the new velocities: the donor-acceptor step
@@ -191,16 +192,16 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // between its last sweep and its clean-up).
   if (m.p.freesurface_method == SurfaceMethod::Vof ||
       m.p.freesurface_method == SurfaceMethod::VofEta)
-    FREE_SURFACE_DA(m);
+    donor_acceptor_step(m);
   else
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
   done(Stage::kFreeSurface);
   return true;
 }
 
 void run_loop(Model& m, const StageHook& hook) {
   for (;;) {
-    NEWCYC(m);
+    new_cycle(m);
     if (hook) hook(Stage::kNewCycle);
     if (m.s.stop_run) break;
     if (!run_cycle(m, hook)) break;

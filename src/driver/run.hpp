@@ -10,12 +10,12 @@ namespace tessola {
 
 // The stages of a cycle, in their order, as the stage hook names them.
 enum class Stage {
-  kNewCycle,            // NEWCYC: records, start-of-cycle copies, time step, clock
-  kMomentum,            // MOMENTUM_EXPLICIT and its closing boundary conditions
-  kPressure,            // PRESSURE_STEP (and the records of a solve over its limit)
-  kVelocityCorrection,  // VELOCITY_CORRECTION and its closing boundary conditions
+  kNewCycle,            // new_cycle: records, start-of-cycle copies, time step, clock
+  kMomentum,            // momentum_step and its closing boundary conditions
+  kPressure,            // pressure_step (and the records of a solve over its limit)
+  kVelocityCorrection,  // velocity_correction and its closing boundary conditions
   kRestartDump,         // the dump of a run stopped by the pressure stage
-  kStress,              // CStress: viscous and turbulent stresses of the new velocities
+  kStress,              // compute_stresses: viscous and turbulent stresses of the new velocities
   kTurbulence,          // the turbulence step (k-epsilon transport)
   kFreeSurface,         // the free-surface step (geometric or donor-acceptor VOF)
   kCount

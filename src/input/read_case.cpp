@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "boundary/wave_series.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "common/namelist.hpp"
 #include "input/groups.hpp"
 #include "model/run_messages.hpp"
+#include "waves/wave_series.hpp"
 
 namespace tessola {
 
@@ -154,8 +154,8 @@ void after_group(Model& m, const std::string& name) {
   if (name == "WAVE_PARAMETER") {
     m.b.XXT = p.XXT;  // the series, when read, brings its own period
     const bool right = p.generation_side == GenerationSide::Right;
-    if (p.wave_type == WaveType::StaticPaddle || right) WAVE_SERIES_READ(m);
-    if (p.wave_type == WaveType::DynamicPaddle || right) PADDLE_SERIES_READ(m);
+    if (p.wave_type == WaveType::StaticPaddle || right) read_wave_series(m);
+    if (p.wave_type == WaveType::DynamicPaddle || right) read_paddle_series(m);
     if (p.wave_type == WaveType::ConstantMass) m.c.qconst = p.H0 * p.AA;
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
@@ -291,8 +291,8 @@ void read_case(Model& m, const std::string& name) {
   Constants& c = m.c;
   c.fixed_p_left = c.fixed_p_right = c.fixed_p_top = c.fixed_p_bottom = 0;
   c.emf = c.emf1 = 1.0e-6;
-  c.emf1p = 1.000001;
-  c.em10 = 1.0e-10;
+  c.one_plus_emf1 = 1.000001;
+  c.division_floor = 1.0e-10;
   c.twopi = 6.283185307;
   c.dtcap = 1.0e16;
 

@@ -75,7 +75,7 @@ inline constexpr std::array kRealFields{
 };
 
 inline constexpr std::array kIntFields{
-    IntEntry{&Fields::poridx},
+    IntEntry{&Fields::face_materials},
     IntEntry{&Fields::sensorcol},
     IntEntry{&Fields::nf, FieldSize::WithFields, &Fields::nfn},
     IntEntry{&Fields::nfn},

@@ -46,10 +46,10 @@ using ILine = Line<int>;
 
 // Derived constants and flags set by the case input and the initialization.
 struct Constants {
-  double emf = 1.0e-6;      // an open fraction below it counts as closed
-  double emf1 = 1.0e-6;     // a VOF fraction above it counts as holding fluid
-  double emf1p = 1.000001;  // 1 + emf1, stored beside it
-  double em10 = 1.0e-10;    // floor of speeds and sums that are divided by (as summed)
+  double emf = 1.0e-6;              // an open fraction below it counts as closed
+  double emf1 = 1.0e-6;             // a VOF fraction above it counts as holding fluid
+  double one_plus_emf1 = 1.000001;  // 1 + emf1, stored beside it
+  double division_floor = 1.0e-10;  // floor of speeds and sums that are divided by (as summed)
   double pi = 3.141592653589793;
   double twopi = 6.283185307;  // 2 pi (rad), the angle an axisymmetric volume is taken over
   double cyl = 0.0;            // ICYL as a real: 1 axisymmetric, 0 plane
@@ -127,8 +127,9 @@ struct Geometry {
 // A name ending in n is the start-of-cycle copy, nn the one of the cycle
 // before (kept for a moving paddle, whose geometry changes every cycle).
 struct Fields {
-  IField poridx;      // the porous materials of the cell's four faces, packed (CPorosityIndex)
-  RField F, Fn, Fnn;  // fraction of the pore volume filled with water (0..1)
+  IField face_materials;  // the porous materials of the cell's four faces, packed
+                          // (assign_face_materials)
+  RField F, Fn, Fnn;      // fraction of the pore volume filled with water (0..1)
   // Stresses: xx and yy at the centre, xy at the upper-right corner (Pa; the
   // momentum step divides them by RHOF).
   RField tauxx, tauxy, tauyy;

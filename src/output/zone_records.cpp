@@ -7,7 +7,7 @@
 #include "common/binio.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 
 namespace tessola {

@@ -1,7 +1,7 @@
-// The turbulence kernels: the viscous and turbulent stresses (CStress) and the k-epsilon
-// transport (updateKEpsilon). CStress takes views of the model like the momentum kernels of
-// the stencil layer (stencil/kernels.hpp); updateKEpsilon takes the flat arrays and scalars
-// it works on, in the order the cycle passes them:
+// The turbulence kernels: the viscous and turbulent stresses (compute_stresses) and the k-epsilon
+// transport (k_epsilon_step). compute_stresses takes views of the model like the momentum kernels
+// of the stencil layer (stencil/kernels.hpp); k_epsilon_step takes the flat arrays and scalars it
+// works on, in the order the cycle passes them:
 //   per-cell arrays  cell (i, j) at element (j-1)*imax + i-1   (CellField::cells())
 //   xi, yj, delx, dely  column i / row j at element i-1 / j-1  (Line::data() + 1)
 //   material tables  zero-based, element k = material k+1     (Line::data() + 1)
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "model/model.hpp"
-#include "stencil/kernels.hpp"
+#include "stencil/views.hpp"
 
 namespace tessola {
 
-// Which stresses CStress forms.
+// Which stresses compute_stresses forms.
 enum StressModel : int {
   kStressLaminar = 0,      // viscous stresses of the mean flow only
   kStressLinear = 1,       // eddy viscosity: tau = 2 rho nuT S - 2/3 rho k I
@@ -29,13 +29,13 @@ enum StressModel : int {
 // the anisotropic one for "k-epsilon-anisotropic".
 int stress_model_of(int kemodel_code);
 
-// The turbulence fields CStress reads: k, its dissipation and the eddy viscosity.
+// The turbulence fields compute_stresses reads: k, its dissipation and the eddy viscosity.
 struct TurbulenceView {
   const double *k = nullptr, *Ep = nullptr, *NuT = nullptr;
 };
 TurbulenceView turbulence_view(const Model& m);
 
-// The stresses CStress writes (Pa): the totals, which the momentum step takes, and their
+// The stresses compute_stresses writes (Pa): the totals, which the momentum step takes, and their
 // turbulent parts, which the k-epsilon production takes.
 struct StressFields {
   double *tauxx = nullptr, *tauyy = nullptr, *tauxy = nullptr;
@@ -60,10 +60,11 @@ struct StressTerms {
 // and nf of the flow. A selector other than 0, 1 and 4 changes nothing. `work` (kept by the
 // caller from call to call; a local one when null) holds the intrinsic velocities of every
 // cell while the walk runs.
-void CStress(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
-             const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
-             const StressTerms& terms, std::ostream& out, std::vector<double>* work = nullptr);
-void CStress(Model& m);
+void compute_stresses(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
+                      const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
+                      const StressTerms& terms, std::ostream& out,
+                      std::vector<double>* work = nullptr);
+void compute_stresses(Model& m);
 
 // Constants of the k-epsilon closure, as the initialization sets them.
 struct KEpsilonConstants {
@@ -81,7 +82,7 @@ struct KEpsilonParams {
 // transport with production, porous equilibrium sources, wall-function values next to
 // walls, the eddy-viscosity limiter; then the copies into the boundary ring. `kstart`
 // is work storage (the k of the walk's start), sized here on the first call.
-void updateKEpsilon(const double* AC, const double* AR, const double* AT, const double* U,
+void k_epsilon_step(const double* AC, const double* AR, const double* AT, const double* U,
                     const double* V, double* NuT, const double* NuTn, const double* tauxxturb,
                     const double* tauyyturb, const double* tauxyturb, const double* Porosity,
                     double* k, double* Ep, const double* kn, const double* Epn, const double* Fn,
@@ -90,6 +91,6 @@ void updateKEpsilon(const double* AC, const double* AR, const double* AT, const 
                     int jmax, const int* nf, const int* matid, const double* por_d50,
                     const KEpsilonConstants& kc, const KEpsilonParams& kp,
                     std::vector<double>& kstart, std::ostream& out);
-void updateKEpsilon(Model& m);
+void k_epsilon_step(Model& m);
 
 }  // namespace tessola

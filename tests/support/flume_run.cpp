@@ -5,9 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola::test {
 
@@ -25,7 +25,7 @@ FlumeRun run_flume(const std::string& mesh_nml, const std::string& case_nml, std
   start_up(m, "case.nml");
   watch(m);
   for (;;) {
-    NEWCYC(m);
+    new_cycle(m);
     if (m.s.stop_run) break;
     if (!run_cycle(m)) break;
     // A cycle that broke the convection limit is undone by the next new-cycle
