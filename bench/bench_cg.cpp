@@ -49,9 +49,9 @@ void BM_CgSolve_ColdStart(benchmark::State& state) {
   NullStream null;
   Model m;
   make_tank(m, null);
-  m.s.delt = m.p.DELT;
+  m.run.delt = m.p.DELT;
   for (int j = 2; j <= kRows / 2 + 1; ++j)
-    for (int i = 2; i <= m.g.im1; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
+    for (int i = 2; i <= m.g.im1; ++i) m.f.V(i, j) = m.run.delt * m.p.GY;
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
   assemble_pressure(m, ps);
@@ -110,7 +110,7 @@ void BM_StillWaterCycle(benchmark::State& state) {
     apply_boundary_conditions(m, kBcPlain);
     pressure_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    iters += m.s.iter;
+    iters += m.run.iter;
   }
   const double cycles = double(state.iterations());
   state.counters["iterations/cycle"] = double(iters) / cycles;

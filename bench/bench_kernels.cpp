@@ -31,7 +31,7 @@ void make_flume(Model& m, int imax, int jmax) {
   m.p.KT = 3;
   m.p.ISP = 20;
   m.p.ISP2 = imax - 21;
-  m.s.delt = 0.001;
+  m.run.delt = 0.001;
   m.p.GY = 0.0;  // keeps the state from drifting towards the velocity limits while timing
   start_run_values(m);
   for (int ij = 1; ij <= g.ncells; ++ij) m.f.U[ij] = 0.1, m.f.V[ij] = 0.01;

@@ -19,9 +19,9 @@ void build_flume(Model& m, bool conserve) {
   test::make_tiny_model(m, kImax, kJmax, 0.05, 0.02);
   m.p.CONSERVE = conserve;
   m.p.ALPHA = double(0.3f);
-  m.c.blend_near = 1.0 + m.p.ALPHA;
-  m.c.blend_far = 1.0 - m.p.ALPHA;
-  m.s.delt = 0.002;
+  m.derived.blend_near = 1.0 + m.p.ALPHA;
+  m.derived.blend_far = 1.0 - m.p.ALPHA;
+  m.run.delt = 0.002;
   const Geometry& g = m.g;
   const double k = 2.0 * 3.141592653589793 / 5.0;  // 5 m waves
   for (int i = 1; i <= g.imax; ++i) {

@@ -62,13 +62,13 @@ TEST(AdvectYoungs, StillFlatSurfaceStaysPut) {
   const auto F0 = m.f.F.storage();
   const auto nf0 = m.f.nf.storage();
   const auto U0 = m.f.U.storage(), V0 = m.f.V.storage();
-  m.s.ncyc = 3;
+  m.run.ncyc = 3;
   geometric_advection(m);
   EXPECT_EQ(m.f.F.storage(), F0);
   EXPECT_EQ(m.f.nf.storage(), nf0);
   EXPECT_EQ(m.f.U.storage(), U0);
   EXPECT_EQ(m.f.V.storage(), V0);
-  EXPECT_FALSE(m.s.repeat_cycle);
+  EXPECT_FALSE(m.run.repeat_cycle);
   const std::string log = t.log();
   EXPECT_NE(log.find(" Cycle 3 : total fluid volume = "), std::string::npos);
   // The total counts the interior cells only, as the initial volume does (the
@@ -92,8 +92,8 @@ TEST(AdvectYoungs, FullRowUnderACleanedTraceBecomesSurfaceCells) {
     test::fill_rows(m, 3);
     t.settle();
     for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.nfn[ij] = m.f.nf[ij];
-    m.s.delt = 0.01;
-    m.s.ncyc = 3;
+    m.run.delt = 0.01;
+    m.run.ncyc = 3;
     for (int i = 2; i <= 5; ++i) m.f.V(i, 3) = v;  // strips of 2e-8 of a cell
     geometric_advection(m);
     const auto nf = m.f.nf.storage();
@@ -127,9 +127,9 @@ TEST(AdvectYoungs, FullBlockMovesAndStaysFullInside) {
     for (int j = 2; j <= 3; ++j)
       for (int i = 3; i <= 5; ++i) m.f.F(i, j) = 1.0;
     set_surface_flags(m);
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.U.fill(0.5);
-    m.s.ncyc = c.ncyc;
+    m.run.ncyc = c.ncyc;
     const double before = t.volume();
     geometric_advection(m);
     for (int j = 2; j <= 3; ++j) {
@@ -165,14 +165,14 @@ TEST(AdvectYoungs, ConvectionLimitFlagsTheCycle) {
     test::fill_rows(m, 2);
     for (int i = 1; i <= 6; ++i) m.f.F(i, 3) = 0.5;
     t.settle();
-    m.s.delt = 0.005;
+    m.run.delt = 0.005;
     m.f.V(3, 3) = c.U;  // a vertical face: the same test with dely
     m.g.AC(3, 3) = c.AC;
     m.vof.nsweep = c.nsweep;
     const auto F0 = m.f.F.storage();
     const auto nf0 = m.f.nf.storage();
     geometric_advection(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
     if (c.nsweep == 0) {
       EXPECT_EQ(m.f.F.storage(), F0);
       EXPECT_EQ(m.f.nf.storage(), nf0);
@@ -210,14 +210,14 @@ TEST(SweepX, FluxIsTheDonorFluidInsideTheStrip) {
     Model& m = t.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     const int ij = g.ij(3, 3), face = g.ij(c.face_i, 3);
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = c.ynorm;
     reconstruct_interface(m);
     m.f.U[face] = c.U;
-    v.xdep[face] = g.x[c.face_i] - c.U * g.AR[face] * m.s.delt;
+    v.xdep[face] = g.x[c.face_i] - c.U * g.AR[face] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
     sweep_x(m);
@@ -240,10 +240,10 @@ TEST(SweepX, InflowFaceCarriesTheRingFraction) {
     Geometry& g = m.g;
     VofState& v = m.vof;
     m.p.KL = KL;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F(1, 3) = 0.4;
     m.f.U(1, 3) = 0.5;
-    v.xdep(1, 3) = g.x[1] - 0.5 * m.s.delt;
+    v.xdep(1, 3) = g.x[1] - 0.5 * m.run.delt;
     v.youngs_vol.fill(0.01);
     sweep_x(m);
     // Behind a wall the ring cell, never reconstructed, has no normal to cut
@@ -269,11 +269,11 @@ TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
     Geometry& g = m.g;
     VofState& v = m.vof;
     m.p.KR = KR;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F(g.im1, 3) = 1.0;
     m.f.F(g.imax, 3) = 0.4;
     m.f.U(g.im1, 3) = -0.5;
-    v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.s.delt;
+    v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (CellField<double>* a : {&v.xs1, &v.ys1, &v.xs2, &v.ys2}) a->fill(nan);
     sweep_x(m);

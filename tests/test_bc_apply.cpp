@@ -100,7 +100,7 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
     SCOPED_TRACE(after_vof);
     SetUp();
     set_sides(m, 3, 1, 4, 3);
-    m.s.iter = 3;
+    m.run.iter = 3;
     const RField U0 = m.f.U, V0 = m.f.V;
     apply_boundary_conditions(m, BcMode{.after_vof = after_vof});
     const Geometry& g = m.g;
@@ -232,7 +232,7 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   set_sides(m, 6, 1, 1, 1);
   m.p.KEMODEL = "k-epsilon";
   parse_options(m.p);
-  m.c.uturb = 0.02;
+  m.derived.uturb = 0.02;
   m.p.XNU = 1.0e-6;
   m.p.TICF = 0.5;
   start_run_values(m);
@@ -243,11 +243,11 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   m.f.F(2, 5) = 0.0;
   apply_boundary_conditions(m, kBcPlain);
   const double hl = 1.0 * 0.1 + 0.5 * 0.1;
-  EXPECT_EQ(m.b.hl, hl);
-  EXPECT_EQ(m.b.hgen0, hl);
-  EXPECT_EQ(m.b.hl0, hl);
-  EXPECT_EQ(m.b.H0, hl);   // the measured depth replaces the nominal one
-  EXPECT_EQ(m.p.H0, 0.0);  // the case key keeps its value
+  EXPECT_EQ(m.boundary.hl, hl);
+  EXPECT_EQ(m.boundary.hgen0, hl);
+  EXPECT_EQ(m.boundary.hl0, hl);
+  EXPECT_EQ(m.boundary.H0, hl);  // the measured depth replaces the nominal one
+  EXPECT_EQ(m.p.H0, 0.0);        // the case key keeps its value
   EXPECT_EQ(m.f.F(1, 2), 1.0);
   EXPECT_EQ(m.f.F(1, 3), (hl - 0.1) / 0.1);
   for (int j = 4; j <= 5; ++j) {
@@ -272,7 +272,7 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
   set_sides(m, 6, 1, 1, 1);
   m.p.WAVE_TYPE = "constant-mass";
   parse_options(m.p);
-  m.c.qconst = 0.03;
+  m.derived.qconst = 0.03;
   fill_distinct(m.f.V, 0.01);
   apply_boundary_conditions(m, kBcPlain);
   const double h = 1.0 * 0.1 + 0.5 * 0.1;
@@ -292,16 +292,16 @@ TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
   set_sides(m, 1, 3, 1, 1);
   apply_boundary_conditions(m, kBcPlain);
   const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
-  EXPECT_EQ(m.b.hr0, h0);
-  EXPECT_EQ(m.b.vr0, h0);
+  EXPECT_EQ(m.boundary.hr0, h0);
+  EXPECT_EQ(m.boundary.vr0, h0);
   for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.U(m.g.im1, j), 0.0);
 
-  m.s.t = 0.1;
+  m.run.t = 0.1;
   m.f.F(m.g.im1, 3) = 0.9;
   apply_boundary_conditions(m, kBcPlain);
   const double hr = 1.0 * 0.1 + 0.9 * 0.1;
-  EXPECT_EQ(m.b.hr0, h0);
-  EXPECT_EQ(m.b.vr0, h0);
+  EXPECT_EQ(m.boundary.hr0, h0);
+  EXPECT_EQ(m.boundary.vr0, h0);
   const double u = (hr - h0) / h0 * std::sqrt(9.800000190734863 * h0);
   for (int j = 2; j <= 5; ++j) {
     EXPECT_EQ(m.f.U(m.g.im1, j), u);
@@ -320,9 +320,9 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   parse_options(m.p);
   m.p.H0 = 0.3;
   start_run_values(m);
-  m.s.ncyc = 4;
-  m.s.t = 0.2;
-  m.s.delt = 0.01;
+  m.run.ncyc = 4;
+  m.run.t = 0.2;
+  m.run.delt = 0.01;
   // Column 1 brim-full (no surface crossing), column 2 with its surface in row 3.
   for (int j = 1; j <= 6; ++j) m.f.Fn(1, j) = 1.0;
   m.f.Fn(2, 2) = 1.0;
@@ -335,10 +335,10 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
   const double c1 = std::sqrt(9.8100004196167 * (0.3 + (eta1 + eta2) / 2.0));
   const double c2 = std::sqrt(9.8100004196167 * (0.3 + eta2));
-  EXPECT_EQ(m.b.c_rad1, c1);
-  EXPECT_EQ(m.b.c_rad2, c2);
+  EXPECT_EQ(m.boundary.c_rad1, c1);
+  EXPECT_EQ(m.boundary.c_rad2, c2);
   const double eta_b = eta1 + c1 * 0.01 / ((0.1 + 0.1) / 2.0) * (eta2 - eta1) + 0.0;
-  EXPECT_EQ(m.b.eta_b, eta_b);
+  EXPECT_EQ(m.boundary.eta_b, eta_b);
   for (int j = 2; j <= 5; ++j) {
     SCOPED_TRACE(j);
     EXPECT_EQ(m.f.U(1, j), m.f.Un(1, j) + c2 * 0.01 / 0.1 * (m.f.Un(2, j) - m.f.Un(1, j)));

@@ -62,11 +62,11 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
   EXPECT_NE(dir.read("mesh_info.out").find(fcv), std::string::npos);
   EXPECT_EQ(r.m.p.FCVLIM, 0.3900000011920923);
   EXPECT_EQ(r.m.p.DELT, 0.004999999888241291);
-  EXPECT_EQ(r.m.s.delt, r.m.p.DELT);
+  EXPECT_EQ(r.m.run.delt, r.m.p.DELT);
   EXPECT_EQ(r.m.p.GY, -9.8100004196167);
-  EXPECT_EQ(r.m.c.dtmin, 9.999999747378752e-05 * 0.004999999888241291);
-  EXPECT_EQ(r.m.c.twopi, 1.0);
-  EXPECT_EQ(r.m.c.rhomin, 0.009999999776482582);
+  EXPECT_EQ(r.m.derived.dtmin, 9.999999747378752e-05 * 0.004999999888241291);
+  EXPECT_EQ(r.m.derived.twopi, 1.0);
+  EXPECT_EQ(r.m.derived.rhomin, 0.009999999776482582);
   EXPECT_NE(text.find("  Closing input file!\n"), std::string::npos);
 }
 
@@ -394,7 +394,7 @@ TEST(CaseInput, TurbulenceSetUpAndDirectories) {
        {"ZonePressure/Pressure_left.out", "ZonePressure/Pressure_right.out",
         "ZonePressure/Pressure_bottom.out", "ZonePressure/Pressure_top.out", "ZoneQ/q.dat"})
     EXPECT_TRUE(fs::exists(f)) << f;
-  EXPECT_EQ(r.m.c.fixed_p_left, 1.0);
+  EXPECT_EQ(r.m.derived.fixed_p_left, 1.0);
   EXPECT_FALSE(r.m.p.SYM);
 }
 
@@ -404,8 +404,8 @@ TEST(CaseInput, ViscosityZeroWithoutTurbulenceStaysZero) {
   read_text(r, dir, "t\n&FLUID_PARAMETER\n XNU=0., ICYL=1 /\n");
   ASSERT_FALSE(r.stopped);
   EXPECT_EQ(r.m.p.XNU, 0.0);
-  EXPECT_EQ(r.m.c.twopi, 6.283185307);
-  EXPECT_EQ(r.m.c.cyl, 1.0);
+  EXPECT_EQ(r.m.derived.twopi, 6.283185307);
+  EXPECT_EQ(r.m.derived.cyl, 1.0);
   EXPECT_EQ(dir.read("mesh_info.out").find("warning"), std::string::npos);
 }
 
@@ -464,7 +464,7 @@ TEST(CaseInput, WaveSeriesAreRead) {
   CaseRun r;
   read_text(r, dir, "t\n&WAVE_PARAMETER\n WAVE_TYPE='static-paddle', H0=1 /\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
-  const BoundaryState& b = r.m.b;
+  const BoundaryState& b = r.m.boundary;
   EXPECT_EQ(b.nlev, 3);
   EXPECT_EQ(b.nser, 2);
   EXPECT_EQ(b.XXT, 1.25);     // the period of the series

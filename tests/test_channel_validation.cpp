@@ -80,7 +80,7 @@ struct Channel {
       derive_coordinates(m);
       cell_metrics(m);
     }
-    m.c.dtmin = double(1.0e-4f) * p.DELT;
+    m.derived.dtmin = double(1.0e-4f) * p.DELT;
     youngs_allocate(m);
     youngs_setup(m);
     m.console = &console;
@@ -88,8 +88,10 @@ struct Channel {
     if (s.surface_fill > 0.0)
       for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, s.water_rows + 2) = s.surface_fill;
     initial_velocities(m);
-    m.s.kemodel_code = s.kemodel == "k-epsilon" ? 1 : s.kemodel == "k-epsilon-anisotropic" ? 4 : 0;
-    m.s.rough_code = s.rough ? 1 : 0;
+    m.run.kemodel_code = s.kemodel == "k-epsilon"               ? 1
+                         : s.kemodel == "k-epsilon-anisotropic" ? 4
+                                                                : 0;
+    m.run.rough_code = s.rough ? 1 : 0;
     if (m.kepsilon_on()) initial_turbulence(m);
     set_surface_flags(m);
     apply_boundary_conditions(m, kBcPlain);
@@ -98,7 +100,7 @@ struct Channel {
   void run() {
     for (;;) {
       new_cycle(m);
-      if (m.s.stop_run) break;
+      if (m.run.stop_run) break;
       if (!run_cycle(m)) break;
       for (int ij = 1; ij <= m.g.ncells; ++ij) {
         if (!std::isfinite(m.f.U[ij]) || !std::isfinite(m.f.k[ij]) || !std::isfinite(m.f.Ep[ij]) ||
@@ -134,7 +136,7 @@ TEST(ChannelValidation, LaminarPoiseuilleProfile) {
     const double want = s.GX / (2.0 * nu) * y * (h - y);
     worst = std::max(worst, std::fabs(c.u_row(j) - want) / umax);
   }
-  std::printf("Poiseuille: worst deviation %.4f of u_max after %d cycles\n", worst, c.m.s.ncyc);
+  std::printf("Poiseuille: worst deviation %.4f of u_max after %d cycles\n", worst, c.m.run.ncyc);
   for (int j = 2; j <= s.water_rows + 1; ++j) {
     const double y = c.y_row(j);
     std::printf("  y/h %.3f u %.6f exact %.6f\n", y / h, c.u_row(j),
@@ -201,7 +203,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   const double nu = c.m.p.XNU, rho = c.m.p.RHOF;
   const double us = std::sqrt(s.GX * h), ks = s.SD * s.NKS;
   std::printf("%s %s: after %d cycles, t = %g\n", lc.kemodel, lc.rough ? "rough" : "smooth",
-              c.m.s.ncyc, c.m.s.t);
+              c.m.run.ncyc, c.m.run.t);
   for (int j = 2; j <= s.water_rows + 1; ++j) {
     const double y = c.m.g.y[j] - c.m.g.y[1];  // the corner above row j
     EXPECT_NEAR(c.m.f.tauxy(2, j) / (rho * us * us), 1.0 - y / h, 0.01) << "y/h " << y / h;
@@ -258,7 +260,7 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
         f.Fn(i, j) = f.F(i, j);
         f.V(i, j) = 0.0;
       }
-    m.s.delt = dt;
+    m.run.delt = dt;
     std::vector<double> k_before(m.g.ncells + 1);
     double change = 0.0;
     for (int n = 0; n < steps; ++n) {

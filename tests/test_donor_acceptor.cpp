@@ -30,8 +30,8 @@ void setup(Model& m, int imax, int jmax) {
   // The sweep moves the surface with the blended velocities; still unless a case sets them.
   m.f.tempU.fill(0.0);
   m.f.tempV.fill(0.0);
-  m.s.delt = kDt;
-  m.s.ncyc = 1;
+  m.run.delt = kDt;
+  m.run.ncyc = 1;
 }
 
 void set_F(Model& m, int i, int j, double F) {
@@ -124,7 +124,7 @@ TEST(DonorAcceptor, SweepOrderAlternatesBetweenCycles) {
     SCOPED_TRACE(ncyc);
     Model m;
     setup(m, 6, 6);
-    m.s.ncyc = ncyc;
+    m.run.ncyc = ncyc;
     for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.F[ij] = m.f.Fn[ij] = 1.0;
     m.f.F(3, 3) = 0.3;  // lost fluid earlier in the cycle; flags all 0
     m.f.tempU(3, 3) = 2.5;
@@ -146,7 +146,7 @@ TEST(DonorAcceptor, ClosedBoxKeepsItsPoreWeightedWater) {
     SCOPED_TRACE(ncyc);
     Model m;
     setup(m, 12, 10);
-    m.s.ncyc = ncyc;
+    m.run.ncyc = ncyc;
     Geometry& g = m.g;
     for (int j = 2; j <= g.jm1; ++j)
       for (int i = 2; i <= g.im1; ++i) {
@@ -196,16 +196,16 @@ TEST(DonorAcceptor, ConvectionChecksAndMargin) {
     m.f.F(c.i, c.j) = c.F;
     m.f.tempU(c.i, c.j) = c.u;
     if (c.closed) m.g.AC(c.i, c.j) = 0.0;
-    m.s.repeat_cycle = !c.repeat;  // the sweep clears it first
+    m.run.repeat_cycle = !c.repeat;  // the sweep clears it first
     donor_acceptor(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
   }
   Model m;
   setup(m, 8, 8);
   m.f.tempU(m.g.im1, m.g.jm1) = 1.0;  // cu = 0.01 m
   donor_acceptor(m);
   const double lim = double(0.39f);
-  EXPECT_NEAR(m.s.vof_margin, ((lim * kDx - 0.01) / lim) * kDx, 1e-16);
+  EXPECT_NEAR(m.run.vof_margin, ((lim * kDx - 0.01) / lim) * kDx, 1e-16);
 }
 
 // The water of each column is laid from the bottom without gaps; a closed
@@ -265,10 +265,10 @@ TEST(DonorAcceptor, ElevationPath) {
     Model m;
     setup(m, 6, 7);
     const double H0 = on_face ? m.g.y[4] : 0.25;  // y(4) = 0.3 m
-    m.b.H0 = H0;
+    m.boundary.H0 = H0;
     for (int k = 0; k < 3; ++k) advance_eta(m);
     for (int i = 2; i <= m.g.im1; ++i) {
-      EXPECT_EQ(m.b.eta[i], 0.0);
+      EXPECT_EQ(m.boundary.eta[i], 0.0);
       for (int j = 2; j <= m.g.jm1; ++j) {
         const double top = m.g.y[j], bottom = m.g.y[j - 1];
         const double want = top <= H0 ? 1.0 : bottom < H0 ? (H0 - bottom) / kDx : 0.0;
@@ -289,7 +289,7 @@ TEST(DonorAcceptor, ElevationPath) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Model m;
   setup(m, 8, 7);
-  m.b.H0 = 0.22;
+  m.boundary.H0 = 0.22;
   m.p.BETA = 0.5;
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, j) = unit(rng);
@@ -297,7 +297,7 @@ TEST(DonorAcceptor, ElevationPath) {
     for (int i = 2; i <= m.g.im2; ++i) m.f.U(i, j) = unit(rng) - 0.5, m.f.Un(i, j) = unit(rng);
   advance_eta(m);
   double total = 0.0;
-  for (int i = 2; i <= m.g.im1; ++i) total += m.b.eta[i] * m.g.delx[i];
+  for (int i = 2; i <= m.g.im1; ++i) total += m.boundary.eta[i] * m.g.delx[i];
   EXPECT_NEAR(total, 0.0, 1e-17);
 
   // One open face between two full columns 0.3 m deep: the blended velocity
@@ -305,16 +305,16 @@ TEST(DonorAcceptor, ElevationPath) {
   // the right one rises as much.
   Model one;
   setup(one, 8, 7);
-  one.b.H0 = 0.3;
+  one.boundary.H0 = 0.3;
   one.p.BETA = 0.5;
   for (int j = 2; j <= 4; ++j) {
     one.f.F(3, j) = one.f.F(4, j) = 1.0;
     one.f.U(3, j) = 0.3, one.f.Un(3, j) = 0.1;
   }
   advance_eta(one);
-  EXPECT_NEAR(one.b.eta[3], -0.006, 1e-15);
-  EXPECT_EQ(one.b.eta[4], -one.b.eta[3]);
-  EXPECT_EQ(one.b.eta[5], 0.0);
+  EXPECT_NEAR(one.boundary.eta[3], -0.006, 1e-15);
+  EXPECT_EQ(one.boundary.eta[4], -one.boundary.eta[3]);
+  EXPECT_EQ(one.boundary.eta[5], 0.0);
   EXPECT_NEAR(one.f.F(3, 4), 0.94, 1e-13);
   EXPECT_NEAR(one.f.F(4, 5), 0.06, 1e-13);
 }
@@ -324,13 +324,13 @@ TEST(DonorAcceptor, ElevationPath) {
 TEST(DonorAcceptor, ElevationFromFInvertsTheRebuild) {
   Model m;
   setup(m, 8, 9);  // faces y(1..9) = 0 ... 0.8 m
-  m.b.H0 = 0.33;
+  m.boundary.H0 = 0.33;
   const double eta[] = {0.0, 0.0, 0.012, -0.047, m.g.y[6] - 0.33, 0.2, -0.33, 0.0};
-  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = eta[i];
+  for (int i = 2; i <= m.g.im1; ++i) m.boundary.eta[i] = eta[i];
   advance_eta(m);  // at rest: rebuilds F only
-  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = 99.0;
+  for (int i = 2; i <= m.g.im1; ++i) m.boundary.eta[i] = 99.0;
   eta_from_f(m);
-  for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.b.eta[i], eta[i], 1e-15) << i;
+  for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.boundary.eta[i], eta[i], 1e-15) << i;
 }
 
 // A still tank run with "vof-eta": the start-up says when the mesh's water

@@ -190,8 +190,8 @@ TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
     g.AC(4, 4) = g.AT(4, 4) = g.AT(4, 3) = open;
     m.f.ACn = g.AC;
     if (c.moving) m.f.ACn(4, 4) = 0.03;  // the paddle has advanced into the cell
-    m.s.upaddle = upaddle;
-    m.s.vpaddle = 0.0;
+    m.run.upaddle = upaddle;
+    m.run.vpaddle = 0.0;
     m.f.U(3, 4) = upaddle;
     m.f.U(4, 4) = c.u_right;
     m.f.V(4, 3) = v_below;
@@ -265,7 +265,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     setup(m, 7);
     m.p.KEMODEL = c.kemodel;
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     m.p.XNU = 1.0e-6;
     m.p.TICF = 0.5;
     start_run_values(m);
@@ -394,7 +394,7 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
     setup(m, 7);
     m.p.KEMODEL = "k-epsilon";
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 4, 4, c.nf, 6);
     m.f.k(3, 4) = c.kw, m.f.k(5, 4) = c.ke, m.f.k(4, 3) = c.ks, m.f.k(4, 5) = c.kn;
@@ -423,7 +423,7 @@ TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
     m.p.KL = kl;
     m.p.KEMODEL = "k-epsilon";
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
     flag(m, 2, 4, 3, 6);
     m.f.k(2, 3) = 0.7, m.f.Ep(2, 3) = 0.1;

@@ -73,7 +73,7 @@ TEST_F(GeometryTest, UniformMeshCoordinates) {
 // up to the last bit; the tables clamp their neighbours at both ends.
 TEST_F(GeometryTest, GradedAxisymmetricCoordinatesAreExact) {
   load(graded_mesh());
-  m.c.cyl = 1.0;
+  m.derived.cyl = 1.0;
   derive_coordinates(m);
   const Geometry& g = m.g;
   const int n = g.imax;
@@ -247,7 +247,7 @@ TEST_F(GeometryTest, PorosityAndGapBridging) {
 
 TEST_F(GeometryTest, CellVolumesFillTheRing) {
   load(graded_mesh());
-  m.c.cyl = 1.0;
+  m.derived.cyl = 1.0;
   derive_coordinates(m);
   cell_metrics(m);
   const Geometry& g = m.g;

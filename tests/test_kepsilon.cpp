@@ -29,10 +29,10 @@ struct KeModel {
     m.p.DELT = 0.01;
     test::make_tiny_model(m, 7, 6, kDx, kDy);
     m.console = &console;
-    m.s.kemodel_code = code;
+    m.run.kemodel_code = code;
     m.p.KEMODEL = code == 4 ? "k-epsilon-anisotropic" : "k-epsilon";
     parse_options(m.p);
-    Constants& c = m.c;
+    Constants& c = m.derived;
     c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f);
     c.sigk = 1.0;
     c.uturb = 0.00125;
@@ -64,8 +64,8 @@ TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
   for (int code : {1, 4}) {
     KeModel s(code);
     k_epsilon_step(s.m);
-    const double dt = s.m.s.delt, k0 = 1e-4, e0 = 1e-5;
-    const double e = e0 / (1.0 + dt * s.m.c.C2e * e0 / k0);
+    const double dt = s.m.run.delt, k0 = 1e-4, e0 = 1e-5;
+    const double e = e0 / (1.0 + dt * s.m.derived.C2e * e0 / k0);
     const double k = k0 + dt * (-e);
     const double c = code == 4 ? (2.0 / 3.0) / 7.4 : kCmu;
     for (int j = 2; j <= 5; ++j)
@@ -106,7 +106,7 @@ TEST(KEpsilon, ClosedEmptyAndWallCells) {
   EXPECT_EQ(m.f.k(5, 4), 0.0);
   EXPECT_EQ(m.f.NuT(5, 4), 0.0);
   // Still water along the left wall: the inflow scale and a tenth of the viscosity.
-  const double nu = m.p.XNU, uturb = m.c.uturb;
+  const double nu = m.p.XNU, uturb = m.derived.uturb;
   EXPECT_EQ(m.f.k(2, 3), 0.5 * uturb * uturb);
   EXPECT_EQ(m.f.NuT(2, 3), 0.1 * nu);
   EXPECT_DOUBLE_EQ(m.f.Ep(2, 3), kCmu * m.f.k(2, 3) * m.f.k(2, 3) / (0.1 * nu));
@@ -139,9 +139,9 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   const double dy = 0.005, us = 0.01, nu = 1e-6, kappa = 0.41, rho = 1000.0;
   test::make_tiny_model(m, 4, 26, 0.05, dy);
   m.console = &console;
-  m.c.xmu = nu * rho;
-  m.s.kemodel_code = 1;
-  Constants& c = m.c;
+  m.derived.xmu = nu * rho;
+  m.run.kemodel_code = 1;
+  Constants& c = m.derived;
   c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f), c.sigk = 1.0;
   c.uturb = 0.00125;
   Fields& f = m.f;
@@ -161,7 +161,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   for (int j = 3; j <= 14; ++j)
     EXPECT_NEAR(f.tauxyturb(2, j) / (rho * us * us), 1.0, 0.03) << "corner above row " << j;
   k_epsilon_step(m);
-  const double dt = m.s.delt;
+  const double dt = m.run.delt;
   for (int j = 4; j <= 12; ++j) {
     const double y = height(j), eps = eps_of(y);
     double P = 0.0, D = 0.0;

@@ -19,8 +19,8 @@ using test::make_tiny_model;
 
 void set_alpha(Model& m, double alpha) {
   m.p.ALPHA = alpha;
-  m.c.blend_near = 1.0 + alpha;
-  m.c.blend_far = 1.0 - alpha;
+  m.derived.blend_near = 1.0 + alpha;
+  m.derived.blend_far = 1.0 - alpha;
 }
 
 void set_sides(Model& m, int kl, int kr, int kb, int kt) {
@@ -254,7 +254,7 @@ TEST(AdvectMomNc, DonorCellAndCentredBlending) {
     make_tiny_model(m, 7, 5);
     set_alpha(m, c.alpha);
     flood(m);
-    m.s.delt = 0.005;
+    m.run.delt = 0.005;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.Un(i, j) = i <= 3 ? c.a : c.b;
     MomentumWork mw;
@@ -350,7 +350,7 @@ TEST(AdvectMomFlux, SweepsUpdateInPlaceInTheirOrder) {
       make_tiny_model(m, 8, 8);
       set_alpha(m, 1.0);
       flood(m);
-      m.s.delt = 0.01;
+      m.run.delt = 0.01;
       const double u = 1.0 * sign, k = 0.005 * 1.0 / (2.0 * 0.1);
       const double u1 = u * (1.0 - k), u2 = u1 * (1.0 - k);
       (along_x ? m.f.Un : m.f.Vn)(4, 4) = u;
@@ -383,7 +383,7 @@ TEST(AdvectMomFlux, CellsTouchedByTheSurfaceTakeTheDonorCellValue) {
   make_tiny_model(m, 8, 7);
   set_alpha(m, 0.3);
   m.p.CONSERVE = true;
-  m.s.delt = 0.005;
+  m.run.delt = 0.005;
   const Geometry& g = m.g;
   for (int i = 1; i <= g.imax; ++i) {
     for (int j = 1; j <= 3; ++j) m.f.F(i, j) = 1.0;
@@ -482,8 +482,8 @@ TEST(MomWorkBc, SideRules) {
     make_tiny_model(m, 6, 6);
     stretch(m);
     set_sides(m, c.kl, c.kr, c.kb, c.kt);
-    m.s.iter = c.iter;
-    m.c.cyl = c.cyl;
+    m.run.iter = c.iter;
+    m.derived.cyl = c.cyl;
     m.g.x[2] = 1.5;
     m.g.xcyl[1] = 1.0 / 1.2;
     m.p.UINF[3] = 0.6;
@@ -517,7 +517,7 @@ TEST_P(BothSchemes, StageStartsFromUnAndAddsGravity) {
     for (int i = 2; i <= m.g.im1; ++i) {
       SCOPED_TRACE(testing::Message() << "(" << i << ", " << j << ")");
       EXPECT_DOUBLE_EQ(m.f.U(i, j), 0.4);
-      EXPECT_DOUBLE_EQ(m.f.V(i, j), 0.1 + m.s.delt * m.p.GY);
+      EXPECT_DOUBLE_EQ(m.f.V(i, j), 0.1 + m.run.delt * m.p.GY);
     }
 }
 

@@ -83,13 +83,13 @@ TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
     }
     g.AC[ij] = c.ac;
     g.AR[ij] = c.ar;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = 0.0;
     reconstruct_interface(m);
-    m.f.U[ij] = c.Udt / m.s.delt;
-    v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.s.delt;
+    m.f.U[ij] = c.Udt / m.run.delt;
+    v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
     sweep_x(m);
@@ -143,7 +143,7 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     VofState& v = m.vof;
     Fields& f = m.f;
     const int W = g.ij(2, 3), C = g.ij(3, 3), E = g.ij(4, 3);
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     f.F[W] = 1.0;
     f.F[C] = c.F;
     f.nf.fill(kNfEmpty);
@@ -153,9 +153,9 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     v.ynorm.fill(0.0);
     v.xnorm[C] = -1.0;
     reconstruct_interface(m);
-    f.U[W] = c.left_dt / m.s.delt;
-    f.U[C] = c.right_dt / m.s.delt;
-    for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.s.delt;
+    f.U[W] = c.left_dt / m.run.delt;
+    f.U[C] = c.right_dt / m.run.delt;
+    for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = f.F[k];
     v.fadv[C] = c.held;
@@ -329,10 +329,10 @@ TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
       m.g.matid(c.porous_i, 3) = 2;
       m.g.Porosity(c.porous_i, 3) = 0.5;
     }
-    m.s.delt = 0.005;
-    m.f.U(3, 3) = c.Udt / m.s.delt;
+    m.run.delt = 0.005;
+    m.f.U(3, 3) = c.Udt / m.run.delt;
     geometric_advection(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
   }
 }
 

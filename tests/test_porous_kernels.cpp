@@ -111,7 +111,7 @@ class C1stStepTest : public ::testing::Test {
   void SetUp() override {
     test::make_tiny_model(m, 6, 6);
     open_sides(m);
-    m.s.delt = 0.01;
+    m.run.delt = 0.01;
     m.console = &out;
   }
   void step(int n = 1) {
@@ -127,7 +127,7 @@ TEST_F(C1stStepTest, GravityAcceleratesStillWaterByGyDeltPerStep) {
   double v = 0.0;
   for (int n = 1; n <= 3; ++n) {
     step();
-    v = v + m.s.delt * m.p.GY;
+    v = v + m.run.delt * m.p.GY;
     for (int i = 2; i <= 5; ++i) {
       for (int j = 2; j <= 4; ++j) {  // faces in and at the top of the water
         EXPECT_DOUBLE_EQ(m.f.V(i, j), v) << "(" << i << ", " << j << ") step " << n;
@@ -149,11 +149,11 @@ TEST_F(C1stStepTest, PorousMaterialDividesTheAccelerationByItsInertia) {
   step();
   for (int i = 2; i <= 5; ++i)
     for (int j = 2; j <= 4; ++j)
-      EXPECT_DOUBLE_EQ(m.f.V(i, j), m.s.delt * m.p.GY / 3.775) << i << ", " << j;
+      EXPECT_DOUBLE_EQ(m.f.V(i, j), m.run.delt * m.p.GY / 3.775) << i << ", " << j;
   // Once moving, the resistance holds the second step below the clear-fluid gain.
   const double v1 = m.f.V(3, 3);
   step();
-  EXPECT_GT(m.f.V(3, 3) - v1, m.s.delt * m.p.GY / 3.775);
+  EXPECT_GT(m.f.V(3, 3) - v1, m.run.delt * m.p.GY / 3.775);
   EXPECT_LT(m.f.V(3, 3), v1);
 }
 
@@ -248,7 +248,7 @@ TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
   const double us = friction_velocity(false, 9.0, 0.2, d, m.p.XNU, 0.41, 0.0);
   ASSERT_GT(us, 0.0);
   for (int i = 2; i <= 5; ++i) {
-    EXPECT_DOUBLE_EQ(m.f.U(i, 2), 0.2 + m.s.delt * ((0.0 - us * us) / (2 * d))) << i;
+    EXPECT_DOUBLE_EQ(m.f.U(i, 2), 0.2 + m.run.delt * ((0.0 - us * us) / (2 * d))) << i;
     EXPECT_EQ(m.f.U(i, 3), 0.2) << i;
   }
   EXPECT_EQ(out.str(), "");
@@ -276,10 +276,10 @@ TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
   const double us = friction_velocity(false, 9.0, -0.2, d, m.p.XNU, 0.41, 0.0);
   const double tauw = m.p.RHOF * (us * std::fabs(us)) * -1.0;
   ASSERT_GT(tauw, 0.0);
-  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.s.delt * ((0.002 - tauw) / (2 * d)) / m.p.RHOF);
-  EXPECT_LT(m.f.V(2, 3), 0.2 + m.s.delt * (0.002 / (2 * d)) / m.p.RHOF);
+  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.run.delt * ((0.002 - tauw) / (2 * d)) / m.p.RHOF);
+  EXPECT_LT(m.f.V(2, 3), 0.2 + m.run.delt * (0.002 / (2 * d)) / m.p.RHOF);
   // Next column: the plain difference of tauxy, (C - W)/dx.
-  EXPECT_DOUBLE_EQ(m.f.V(3, 3), 0.2 + m.s.delt * ((0.003 - 0.002) * 10.0));
+  EXPECT_DOUBLE_EQ(m.f.V(3, 3), 0.2 + m.run.delt * ((0.003 - 0.002) * 10.0));
 }
 
 // ---------------------------------------------------------------- wall detection
@@ -347,7 +347,7 @@ class C2ndStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::make_tiny_model(m, 6, 5);
-    m.s.delt = 0.01;
+    m.run.delt = 0.01;
     m.console = &out;
     for (int j = 1; j <= 5; ++j)
       for (int i = 1; i <= 6; ++i) {
@@ -363,7 +363,7 @@ class C2ndStepTest : public ::testing::Test {
 
 TEST_F(C2ndStepTest, SubtractsThePressureGradient) {
   m.p.RHOF = 2.0;
-  m.c.rhomin = 0.02;
+  m.derived.rhomin = 0.02;
   m.g.AT(1, 2) = 0.0;
   correct_face_velocities(m);
   for (int j = 1; j <= 5; ++j) {
@@ -436,7 +436,7 @@ TEST_F(C2ndStepTest, SoilRowsFollowDarcyAfterTheFirstStep) {
   m.p.PERMEABILITY = 2e-3;
   m.p.RHOF = 1.0;
   m.p.Z_SOIL = 2.5;  // rows 1 and 2
-  m.s.t = 0.5;
+  m.run.t = 0.5;
   correct_face_velocities_soil(m);
   const double k = -2e-3 / (9.8 * 1.0);
   for (int i = 1; i <= 5; ++i) {
@@ -452,7 +452,7 @@ TEST_F(C2ndStepTest, SoilRowsFollowDarcyAfterTheFirstStep) {
   // In the first step of a run (t = delt) the ordinary correction applies everywhere.
   m.f.U.fill(1.0);
   m.f.V.fill(1.0);
-  m.s.t = m.s.delt;
+  m.run.t = m.run.delt;
   correct_face_velocities_soil(m);
   EXPECT_DOUBLE_EQ(m.f.U(3, 2), 1.0 - 0.01 * 30.0);
   EXPECT_DOUBLE_EQ(m.f.V(1, 2), 1.0 - 0.01 * 50.0);

@@ -31,8 +31,8 @@ void full_tank(Model& m) {
   m.p.RHOF = kRho;
   test::make_tiny_model(m, 6, 5);
   m.f.F.fill(1.0);
-  m.s.delt = 0.01;
-  m.s.t = 0.5;
+  m.run.delt = 0.01;
+  m.run.t = 0.5;
   Geometry& g = m.g;
   for (RLine* l : {&g.por_n, &g.por_alpha, &g.por_beta, &g.por_gamma, &g.por_d50, &g.por_a,
                    &g.por_b, &g.por_c})
@@ -219,7 +219,7 @@ TEST(assemble_pressure_soil, StorageAndHeadInSoilRows) {
       {"first step",
        [&](Model& m) {
          soil(m);
-         m.s.t = m.s.delt;
+         m.run.t = m.run.delt;
        },
        3,
        2,
@@ -256,8 +256,8 @@ TEST(assemble_pressure_paddle, EqualsThePlainSystemWhenNothingMoves) {
   Model plain, paddle;
   varied_tank(plain);
   varied_tank(paddle);
-  paddle.s.upaddle = 0.3;
-  paddle.s.vpaddle = -0.1;
+  paddle.run.upaddle = 0.3;
+  paddle.run.vpaddle = -0.1;
   PressureSystem a, b;
   a.allocate(6, 5);
   b.allocate(6, 5);
@@ -278,7 +278,7 @@ TEST(assemble_pressure_paddle, SweptVolumeOfACellThePaddleFaceCrosses) {
   Model m;
   full_tank(m);
   m.f.ACn.allocate(6, 5, 1.0);
-  m.s.upaddle = 0.4;
+  m.run.upaddle = 0.4;
   m.g.AC(3, 3) = 0.5;  // the paddle front is inside the cell
   m.g.AR(2, 3) = 0.0;  // its left face is the paddle, closed
   m.g.AC(2, 3) = 0.0;
@@ -356,10 +356,10 @@ void periodic_channel(Model& m) {
   m.p.KB = m.p.KT = 1;
   m.p.ERRICCG = 1e-12;
   test::make_tiny_model(m, 10, 6);
-  m.s.delt = 0.01;
-  m.s.t = 0.01;
+  m.run.delt = 0.01;
+  m.run.t = 0.01;
   test::fill_rows(m, 4);
-  m.s.iter = 0;
+  m.run.iter = 0;
   apply_boundary_conditions(m, kBcPlain);
 }
 
@@ -428,7 +428,7 @@ TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   for (int j = 2; j <= 4; ++j)
     for (int i = 2; i <= 8; ++i) {
       m.f.U(i, j) = 0.3 * std::sin(2.0 * std::numbers::pi * (i - 2) / 7.0 + j);
-      m.f.V(i, j) = m.s.delt * m.p.GY;
+      m.f.V(i, j) = m.run.delt * m.p.GY;
     }
   apply_boundary_conditions(m, kBcPlain);
   PressureSystem ps;
@@ -436,8 +436,8 @@ TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   velocity_correction(m);
   apply_boundary_conditions(m, kBcPlain);
 
-  EXPECT_GT(m.s.iter, 0);
-  EXPECT_FALSE(m.s.stop_run);
+  EXPECT_GT(m.run.iter, 0);
+  EXPECT_FALSE(m.run.stop_run);
   for (int j = 2; j <= 4; ++j)
     for (int i = 2; i <= 9; ++i) EXPECT_NEAR(divergence(m, i, j), 0.0, 1e-7) << i << "," << j;
   // The copy column and the boundary cells carry the periodic values.
@@ -456,11 +456,11 @@ INSTANTIATE_TEST_SUITE_P(BothSolvers, PeriodicChannelSolver,
 void kicked_tank(Model& m) {
   m.p.RHOF = kRho;
   test::make_tiny_model(m, 6, 6);
-  m.s.delt = 0.01;
-  m.s.t = 0.01;
+  m.run.delt = 0.01;
+  m.run.t = 0.01;
   test::fill_rows(m, 3);
   for (int j = 2; j <= 3; ++j)
-    for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
+    for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.run.delt * m.p.GY;
   apply_boundary_conditions(m, kBcPlain);
 }
 
@@ -474,7 +474,7 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     m.console = &out;
     PressureSystem ps;
     pressure_step(m, ps);
-    needed = m.s.iter;
+    needed = m.run.iter;
   }
   ASSERT_GT(needed, 1);
   for (int limit : {needed, needed - 1}) {
@@ -490,9 +490,9 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     apply_boundary_conditions(m, kBcPlain);
     const bool over = needed > limit;
     EXPECT_EQ(solve.over_limit, over);
-    EXPECT_EQ(solve.nit, m.s.iter);
-    EXPECT_EQ(m.s.stop_run, over);
-    EXPECT_EQ(m.s.nonconv_count, over ? 1 : 0);
+    EXPECT_EQ(solve.nit, m.run.iter);
+    EXPECT_EQ(m.run.stop_run, over);
+    EXPECT_EQ(m.run.nonconv_count, over ? 1 : 0);
     EXPECT_EQ(out.str().find("IMPLCTP pressure solution for cycle") != std::string::npos, over);
     EXPECT_EQ(out.str().find("\ndid not converge after") != std::string::npos, over);
     // The pressure is stored and the velocities corrected either way.

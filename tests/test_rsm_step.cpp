@@ -230,7 +230,7 @@ TEST(RsmStep, UniformFieldReturnsToIsotropy) {
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
   const int c = r.m.g.ij(3, 3);
-  const double dt = r.m.s.delt, t = double(2.0f / 3.0f);
+  const double dt = r.m.run.delt, t = double(2.0f / 3.0f);
   double aniso = 1.0;
   for (int n = 0; n < 2000; ++n) {
     const double kn = f.kn[c], en = f.Epn[c];
@@ -323,9 +323,9 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
       f.k[q] = f.kn[q] = 0.0;
     }
     reynolds_stress_step(m);
-    ASSERT_EQ(m.s.rsm_substeps, 1);
+    ASSERT_EQ(m.run.rsm_substeps, 1);
     const int mid = m.g.ij(i, j);
-    const double en = f.Epn[mid], dt = m.s.delt;
+    const double en = f.Epn[mid], dt = m.run.delt;
     const double destruction = 1.0 + dt * double(1.92f) * en / k;  // implicit, no production
     double lo = en, hi = en;
     for (int n = 0; n < 9; ++n)
@@ -368,7 +368,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
   for (int cycle = 0; cycle < 20; ++cycle) {
     SCOPED_TRACE(cycle);
     reynolds_stress_step(m);
-    ASSERT_GT(m.s.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
+    ASSERT_GT(m.run.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
     ASSERT_TRUE(std::isfinite(f.k[mid]));
     // The corners keep their start and feed the middle through the cross terms as it
     // decays, by a hundredth of a per cent or so over these cycles; the fault multiplied k
@@ -389,12 +389,12 @@ TEST(RsmStep, LongStepsAreTakenInSubSteps) {
   Fields& f = r.m.f;
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
-  r.m.s.delt = 0.5;  // C1 eps/k dt = 7.5
+  r.m.run.delt = 0.5;  // C1 eps/k dt = 7.5
   const int c = r.m.g.ij(3, 3);
   const double t = double(2.0f / 3.0f);
   const double b0 = f.uun[c] - t * f.kn[c], uvn = f.uvn[c], kn = f.kn[c];
   reynolds_stress_step(r.m);
-  EXPECT_GE(r.m.s.rsm_substeps, 8);
+  EXPECT_GE(r.m.run.rsm_substeps, 8);
   const double b1 = f.uu[c] - t * f.k[c];
   EXPECT_GT(b1, 0.0);
   EXPECT_LT(b1, 0.1 * b0);
@@ -546,7 +546,7 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
     apply_boundary_conditions(m, kBcPlain);
     for (;;) {
       new_cycle(m);
-      if (m.s.stop_run) break;
+      if (m.run.stop_run) break;
       ASSERT_TRUE(run_cycle(m));
     }
     for (int j = 2; j <= 5; ++j)

@@ -124,13 +124,13 @@ struct Sloshing {
     auto sample = [&] {
       double level = 0.0;
       for (int j = 2; j <= m.g.jm1; ++j) level += m.f.F(2, j) * m.g.dely[j];
-      t.push_back(m.s.t);
+      t.push_back(m.run.t);
       h.push_back(level);
     };
     sample();
     for (;;) {
       new_cycle(m);
-      if (m.s.stop_run) break;
+      if (m.run.stop_run) break;
       if (!run_cycle(m)) break;
       sample();
     }

@@ -23,9 +23,9 @@ struct StressModel {
     m.p.KL = m.p.KR = kl;
     m.p.KB = m.p.KT = kb;
     test::make_tiny_model(m, 7, 6, kDx, kDy);
-    m.c.xmu = m.p.XNU * m.p.RHOF;
+    m.derived.xmu = m.p.XNU * m.p.RHOF;
     m.console = &console;
-    m.s.kemodel_code = kemodel_code;
+    m.run.kemodel_code = kemodel_code;
     for (int ij = 1; ij <= m.g.ncells; ++ij) {
       m.f.F[ij] = 1.0;
       m.f.k[ij] = 1e-4;
@@ -55,7 +55,7 @@ TEST(compute_stresses, LaminarStressesOfALinearFlow) {
   s.mark(7.0);
   m.g.AC(5, 4) = 0.0;  // a closed cell: no stresses
   compute_stresses(m);
-  const double mu = m.c.xmu;
+  const double mu = m.derived.xmu;
   for (int j = 2; j <= m.g.jm1 - 1; ++j)
     for (int i = 2; i <= m.g.im1 - 1; ++i) {
       const bool closed = i == 5 && j == 4;
@@ -82,8 +82,8 @@ TEST(compute_stresses, NoGradientAcrossEmptyOrDryCells) {
     compute_stresses(m);
     EXPECT_EQ(m.f.tauxx(4, 3), 0.0);  // its own left and right faces
     EXPECT_EQ(m.f.tauxx(5, 3), 0.0);  // uses U of (4,3) on its left face
-    EXPECT_NEAR(m.f.tauxx(3, 3), 2.0 * m.c.xmu * 0.5, 1e-12);
-    EXPECT_NEAR(m.f.tauxx(4, 4), 2.0 * m.c.xmu * 0.5, 1e-12);
+    EXPECT_NEAR(m.f.tauxx(3, 3), 2.0 * m.derived.xmu * 0.5, 1e-12);
+    EXPECT_NEAR(m.f.tauxx(4, 4), 2.0 * m.derived.xmu * 0.5, 1e-12);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(compute_stresses, SimpleShearUnderBothClosures) {
     EXPECT_NEAR(m.f.tauxxturb(4, 3), xx, 1e-9 * std::fabs(xx)) << code;
     EXPECT_NEAR(m.f.tauyyturb(4, 3), yy, 1e-9 * std::fabs(yy)) << code;
     EXPECT_NEAR(m.f.tauxyturb(4, 3), rho * nut * g, 1e-9) << code;
-    EXPECT_NEAR(m.f.tauxy(4, 3), m.c.xmu * g + rho * nut * g, 1e-9) << code;
+    EXPECT_NEAR(m.f.tauxy(4, 3), m.derived.xmu * g + rho * nut * g, 1e-9) << code;
   }
 }
 

@@ -19,7 +19,7 @@ struct Fixture {
   Fixture() {
     test::make_tiny_model(m, 7, 7, kDx, kDx);
     m.f.nf.fill(6);
-    m.c.twopi = kTwoPi;
+    m.derived.twopi = kTwoPi;
   }
   void cell(int i, int j, double F, int nf) {
     m.f.F(i, j) = F;
@@ -44,7 +44,7 @@ TEST(VofCleanup, FastDropletAgainstAnObstacleIsRemoved) {
   for (double speed : {1.01 * c3, 0.99 * c3}) {
     SCOPED_TRACE(speed);
     Fixture x;
-    x.m.b.H0 = 0.1;
+    x.m.boundary.H0 = 0.1;
     x.cell(4, 4, 0.5, 5);
     x.m.g.AC(3, 4) = 0.0;
     x.m.f.U(4, 4) = -speed, x.m.f.V(4, 4) = 0.3;
@@ -216,7 +216,7 @@ TEST(VofCleanup, NearlyFullCellIsFilledFromTheSurfaceAbove) {
   EXPECT_EQ(x.F(4, 3), 1.0);
   EXPECT_NEAR(x.F(4, 4), 0.495, 1e-15);
   EXPECT_NEAR(x.water(), before, 1e-16);
-  EXPECT_EQ(x.m.s.vchgt, 0.0);
+  EXPECT_EQ(x.m.run.vchgt, 0.0);
 }
 
 // Rule 6: fractions within emf1 of 0 or 1 are set to it and counted in vchgt
@@ -253,7 +253,7 @@ TEST(VofCleanup, SnappingCountsTheVolumeAndSpreadsItDownstream) {
     EXPECT_NEAR(x.F(4, 5), c.want_above, 1e-15);
     EXPECT_NEAR(x.F(4, 3), c.want_below, 1e-15);
     EXPECT_EQ(x.F(3, 4), 0.5);
-    EXPECT_NEAR(x.m.s.vchgt, (c.want - c.F) * kCell * kTwoPi, 1e-20);
+    EXPECT_NEAR(x.m.run.vchgt, (c.want - c.F) * kCell * kTwoPi, 1e-20);
   }
 }
 

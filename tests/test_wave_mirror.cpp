@@ -59,7 +59,7 @@ Columns run(bool right, const std::string& method, double twfin) {
                                           h.push_back(s);
                                         }
                                         c.h.push_back(h);
-                                        c.t.push_back(m.s.t);
+                                        c.t.push_back(m.run.t);
                                       });
   c.finished = r.finished;
   return c;

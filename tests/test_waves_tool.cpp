@@ -55,28 +55,28 @@ TEST(WavesTool, SeriesAndPaddleReadBackBySolver) {
   tessola::Model m;
   read_wave_series(m);
   read_paddle_series(m);
-  EXPECT_EQ(m.b.nlev, 14);  // every mesh row, ring rows included
-  EXPECT_EQ(m.b.nser, 601);
-  EXPECT_DOUBLE_EQ(m.b.XXT, 1.5);
-  EXPECT_EQ(m.b.npad, 601);
+  EXPECT_EQ(m.boundary.nlev, 14);  // every mesh row, ring rows included
+  EXPECT_EQ(m.boundary.nser, 601);
+  EXPECT_DOUBLE_EQ(m.boundary.XXT, 1.5);
+  EXPECT_EQ(m.boundary.npad, 601);
   // The elevation after the ramp follows the theory (to the 1e-8 of the text).
   const w::RegularWave st = w::stream_wave(0.4, 0.05, 1.5, w::Current::mass);
   for (int k : {300, 451, 600}) {
-    const double t = m.b.ser_t[k];
-    EXPECT_NEAR(m.b.ser_eta[k], w::eta_at(st, -st.omega * t), 2e-8) << t;
+    const double t = m.boundary.ser_t[k];
+    EXPECT_NEAR(m.boundary.ser_eta[k], w::eta_at(st, -st.omega * t), 2e-8) << t;
   }
   // Row 1 is below the bed and the top row above the surface; a row under
   // water follows the theory.
   const int k = 451;
-  const double t = m.b.ser_t[k];
-  EXPECT_EQ(m.b.ser_u[(k - 1) * m.b.nlev + 1], 0.0);
+  const double t = m.boundary.ser_t[k];
+  EXPECT_EQ(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 1], 0.0);
   double u, v;
   w::velocity_at(st, -st.omega * t, 0.125 - 0.4, u, v);  // row 4: centre 0.125 m above the bed
-  EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 4], u, 2e-8);
-  EXPECT_NEAR(m.b.ser_v[(k - 1) * m.b.nlev + 4], v, 2e-8);
-  const double eta = m.b.ser_eta[k];
+  EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 4], u, 2e-8);
+  EXPECT_NEAR(m.boundary.ser_v[(k - 1) * m.boundary.nlev + 4], v, 2e-8);
+  const double eta = m.boundary.ser_eta[k];
   w::velocity_at(st, -st.omega * t, eta, u, v);
-  EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 14], u, 2e-8);
+  EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 14], u, 2e-8);
   EXPECT_TRUE(std::filesystem::exists("waves.svg"));
   EXPECT_TRUE(std::filesystem::exists("profile.svg"));
 }
@@ -93,8 +93,8 @@ TEST(WavesTool, RightSideSendsWavesTowardsMinusX) {
   tessola::Model m;
   read_wave_series(m);
   // At t = 0 the crest stands at the generator: the flow runs towards -x.
-  EXPECT_NEAR(m.b.ser_eta[1], 0.01, 1e-8);
-  EXPECT_LT(m.b.ser_u[5], 0.0);
+  EXPECT_NEAR(m.boundary.ser_eta[1], 0.01, 1e-8);
+  EXPECT_LT(m.boundary.ser_u[5], 0.0);
 }
 
 // A measured record (two linear components on the record's harmonics, as a
@@ -128,12 +128,12 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
       << err;
   tessola::Model m;
   read_wave_series(m);
-  EXPECT_EQ(m.b.nser, 501);
-  EXPECT_DOUBLE_EQ(m.b.XXT, 2.0);  // the peak period of the record
-  const double z = 0.125 - h;      // row 4
+  EXPECT_EQ(m.boundary.nser, 501);
+  EXPECT_DOUBLE_EQ(m.boundary.XXT, 2.0);  // the peak period of the record
+  const double z = 0.125 - h;             // row 4
   for (int k : {1, 77, 250, 501}) {
-    const double t = m.b.ser_t[k];
-    EXPECT_NEAR(m.b.ser_eta[k], eta_of(t), 2e-8) << t;
+    const double t = m.boundary.ser_t[k];
+    EXPECT_NEAR(m.boundary.ser_eta[k], eta_of(t), 2e-8) << t;
     double u = 0, v = 0;
     for (const Part& q : parts) {
       const double om = 2 * w::kPi * q.f, kk = w::linear_wave_number(om, h);
@@ -141,8 +141,8 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
       u += q.a * om * std::cosh(kk * (z + h)) / std::sinh(kk * h) * std::cos(ph);
       v -= q.a * om * std::sinh(kk * (z + h)) / std::sinh(kk * h) * std::sin(ph);
     }
-    EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 4], u, 2e-8) << t;
-    EXPECT_NEAR(m.b.ser_v[(k - 1) * m.b.nlev + 4], v, 2e-8) << t;
+    EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 4], u, 2e-8) << t;
+    EXPECT_NEAR(m.boundary.ser_v[(k - 1) * m.boundary.nlev + 4], v, 2e-8) << t;
   }
 }
 
@@ -225,6 +225,6 @@ TEST(WavesTool, ReadmeExampleRunsForTheDemoFlume) {
   tessola::Model m;
   read_wave_series(m);
   read_paddle_series(m);
-  EXPECT_GT(m.b.nser, 1000);
-  EXPECT_GT(m.b.npad, 1000);
+  EXPECT_GT(m.boundary.nser, 1000);
+  EXPECT_GT(m.boundary.npad, 1000);
 }

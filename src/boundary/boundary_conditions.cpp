@@ -38,7 +38,7 @@ bool gen_side_right(const Model& m) {
 void column_states(Model& m) {
   const Geometry& g = m.g;
   const RField& F = m.f.F;
-  BoundaryState& b = m.b;
+  BoundaryState& b = m.boundary;
   double hl = 0.0, hr = 0.0;
   for (int j = 2; j <= g.jm1; ++j) {
     hl = hl + F(2, j) * (g.y[j] - g.y[j - 1]);
@@ -46,7 +46,7 @@ void column_states(Model& m) {
   }
   b.hl = hl;
   b.hr = hr;
-  if (m.s.t != 0.0) return;
+  if (m.run.t != 0.0) return;
   double vl0 = 0.0, vr0 = 0.0;
   for (int j = 2; j <= g.jm1; ++j) {
     vl0 = vl0 + g.AC(2, j) * F(2, j) * (g.y[j] - g.y[j - 1]);
@@ -70,22 +70,23 @@ double start_elevation(const Model& m, int i) {
   const Geometry& g = m.g;
   const RField& Fn = m.f.Fn;
   for (int j = 2; j <= g.jm1; ++j)
-    if (Fn(i, j) > 0.0 && Fn(i, j + 1) == 0.0) return g.y[j - 1] + Fn(i, j) * g.dely[j] - m.b.H0;
+    if (Fn(i, j) > 0.0 && Fn(i, j + 1) == 0.0)
+      return g.y[j - 1] + Fn(i, j) * g.dely[j] - m.boundary.H0;
   double h = 0.0;
   for (int j = 2; j <= g.jm1; ++j) h = h + Fn(i, j) * g.dely[j];
-  return h - m.b.H0;
+  return h - m.boundary.H0;
 }
 
 // Long-wave radiation through the left side: the level of the boundary column
 // is carried towards the first interior column at the local celerity.
 void left_radiation(Model& m, double eta_t) {
   const Geometry& g = m.g;
-  BoundaryState& b = m.b;
+  BoundaryState& b = m.boundary;
   const double eta1 = start_elevation(m, 1);
   const double eta2 = start_elevation(m, 2);
   b.c_rad1 = std::sqrt(-m.p.GY * (b.H0 + (eta1 + eta2) / 2.0));
   b.c_rad2 = std::sqrt(-m.p.GY * (b.H0 + eta2));
-  b.eta_b = eta1 + b.c_rad1 * m.s.delt / ((g.delx[1] + g.delx[2]) / 2.0) * (eta2 - eta1) + eta_t;
+  b.eta_b = eta1 + b.c_rad1 * m.run.delt / ((g.delx[1] + g.delx[2]) / 2.0) * (eta2 - eta1) + eta_t;
 }
 
 void boundary_cell_state(Model& m, int ij_bc, int ij_in, bool emptied) {
@@ -104,7 +105,7 @@ void boundary_cell_state(Model& m, int ij_bc, int ij_in, bool emptied) {
 // Outflow and periodic sides follow the interior before the pressure
 // solution of a cycle, and after a VOF step; in between they keep theirs.
 bool open_side_update(const Model& m, BcMode mode) {
-  return m.s.iter < 1 || mode.after_vof;
+  return m.run.iter < 1 || mode.after_vof;
 }
 
 void left_side(Model& m, int j, BcMode mode) {
@@ -121,12 +122,12 @@ void left_side(Model& m, int j, BcMode mode) {
       break;
     case kSideOutflow: {
       if (!open_side_update(m, mode)) break;
-      const double cyl = m.c.cyl;
+      const double cyl = m.derived.cyl;
       f.U(1, j) = f.U(2, j) * (cyl * g.x[2] * g.xcyl[1] + 1.0 - cyl);
       f.V(1, j) = f.V(2, j);
-      if (m.p.sommerfield == Radiation::Varesko && m.s.ncyc > 0) {
-        const BoundaryState& b = m.b;
-        const double delt = m.s.delt;
+      if (m.p.sommerfield == Radiation::Varesko && m.run.ncyc > 0) {
+        const BoundaryState& b = m.boundary;
+        const double delt = m.run.delt;
         f.U(1, j) = f.Un(1, j) + b.c_rad2 * delt / g.delx[2] * (f.Un(2, j) - f.Un(1, j));
         const double dxm = (g.delx[1] + g.delx[2]) / 2.0;
         f.V(1, j) = f.Vn(1, j) + b.c_rad1 * delt / dxm * (f.Vn(2, j) - f.Vn(1, j));
@@ -179,7 +180,7 @@ void above_generated_level(Model& m, int ib, int iu, int j, double level) {
 void right_side(Model& m, int j, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const BoundaryState& b = m.b;
+  const BoundaryState& b = m.boundary;
   const int imax = g.imax, im1 = g.im1;
   switch (m.p.KR) {
     case kSideFreeSlip:
@@ -233,10 +234,10 @@ void right_side(Model& m, int j, BcMode mode) {
 void left_generation(Model& m, int j) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const BoundaryState& b = m.b;
+  const BoundaryState& b = m.boundary;
   if (m.p.wave_type == WaveType::StaticPaddle) paddle_row(m, j);
   if (m.p.wave_type == WaveType::ConstantMass) {
-    const double qconst = m.c.qconst;
+    const double qconst = m.derived.qconst;
     f.U(1, j) = qconst / b.hl;
     f.V(1, j) = 0.0;
     f.F(1, j) = f.F(2, j);
@@ -248,9 +249,9 @@ void left_generation(Model& m, int j) {
   f.F(1, j) = level_fraction(g, j, level);
   above_generated_level(m, 1, 1, j, level);
   if (m.kepsilon_on()) {
-    const double uturb = m.c.uturb;
+    const double uturb = m.derived.uturb;
     f.k(1, j) = uturb * uturb / 2.0;
-    f.NuT(1, j) = 5.0 * m.s.XNU * (m.p.TICF * m.p.TICF);
+    f.NuT(1, j) = 5.0 * m.run.XNU * (m.p.TICF * m.p.TICF);
     f.Ep(1, j) = kCmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
   }
 }
@@ -259,7 +260,7 @@ void top_side(Model& m, int i, BcMode mode) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const int jmax = g.jmax, jm1 = g.jm1;
-  switch (m.s.KT) {
+  switch (m.run.KT) {
     case kSideFreeSlip:
       f.V(i, jm1) = 0.0;
       f.U(i, jmax) = f.U(i, jm1);
@@ -340,8 +341,8 @@ void paddle_faces(Model& m) {
     for (int i = 2; i <= g.im1; ++i) {
       const int ij = g.ij(i, j);
       if (g.AC[ij] < 1.0 && g.AC[ij] != f.ACn[ij] && g.AC[ij + 1] == 1.0 && g.AC[ij - 1] == 0.0) {
-        f.U[ij - 1] = m.s.upaddle;
-        f.V[ij - 1] = m.s.vpaddle;
+        f.U[ij - 1] = m.run.upaddle;
+        f.V[ij - 1] = m.run.vpaddle;
       }
     }
 }
@@ -364,13 +365,13 @@ void apply_boundary_conditions(Model& m, BcMode mode) {
   double eta_t = 0.0;
   if (m.p.wave_type == WaveType::StaticPaddle || gen_side_right(m)) {
     eta_target(m);
-    eta_t = m.b.eta_t;
+    eta_t = m.boundary.eta_t;
   }
   if (m.moving_paddle()) move_paddle(m);
 
   // The radiated level is renewed from the start-of-cycle fluid only before
   // the pressure solution; later calls of the cycle reuse it.
-  if (m.s.ncyc > 0 && m.s.iter == 0 &&
+  if (m.run.ncyc > 0 && m.run.iter == 0 &&
       ((m.p.sommerfield == Radiation::Varesko && m.p.KL == kSideOutflow) ||
        m.p.weak_reflexion == Reflexion::Reflexion))
     left_radiation(m, eta_t);

@@ -43,9 +43,9 @@ struct Sweep {
       : m(model),
         g(model.g),
         f(model.f),
-        emf(model.c.emf),
-        k_min(model.c.uturb * model.c.uturb / 2.0),
-        nu_min(5.0 * model.s.XNU * (model.p.TICF * model.p.TICF)),
+        emf(model.derived.emf),
+        k_min(model.derived.uturb * model.derived.uturb / 2.0),
+        nu_min(5.0 * model.run.XNU * (model.p.TICF * model.p.TICF)),
         ke_on(model.kepsilon_on()),
         after_vof(mode.after_vof),
         donor(mode.donor),
@@ -67,11 +67,11 @@ struct Sweep {
   // would take it divided by its small open area.
   double net_x(int c) const {
     const double net = g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1];
-    return paddle_cell(c) ? net - (g.AR[c] - g.AR[c - 1]) * m.s.upaddle : net;
+    return paddle_cell(c) ? net - (g.AR[c] - g.AR[c - 1]) * m.run.upaddle : net;
   }
   double net_y(int c) const {
     const double net = g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax];
-    return paddle_cell(c) ? net - (g.AT[c] - g.AT[c - imax]) * m.s.vpaddle : net;
+    return paddle_cell(c) ? net - (g.AT[c] - g.AT[c - imax]) * m.run.vpaddle : net;
   }
   bool paddle_cell(int c) const { return paddle && g.AC[c] != f.ACn[c] && g.AC[c] < 1.0; }
 
@@ -402,7 +402,7 @@ void Sweep::cell(int i, int j, int c) {
   const Params& p = m.p;
   const bool pressure_side =
       (i == 2 && p.KL == kSidePressure) || (i == im1 && p.KR == kSidePressure) ||
-      (j == 2 && p.KB == kSidePressure) || (j == jm1 && m.s.KT == kSidePressure);
+      (j == 2 && p.KB == kSidePressure) || (j == jm1 && m.run.KT == kSidePressure);
   if (!pressure_side) {
     if (after_vof) {
       if (nfn_c < kNfEmpty && nf_c >= kNfEmpty) {

@@ -59,9 +59,9 @@ void check_generating_depth(Model& m) {
     say(m, " FATAL ERROR in WAVE_PARAMETER namelist: " + what);
     error_stop(m, "WAVE_PARAMETER Namelist");
   };
-  if (p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle && !(m.b.vl0 > 0.0))
+  if (p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle && !(m.boundary.vl0 > 0.0))
     refuse("the generating column 2 holds no water; waves cannot be made on a dry side!");
-  if (p.KR == kSideInflow && p.generation_side == GenerationSide::Right && !(m.b.vr0 > 0.0))
+  if (p.KR == kSideInflow && p.generation_side == GenerationSide::Right && !(m.boundary.vr0 > 0.0))
     refuse("the generating column im1 holds no water; waves cannot be made on a dry side!");
 }
 
@@ -79,8 +79,8 @@ void check_series_rows(Model& m) {
   const Params& p = m.p;
   if (!(p.wave_type == WaveType::StaticPaddle || p.generation_side == GenerationSide::Right))
     return;
-  if (m.b.nlev < m.g.jmax)
-    throw IoError("info_ext.in", "the series has " + std::to_string(m.b.nlev) +
+  if (m.boundary.nlev < m.g.jmax)
+    throw IoError("info_ext.in", "the series has " + std::to_string(m.boundary.nlev) +
                                      " velocity rows but the mesh has jmax = " +
                                      std::to_string(m.g.jmax) + " rows");
 }
@@ -119,7 +119,7 @@ void report_emptied_cells(Model& m, const EmptiedCells& e) {
 void report_eta_start(Model& m) {
   if (m.p.freesurface_method != SurfaceMethod::VofEta) return;
   const Geometry& g = m.g;
-  const double level = m.b.H0;
+  const double level = m.boundary.H0;
   double held = 0.0, rebuilt = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
@@ -148,17 +148,17 @@ void start_at_rest(Model& m) {
   for (RField* r : {&f.p, &f.pn, &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb,
                     &f.tauyyturb, &f.k, &f.Ep, &f.NuT, &f.uu, &f.vv, &f.ww, &f.uv})
     r->fill(0.0);
-  for (int i = 0; i <= m.g.imax; ++i) m.b.eta[i] = 0.0;
+  for (int i = 0; i <= m.g.imax; ++i) m.boundary.eta[i] = 0.0;
 }
 
 void initial_velocities(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const double emf = m.c.emf, emf1 = m.c.emf1;
+  const double emf = m.derived.emf, emf1 = m.derived.emf1;
   f.U.fill(0.0);
   f.V.fill(0.0);
   for (int i = 1; i <= g.imax; ++i) {
-    m.b.eta[i] = 0.0;
+    m.boundary.eta[i] = 0.0;
     for (int j = 1; j <= g.jmax; ++j) {
       const int ij = g.ij(i, j);
       if (g.AT[ij] > emf && f.F[ij] > emf1) f.V[ij] = m.p.VI;
@@ -172,7 +172,7 @@ void initial_velocities(Model& m) {
 }
 
 void initial_turbulence(Model& m) {
-  Constants& c = m.c;
+  Constants& c = m.derived;
   const Params& p = m.p;
   c.C1e = double(1.44f);
   c.C2e = double(1.92f);
@@ -246,7 +246,7 @@ void youngs_setup(Model& m) {
   if (!m.out.youngs_err) throw IoError("Youngs.err", "cannot be opened for writing");
   const Geometry& g = m.g;
   youngs_allocate(m);
-  const double cyl = m.c.cyl;
+  const double cyl = m.derived.cyl;
   double volume = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
@@ -259,8 +259,9 @@ void youngs_setup(Model& m) {
 }
 
 void initialize(Model& m, const std::string& case_file) {
-  make_stamp(m.s.start_stamp);
-  say(m, "TESSOLA starts on " + stamp_date(m.s.start_stamp) + " at " + stamp_time(m.s.start_stamp));
+  make_stamp(m.run.start_stamp);
+  say(m, "TESSOLA starts on " + stamp_date(m.run.start_stamp) + " at " +
+             stamp_time(m.run.start_stamp));
   say(m, "");
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);
@@ -292,8 +293,8 @@ void initialize(Model& m, const std::string& case_file) {
   if (m.p.ZONERUNUPON) zone_runup_set(m);
   if (m.p.ZONEQON) zone_q_sets(m);
   if (m.p.ENVELOPEON) envelope_range(m);
-  m.s.deltn = m.p.DELT;
-  m.s.deltnn = m.p.DELT;
+  m.run.deltn = m.p.DELT;
+  m.run.deltnn = m.p.DELT;
   start_at_rest(m);
   // The bottom row of cells starts empty.
   for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 1) = 0.0;

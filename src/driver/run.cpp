@@ -68,10 +68,10 @@ void start_up(Model& m, const std::string& case_file) {
     error_stop(m, "start_up");
   }
   set_light_pass_cells(*light);
-  m.s.stop_run = false;
+  m.run.stop_run = false;
   open_info_files(m);
   initialize(m, case_file);
-  RunState& s = m.s;
+  RunState& s = m.run;
   const Params& p = m.p;
   s.kemodel_code = p.kemodel == KeModel::KEpsilon              ? kKeCodeStandard
                    : p.kemodel == KeModel::KEpsilonAnisotropic ? kKeCodeAnisotropic
@@ -161,7 +161,7 @@ bool run_cycle(Model& m, const StageHook& hook) {
   done(Stage::kVelocityCorrection);
 
   // A run stopped by the pressure stage keeps a dump to resume from.
-  if (m.p.RESTARTON && m.s.stop_run) {
+  if (m.p.RESTARTON && m.run.stop_run) {
     restart_write(m, m.ps);
     done(Stage::kRestartDump);
     return false;
@@ -181,7 +181,7 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // not advanced.
   if (m.kepsilon_on())
     k_epsilon_step(m);
-  else if (m.s.XNU > 0.0)
+  else if (m.run.XNU > 0.0)
     reynolds_stress_step(m);
   done(Stage::kTurbulence);
 
@@ -203,7 +203,7 @@ void run_loop(Model& m, const StageHook& hook) {
   for (;;) {
     new_cycle(m);
     if (hook) hook(Stage::kNewCycle);
-    if (m.s.stop_run) break;
+    if (m.run.stop_run) break;
     if (!run_cycle(m, hook)) break;
   }
 }
@@ -211,17 +211,17 @@ void run_loop(Model& m, const StageHook& hook) {
 void terminate_run(Model& m) {
   close_output_files(m);
   release_fields(m);
-  m.s.cpu_end = cpu_seconds();
-  make_stamp(m.s.end_stamp);
+  m.run.cpu_end = cpu_seconds();
+  make_stamp(m.run.end_stamp);
   say(m, "");
   m.con() << kRule << '\n';
   say(m, "TERMINATION");
   say(m, "");
-  m.con() << list_line({" Final Time: ", m.s.t, " after ", m.s.ncyc, " steps"}) << '\n';
-  m.con() << list_line({" CPU time: ", m.s.cpu_end - m.s.cpu_start}) << '\n';
+  m.con() << list_line({" Final Time: ", m.run.t, " after ", m.run.ncyc, " steps"}) << '\n';
+  m.con() << list_line({" CPU time: ", m.run.cpu_end - m.run.cpu_start}) << '\n';
   say(m, "");
-  say(m, " TESSOLA terminated normally on " + stamp_date(m.s.end_stamp) + " at " +
-             stamp_time(m.s.end_stamp));
+  say(m, " TESSOLA terminated normally on " + stamp_date(m.run.end_stamp) + " at " +
+             stamp_time(m.run.end_stamp));
   say(m, "");
   m.con() << kRule << '\n';
   m.con().flush();

@@ -37,7 +37,7 @@ void run_loop(Model& m, const StageHook& hook = {});
 void terminate_run(Model& m);
 
 // The whole run; returns normally at "terminated normally" (also after a
-// premature termination, which m.s.stopped_early tells). Input errors throw
+// premature termination, which m.run.stopped_early tells). Input errors throw
 // (StopExecution, IoError) and never reach the termination.
 void run_program(Model& m, const std::string& case_file);
 

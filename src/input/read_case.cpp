@@ -152,15 +152,15 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
 void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
   if (name == "WAVE_PARAMETER") {
-    m.b.XXT = p.XXT;  // the series, when read, brings its own period
+    m.boundary.XXT = p.XXT;  // the series, when read, brings its own period
     const bool right = p.generation_side == GenerationSide::Right;
     if (p.wave_type == WaveType::StaticPaddle || right) read_wave_series(m);
     if (p.wave_type == WaveType::DynamicPaddle || right) read_paddle_series(m);
-    if (p.wave_type == WaveType::ConstantMass) m.c.qconst = p.H0 * p.AA;
+    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * p.AA;
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
     m.out.tnext_output = 0;
-    m.c.number_lines_copy = p.NUMBER_LINES;
+    m.derived.number_lines_copy = p.NUMBER_LINES;
     if (p.WRITEON) {
       if (p.WRITE_VOF) create_directory("filesVof");
       if (p.WRITE_U) create_directory("filesU");
@@ -221,7 +221,7 @@ void after_group(Model& m, const std::string& name) {
 
 void derive_constants(Model& m) {
   Params& p = m.p;
-  Constants& c = m.c;
+  Constants& c = m.derived;
   say(m, " Processing input data...");
   c.pi = 3.141592653589793;
   if (p.ICYL == 0) c.twopi = 1.0;
@@ -284,11 +284,11 @@ void read_case(Model& m, const std::string& name) {
   say(m, " File case \"" + m.title + "\" opened correctly!\"");
   check_group_lines(m, in, file);
 
-  RunState& s = m.s;
+  RunState& s = m.run;
   s.t = 0, s.ncyc = 0, s.iter = 0, s.nrepeat = 0, s.nonconv_count = 0, s.vchgt = 0;
-  m.b.eta_b = 0;
+  m.boundary.eta_b = 0;
   s.repeat_cycle = false;
-  Constants& c = m.c;
+  Constants& c = m.derived;
   c.fixed_p_left = c.fixed_p_right = c.fixed_p_top = c.fixed_p_bottom = 0;
   c.emf = c.emf1 = 1.0e-6;
   c.one_plus_emf1 = 1.000001;

@@ -1,19 +1,19 @@
 // The model state of one run: created in main, filled by the initialization,
 // passed by reference to every stage. Members are grouped by owner:
-//   m.p    case keys under their own names (input/params.hpp)
-//   m.c    derived constants and flags of the case input
-//   m.g    mesh, geometry and porous materials
-//   m.f    flow, free-surface and turbulence fields
-//   m.s    run scalars (time, step, counters, run-control flags)
-//   m.b    boundary and wave-generation state, wave input series
-//   m.pad  absorbing-paddle histories and drift control
-//   m.z    zone index sets and sensor columns
-//   m.out  open output files and next output instants
-//   m.vof  geometric VOF advection and reconstruction
-//   m.mw   work arrays of the explicit momentum step
-//   m.ps   pressure system and its solution history
-//   m.kernels  what the stencil kernels keep for the run (sponge table, scratch)
-//   m.os   snapshot sets, envelope fields and the other output state
+//   m.p         case keys under their own names (model/params.hpp); read-only once the run starts
+//   m.derived   constants and flags derived from the case input
+//   m.g         mesh, geometry and porous materials
+//   m.f         flow, free-surface and turbulence fields
+//   m.run       run scalars (time, step, counters, run-control flags, values the run changes)
+//   m.boundary  boundary and wave-generation state, wave input series
+//   m.pad       absorbing-paddle histories and drift control
+//   m.z         zone index sets and sensor columns
+//   m.out       open output files and next output instants
+//   m.vof       geometric VOF advection and reconstruction
+//   m.mw        work arrays of the explicit momentum step
+//   m.ps        pressure system and its solution history
+//   m.kernels   what the stencil kernels keep for the run (sponge table, scratch)
+//   m.os        snapshot sets, envelope fields and the other output state
 // Subsystems with larger private state keep it in their own struct, defined in
 // the subsystem's folder and included here.
 #pragma once
@@ -267,11 +267,11 @@ struct Outputs {
 
 struct Model {
   Params p;
-  Constants c;
+  Constants derived;
   Geometry g;
   Fields f;
-  RunState s;
-  BoundaryState b;
+  RunState run;
+  BoundaryState boundary;
   PaddleState pad;
   Zones z;
   Outputs out;
@@ -294,10 +294,10 @@ struct Model {
 
 // The run starts from the case's values of the keys it may change.
 inline void start_run_values(Model& m) {
-  m.s.TWFIN = m.p.TWFIN;
-  m.s.XNU = m.p.XNU;
-  m.s.KT = m.p.KT;
-  m.b.H0 = m.p.H0;
+  m.run.TWFIN = m.p.TWFIN;
+  m.run.XNU = m.p.XNU;
+  m.run.KT = m.p.KT;
+  m.boundary.H0 = m.p.H0;
 }
 
 }  // namespace tessola

@@ -62,11 +62,12 @@ void set_up(Model& m, MomentumWork& mw) {
 }
 
 bool mask_x(const Model& m, const MomentumWork& mw, int c) {
-  return face_carries_no_velocity(m.g.AR[c], mw.rhox[c], m.f.nf[c], m.f.nf[c + 1], m.c);
+  return face_carries_no_velocity(m.g.AR[c], mw.rhox[c], m.f.nf[c], m.f.nf[c + 1], m.derived);
 }
 
 bool mask_y(const Model& m, const MomentumWork& mw, int c) {
-  return face_carries_no_velocity(m.g.AT[c], mw.rhoy[c], m.f.nf[c], m.f.nf[c + m.g.imax], m.c);
+  return face_carries_no_velocity(m.g.AT[c], mw.rhoy[c], m.f.nf[c], m.f.nf[c + m.g.imax],
+                                  m.derived);
 }
 
 // Half step of the x fluxes. U's control volume spans the centres of columns i and i+1;
@@ -76,7 +77,7 @@ void sweep_x(const Model& m, MomentumWork& mw, double h, const Upwind& Q) {
   const RLine& dx = g.delx;
   const RLine& dy = g.dely;
   const int imax = g.imax;
-  const double emf = m.c.emf;
+  const double emf = m.derived.emf;
   RField& uw = mw.uw;
   RField& vw = mw.vw;
   for (int j = 2; j <= g.jm1; ++j) {
@@ -115,7 +116,7 @@ void sweep_y(const Model& m, MomentumWork& mw, double h, const Upwind& Q) {
   const RLine& dx = g.delx;
   const RLine& dy = g.dely;
   const int imax = g.imax;
-  const double emf = m.c.emf;
+  const double emf = m.derived.emf;
   RField& uw = mw.uw;
   RField& vw = mw.vw;
   for (int j = 2; j <= g.jm1; ++j) {
@@ -154,8 +155,8 @@ void sweep_y(const Model& m, MomentumWork& mw, double h, const Upwind& Q) {
 void interface_fix_up(Model& m, const MomentumWork& mw) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const double delt = m.s.delt;
-  const double emf = m.c.emf;
+  const double delt = m.run.delt;
+  const double emf = m.derived.emf;
   for (const int c : mw.iface_list) {
     const int j = (c - 1) / g.imax + 1;
     const int i = c - (j - 1) * g.imax;
@@ -173,9 +174,9 @@ void work_array_boundaries(Model& m, RField& uw, RField& vw) {
   const Geometry& g = m.g;
   const Params& p = m.p;
   const int imax = g.imax, jmax = g.jmax, im1 = g.im1, jm1 = g.jm1, im2 = g.im2, jm2 = g.jm2;
-  const double cyl = m.c.cyl;
+  const double cyl = m.derived.cyl;
   // Outflow sides copy the interior only before the pressure iterations start.
-  const bool outflow_copy = m.s.iter <= 0;
+  const bool outflow_copy = m.run.iter <= 0;
 
   for (int j = 1; j <= jmax; ++j) {
     switch (p.KL) {
@@ -233,7 +234,7 @@ void work_array_boundaries(Model& m, RField& uw, RField& vw) {
   }
 
   for (int i = 1; i <= imax; ++i) {
-    switch (m.s.KT) {
+    switch (m.run.KT) {
       case kSideFreeSlip:
         vw(i, jm1) = 0.0;
         uw(i, jmax) = uw(i, jm1);
@@ -290,8 +291,8 @@ void work_array_boundaries(Model& m, RField& uw, RField& vw) {
 void advect_momentum_conservative(Model& m, MomentumWork& mw) {
   if (!mw.fits(m.g.imax, m.g.jmax)) mw.allocate(m.g.imax, m.g.jmax);
   const Geometry& g = m.g;
-  const double h = m.s.delt / 2.0;
-  const Upwind Q{0.5 * m.c.blend_near, 0.5 * m.c.blend_far};
+  const double h = m.run.delt / 2.0;
+  const Upwind Q{0.5 * m.derived.blend_near, 0.5 * m.derived.blend_far};
 
   set_up(m, mw);
   work_array_boundaries(m, mw.uw, mw.vw);

@@ -42,8 +42,8 @@ namespace {
   const RField& F = m.f.F;
   const RField& AR = g.AR;
   const RField& AT = g.AT;
-  const double emf = m.c.emf;
-  const double emf1 = m.c.emf1;
+  const double emf = m.derived.emf;
+  const double emf1 = m.derived.emf1;
   const int imax = g.imax;
   const int c = g.ij(i, j);
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
@@ -105,7 +105,7 @@ namespace {
   const int imax = g.imax;
   const int c = g.ij(i, j);
   const int e = c + 1, w = c - 1, n = c + imax, s = c - imax;
-  const double emf = m.c.emf;
+  const double emf = m.derived.emf;
 
   MomDerivs d = mom_derivs(m, u, v, i, j);
 
@@ -179,12 +179,12 @@ void advect_momentum_nonconservative(Model& m) {
   const RField& vw = f.Vn;
 
   const double alpha = m.p.ALPHA;
-  const double delt = m.s.delt;
+  const double delt = m.run.delt;
   const int imax = g.imax;
   // An outflow face of a prescribed-pressure side keeps its start-of-cycle velocity: the
   // pressure there, not the upstream momentum, decides the flow through it.
   const bool right_pressure = m.p.KR == kSidePressure;
-  const bool top_pressure = m.s.KT == kSidePressure;
+  const bool top_pressure = m.run.KT == kSidePressure;
   // The faces start from Un, Vn. The sweep below sets every face of the inner cells itself
   // (to rest, to the start value, or to the start value less its advection), so the start
   // values are copied here only for the boundary ring: rows 1 and jmax, columns 1 and imax.
@@ -221,14 +221,14 @@ void advect_momentum_nonconservative(Model& m) {
         if (!x_moves && !y_moves) continue;
         const NcTerms t = nc_terms(m, uw, vw, i, j, alpha, true);
 
-        if (x_moves && g.AR[c] >= m.c.emf) {
+        if (x_moves && g.AR[c] >= m.derived.emf) {
           double incr = delt * t.fu;
           if (const int p = porous_cell(g, c, c + 1))
             incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);
           f.U[c] = uw[c] - incr;
         }
 
-        if (y_moves && g.AT[c] >= m.c.emf) {
+        if (y_moves && g.AT[c] >= m.derived.emf) {
           double incr = delt * t.fv;
           if (const int p = porous_cell(g, c, c + imax))
             incr = incr / (g.Porosity[p] * g.por_c[g.matid[p]]);

@@ -185,16 +185,16 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
 void explicit_momentum_terms(Model& m, KernelState& state) {
   const Params& p = m.p;
   FirstStepTerms terms;
-  terms.delt = m.s.delt;
+  terms.delt = m.run.delt;
   terms.GX = p.GX;
   terms.GY = p.GY;
   terms.RHOF = p.RHOF;
-  terms.rhomin = m.c.rhomin;
-  terms.XNU = m.s.XNU;
-  terms.rough = m.s.rough_code == kRoughCodeRough;
+  terms.rhomin = m.derived.rhomin;
+  terms.XNU = m.run.XNU;
+  terms.rough = m.run.rough_code == kRoughCodeRough;
   terms.SD = p.SD;
   terms.NKS = p.NKS;
-  terms.XXT = m.b.XXT;
+  terms.XXT = m.boundary.XXT;
   terms.MAXVELUCOMP = p.MAXVELUCOMP;
   terms.MAXVELVCOMP = p.MAXVELVCOMP;
   terms.SETVELTOZERO = p.SETVELTOZERO;

@@ -80,17 +80,17 @@ inline double y_face_density(const Model& m, int i, int j) {
 // where both cells are empty.)
 inline bool x_face_empty(const Model& m, int i, int j) {
   const int ij = m.g.ij(i, j);
-  if (m.g.AR[ij] < m.c.emf) return true;
+  if (m.g.AR[ij] < m.derived.emf) return true;
   if (m.f.nf[ij] < kNfEmpty || m.f.nf[ij + 1] < kNfEmpty) return false;
-  return x_face_density(m, i, j) < m.c.rhomin;
+  return x_face_density(m, i, j) < m.derived.rhomin;
 }
 
 // True when the top (y) face of cell (i, j) carries no velocity.
 inline bool y_face_empty(const Model& m, int i, int j) {
   const int ij = m.g.ij(i, j);
-  if (m.g.AT[ij] < m.c.emf) return true;
+  if (m.g.AT[ij] < m.derived.emf) return true;
   if (m.f.nf[ij] < kNfEmpty || m.f.nf[ij + m.g.imax] < kNfEmpty) return false;
-  return y_face_density(m, i, j) < m.c.rhomin;
+  return y_face_density(m, i, j) < m.derived.rhomin;
 }
 
 }  // namespace tessola

@@ -32,12 +32,12 @@ void write_cycle_records(Model& m) {
   zone_q_records(m);
   field_output(m, 2);
   // Only the volume at t = 0 is kept, as the reference of the run.
-  if (m.s.t == 0.0) m.out.volume0 = fluid_volume(m);
+  if (m.run.t == 0.0) m.out.volume0 = fluid_volume(m);
   field_output(m, 3);
   if (m.p.WRITEON) field_output(m, 4);
   envelope_update(m);
   const Params& p = m.p;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (p.RESTARTON && p.TINIT_RESTART < t && m.out.tnext_restart <= t && t < p.TEND_RESTART) {
     restart_write(m, m.ps);
     advance_instant(m.out.tnext_restart, p.FREQ_RESTART, t, true);

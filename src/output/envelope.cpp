@@ -15,7 +15,7 @@ namespace tessola {
 void envelope_update(Model& m) {
   const Params& p = m.p;
   OutputState& o = m.os;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.ENVELOPEON && !o.env_done && p.TINIT_ENVELOPE <= t && m.out.tnext_envelope <= t &&
         t <= p.TEND_ENVELOPE))
     return;

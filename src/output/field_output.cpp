@@ -37,7 +37,7 @@ const SnapshotKind kSnapshotKinds[kSnapFields] = {{"filesVof/t", &Params::WRITE_
 const double kOpenCell = double(1.0e-5f);
 
 bool within_output_times(const Model& m) {
-  const double t = m.s.t, emf = m.c.emf;
+  const double t = m.run.t, emf = m.derived.emf;
   return m.p.TINIT_OUTPUT <= t + emf && t - emf <= m.p.TEND_OUTPUT;
 }
 
@@ -52,7 +52,7 @@ void cycle_line(Model& m) {
   static const Format kCycle(
       "(1X,' iter = ',I5,' time = ',1PE12.5,' dt',A2,'(',I4,',',I4,') = ',1PE12.5,"
       "' cycle = ',I6,' vchgt = ',1PE12.5)");
-  const RunState& s = m.s;
+  const RunState& s = m.run;
   m.out.log << kCycle.write({s.iter, s.t, s.dtcode, s.dt_i, s.dt_j, s.delt, s.ncyc, s.vchgt})
             << '\n';
 }
@@ -63,9 +63,9 @@ void cycle_line(Model& m) {
 void eta_record(Model& m, const SampleWindow& w) {
   static const Format kEta("(3000F8.3)");
   std::vector<FItem> items;
-  items.emplace_back(m.s.t);
-  const int last = std::min(w.i1, m.b.eta.size());
-  for (int i = w.i0; i <= last; i += w.di) items.emplace_back(m.b.eta[i]);
+  items.emplace_back(m.run.t);
+  const int last = std::min(w.i1, m.boundary.eta.size());
+  for (int i = w.i0; i <= last; i += w.di) items.emplace_back(m.boundary.eta[i]);
   m.out.eta_file << kEta.write(items) << '\n';
 }
 
@@ -114,9 +114,9 @@ void information_records(Model& m) {
   if (!within_output_times(m)) return;
   const SampleWindow w = sample_window(m.p);
   if (m.p.kemodel != KeModel::None && m.out.info_k.is_open())
-    m.out.info_k << list_line({"ncyc=", m.s.ncyc, "t=", m.s.t, "iter=", m.s.iter}) << '\n';
+    m.out.info_k << list_line({"ncyc=", m.run.ncyc, "t=", m.run.t, "iter=", m.run.iter}) << '\n';
   if (m.p.freesurface_method == SurfaceMethod::VofEta) eta_record(m, w);
-  if (m.s.iter == 0) matrix_records(m, w);
+  if (m.run.iter == 0) matrix_records(m, w);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +239,7 @@ void snapshots(Model& m) {
     throw std::logic_error("FIELD_OUTPUT: the output fields are not allocated");
   if (within_output_times(m)) compute_vortex(m);
   Params& p = m.p;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.TINIT_OUTPUT < t && m.out.tnext_output <= t && t < p.TEND_OUTPUT)) return;
 
   if (!o.set_open) open_file_set(m);
@@ -262,7 +262,7 @@ void snapshots(Model& m) {
   for (int k = 0; k < kSnapFields; ++k)
     if (p.*kSnapshotKinds[k].enabled) o.snapshot[k].check();
 
-  if (o.lines_in_file == m.c.number_lines_copy) {
+  if (o.lines_in_file == m.derived.number_lines_copy) {
     for (OutFile& f : o.snapshot) f.close();
     o.set_open = false;
   }

@@ -111,7 +111,7 @@ std::string restart_checksum_file(const std::string& file) {
 
 void restart_write(Model& m, const PressureSystem& ps, const std::string& file) {
   const int imax = m.g.imax, jmax = m.g.jmax;
-  const RunState& s = m.s;
+  const RunState& s = m.run;
   const OutputState& o = m.os;
   const std::string tmp = file + ".tmp";
   // The old checksum goes first: a crash between the two files then leaves a
@@ -215,7 +215,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
                             std::to_string(jmax) + " mesh holds");
 
   // Everything has been read: commit.
-  RunState& s = m.s;
+  RunState& s = m.run;
   s.t = t, s.delt = delt, s.deltn = deltn, s.deltnn = deltnn;
   s.repeat_cycle = repeat_cycle;
   s.ncyc = ncyc, s.iter = iter, s.nrepeat = nrepeat;
@@ -241,7 +241,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
 void rearm_output_instants(Model& m) {
   const Params& p = m.p;
   Outputs& out = m.out;
-  const double T = std::floor(m.s.t);
+  const double T = std::floor(m.run.t);
   out.tnext_zonepressure = T + p.FREQ_ZONEPRESSURE;
   out.tnext_zonerunup = T + p.FREQ_ZONERUNUP;
   out.tnext_fs_sensor = T + p.FREQ_FS_SENSOR;

@@ -204,15 +204,15 @@ PressureAssembly pressure_assembly(Model& m, PressureSystem& ps) {
   a.flow.F = f.F.cells();
   a.flow.pn = f.pn.cells();
   a.flow.p = f.p.cells();
-  a.step.t = m.s.t;
-  a.step.delt = m.s.delt;
+  a.step.t = m.run.t;
+  a.step.delt = m.run.delt;
   a.step.RHOF = p.RHOF;
   a.step.PSAT = p.PSAT;
-  a.step.rhomin = m.c.rhomin;
+  a.step.rhomin = m.derived.rhomin;
   a.step.sides.KL = p.KL;
   a.step.sides.KR = p.KR;
   a.step.sides.KB = p.KB;
-  a.step.sides.KT = m.s.KT;  // the run's top side: a timed lid turns into a wall
+  a.step.sides.KT = m.run.KT;  // the run's top side: a timed lid turns into a wall
   a.rows.pdiag = ps.pdiag.cells();
   a.rows.peast = ps.peast.cells();
   a.rows.pwest = ps.pwest.cells();
@@ -225,8 +225,8 @@ PressureAssembly pressure_assembly(Model& m, PressureSystem& ps) {
 PaddleSweep paddle_sweep(const Model& m) {
   PaddleSweep x;
   x.ACn = m.f.ACn.cells();
-  x.upaddle = m.s.upaddle;
-  x.vpaddle = m.s.vpaddle;
+  x.upaddle = m.run.upaddle;
+  x.vpaddle = m.run.vpaddle;
   return x;
 }
 

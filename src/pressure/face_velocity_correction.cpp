@@ -92,9 +92,9 @@ namespace {
 
 SecondStepTerms second_step_terms(const Model& m) {
   SecondStepTerms terms;
-  terms.delt = m.s.delt;
+  terms.delt = m.run.delt;
   terms.RHOF = m.p.RHOF;
-  terms.rhomin = m.c.rhomin;
+  terms.rhomin = m.derived.rhomin;
   return terms;
 }
 
@@ -109,7 +109,7 @@ void correct_face_velocities_soil(Model& m) {
   DarcyLayer darcy;
   darcy.PERMEABILITY = m.p.PERMEABILITY;
   darcy.Z_SOIL = m.p.Z_SOIL;
-  darcy.t = m.s.t;
+  darcy.t = m.run.t;
   correct_face_velocities(mesh_view(m), porous_view(m), side_types(m), flow_view(m),
                           second_step_terms(m), &darcy, m.con());
 }

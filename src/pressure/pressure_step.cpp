@@ -47,7 +47,7 @@ void cycle_report(Model& m, int nit) {
     vmin = std::min(vmin, V[ij]);
     vmax = std::max(vmax, V[ij]);
   }
-  o << list_line({" ", m.s.ncyc, ":   t=", m.s.t, ", dt=", m.s.delt}) << '\n';
+  o << list_line({" ", m.run.ncyc, ":   t=", m.run.t, ", dt=", m.run.delt}) << '\n';
   o << list_line({"\t\t\t", nit, " Solver Iterations "}) << '\n';
   o << " \n";
   o << " \t\t\tMin Velocity: ( " << single_text(umin) << " , " << single_text(vmin) << " )\n";
@@ -57,7 +57,7 @@ void cycle_report(Model& m, int nit) {
 
 // A cell whose row of the system is an identity: empty (lighter than rhomin) or closed.
 bool inactive_cell(const Model& m, int i, int j) {
-  return m.p.RHOF * m.f.F(i, j) < m.c.rhomin || m.g.AC(i, j) < 1e-6;
+  return m.p.RHOF * m.f.F(i, j) < m.derived.rhomin || m.g.AC(i, j) < 1e-6;
 }
 
 }  // namespace
@@ -152,9 +152,9 @@ RowWrap fold_periodic_columns(const Model& m, PressureSystem& ps) {
 
 PressureSolve pressure_step(Model& m, PressureSystem& ps) {
   Geometry& g = m.g;
-  RunState& s = m.s;
+  RunState& s = m.run;
   const Params& p = m.p;
-  const Constants& c = m.c;
+  const Constants& c = m.derived;
   if (!ps.allocated_for(g.imax, g.jmax)) ps.allocate(g.imax, g.jmax);
   const int n = g.im2 * g.jm2;
 

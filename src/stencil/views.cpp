@@ -40,7 +40,7 @@ SideTypes side_types(const Model& m) {
   s.KL = m.p.KL;
   s.KR = m.p.KR;
   s.KB = m.p.KB;
-  s.KT = m.s.KT;
+  s.KT = m.run.KT;
   return s;
 }
 

@@ -59,7 +59,7 @@ void fill_velocities(Model& m, int ij) {
 void hand_remnants_on(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const double emf = m.c.emf;
+  const double emf = m.derived.emf;
   auto full_open = [&](int c) { return in_mesh(m, c) && f.nf[c] == kNfFull && g.AC[c] > emf; };
   auto interior = [&](int c) {
     const int i = (c - 1) % g.imax + 1, j = (c - 1) / g.imax + 1;
@@ -105,7 +105,7 @@ double clean_cells(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   VofState& v = m.vof;
-  const double emf = m.c.emf, tol = v.vof_tol;
+  const double emf = m.derived.emf, tol = v.vof_tol;
   double total = 0.0;
   // The two running totals of the model are summed here in the same order, then stored: a
   // total in the model would be read back from memory after every write of F.

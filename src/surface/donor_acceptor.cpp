@@ -65,13 +65,13 @@ bool in_full_fluid(const Model& m, int i, int j) {
 void transfer(Model& m, const Transfer& t, double c, bool full_around_donor) {
   RField& F = m.f.F;
   const RField& Fn = m.f.Fn;
-  const double emf1 = m.c.emf1;
+  const double emf1 = m.derived.emf1;
   bool donor_cell = t.donor_sets || (F[t.d] <= kNearlyFull && full_around_donor);
   // Into an empty cell, or from behind an empty one, only what the donor's
   // fluid reaches.
   if (Fn[t.a] < emf1 || Fn[t.u] < emf1) donor_cell = false;
   double fdm = std::max({Fn[t.u], Fn[t.d], kMinUpstream});
-  if (t.far_face < m.c.emf) fdm = 1.0;
+  if (t.far_face < m.derived.emf) fdm = 1.0;
   const double ac = std::fabs(c);
   double q;
   if (!donor_cell) {
@@ -92,7 +92,7 @@ void transfer(Model& m, const Transfer& t, double c, bool full_around_donor) {
 void x_face(Model& m, int i, int j, double cu) {
   const Geometry& g = m.g;
   const int ij = g.ij(i, j);
-  if (g.AR[ij] < m.c.emf) return;
+  if (g.AR[ij] < m.derived.emf) return;
   int id, ia, iu;
   double far_face;
   if (cu >= 0.0) {
@@ -118,7 +118,7 @@ void x_face(Model& m, int i, int j, double cu) {
 void y_face(Model& m, int i, int j, double cv) {
   const Geometry& g = m.g;
   const int ij = g.ij(i, j);
-  if (g.AT[ij] < m.c.emf) return;
+  if (g.AT[ij] < m.derived.emf) return;
   int jd, ja, ju;
   double far_face;
   if (cv >= 0.0) {
@@ -145,8 +145,8 @@ void y_face(Model& m, int i, int j, double cv) {
 void donor_acceptor(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  RunState& s = m.s;
-  const double lim = m.p.FCVLIM, delt = s.delt, emf = m.c.emf;
+  RunState& s = m.run;
+  const double lim = m.p.FCVLIM, delt = s.delt, emf = m.derived.emf;
   const int imax = g.imax;
   const bool x_first = s.ncyc % 2 != 0;
   s.repeat_cycle = false;

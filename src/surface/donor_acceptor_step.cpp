@@ -48,8 +48,8 @@ void finish(Model& m) {
 void advance_eta(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  RLine& eta = m.b.eta;
-  const double beta = m.p.BETA, delt = m.s.delt;
+  RLine& eta = m.boundary.eta;
+  const double beta = m.p.BETA, delt = m.run.delt;
   // Discharge through the left and right side of each column, the face
   // fraction interpolated between the two cells the face divides.
   for (int i = 2; i <= g.im1; ++i) {
@@ -68,7 +68,7 @@ void advance_eta(Model& m) {
   // Each column full up to its surface; a cell whose top face lies exactly on
   // the surface is full.
   for (int i = 2; i <= g.im1; ++i) {
-    const double h = eta[i] + m.b.H0;
+    const double h = eta[i] + m.boundary.H0;
     for (int j = 2; j <= g.jm1; ++j) {
       double& F = f.F(i, j);
       if (h >= g.y[j])
@@ -86,7 +86,7 @@ void eta_from_f(Model& m) {
   for (int i = 2; i <= g.im1; ++i) {
     double h = g.y[1];
     for (int j = 2; j <= g.jm1; ++j) h += m.f.F(i, j) * g.dely[j];
-    m.b.eta[i] = h - m.b.H0;
+    m.boundary.eta[i] = h - m.boundary.H0;
   }
 }
 
@@ -117,7 +117,7 @@ void divergence_correction(Model& m, int ilo, int ihi, int jlo, int jhi) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   const int imax = g.imax;
-  const double delt = m.s.delt;
+  const double delt = m.run.delt;
   for (int j = jlo; j <= jhi; ++j)
     for (int i = ilo; i <= ihi; ++i) {
       const int ij = g.ij(i, j);
@@ -140,7 +140,7 @@ void donor_acceptor_step(Model& m) {
   }
   blend_velocities(m);
   // The first call only tidies the initial fractions.
-  if (m.s.ncyc == 0) {
+  if (m.run.ncyc == 0) {
     vof_cleanup(m);
     finish(m);
     return;

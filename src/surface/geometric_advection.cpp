@@ -49,7 +49,7 @@ struct PoreVolumes {
   const double* vol;
   double emf;
   explicit PoreVolumes(const Model& m)
-      : g(m.g), vol(m.vof.youngs_vol.storage().data()), emf(m.c.emf) {}
+      : g(m.g), vol(m.vof.youngs_vol.storage().data()), emf(m.derived.emf) {}
   double operator()(int ij) const {
     const double w = g.pore_weight(ij);
     return (w >= emf ? w : 1.0) * vol[ij];
@@ -63,7 +63,7 @@ void departure(Model& m, bool volumes) {
   const Geometry& g = m.g;
   const Fields& f = m.f;
   VofState& v = m.vof;
-  const double cyl = m.c.cyl, delt = m.s.delt;
+  const double cyl = m.derived.cyl, delt = m.run.delt;
   for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
     for (int j = jlo; j <= jhi; ++j) {
       const double dy = cell_width(g.y, j);
@@ -116,7 +116,7 @@ double strip_volume(Model& m, int iD, int jD, bool xdir, int k, double dep) {
     box.yB = lower(jD);
     box.yT = face(jD);
   }
-  return cut_volume(m, iD, jD, 2, v.xnorm[D], v.ynorm[D], box, cut, start, m.c.cyl);
+  return cut_volume(m, iD, jD, 2, v.xnorm[D], v.ynorm[D], box, cut, start, m.derived.cyl);
 }
 
 void clear_found(CellCut& cut) {
@@ -144,7 +144,7 @@ std::optional<double> interface_flux(Model& m, bool xdir, int i, int j, int iD, 
   const int ij = g.ij(i, j), D = g.ij(iD, jD);
   const double wD = sweep_weight(m, D);
   const double face = xdir ? g.x[i] : g.y[j];
-  double dep = face - vel * (xdir ? g.AR[ij] : g.AT[ij]) * m.s.delt / wD;
+  double dep = face - vel * (xdir ? g.AR[ij] : g.AT[ij]) * m.run.delt / wD;
   if (wD < 1.0) {
     // A strip deeper than the donor takes all of the donor's water and no
     // more: the departure line stops at the donor's far face.
@@ -212,7 +212,7 @@ void face_fluxes(Model& m) {
   const Geometry& g = m.g;
   const Fields& f = m.f;
   VofState& v = m.vof;
-  const double cyl = m.c.cyl;
+  const double cyl = m.derived.cyl;
   const int step = xdir ? 1 : g.imax;  // neighbour offset along the sweep
   const int thin_flag =
       xdir ? kNfEmptyRight : kNfEmptyAbove;  // fluid towards the upstream neighbour
@@ -282,7 +282,7 @@ void boundary_fluxes(Model& m) {
   const Fields& f = m.f;
   VofState& v = m.vof;
   const int KL = m.p.KL, KR = m.p.KR;
-  const double delt = m.s.delt, top = 1.0 - v.vof_tol;
+  const double delt = m.run.delt, top = 1.0 - v.vof_tol;
   auto open_side = [](int k) {
     return k == kSideOutflow || k == kSidePressure || k == kSideInflow;
   };
@@ -368,7 +368,7 @@ void limit_to_donor_air(Model& m, bool xdir) {
 bool pore_strip_too_deep(const Model& m, int i, int j) {
   const Geometry& g = m.g;
   const int ij = g.ij(i, j);
-  const double limit = m.p.FCVLIM, delt = m.s.delt;
+  const double limit = m.p.FCVLIM, delt = m.run.delt;
   auto porosity = [&](int c) {
     return g.matid[c] != 1 && g.porous_model != 0 ? g.Porosity[c] : 1.0;
   };
@@ -393,7 +393,7 @@ bool pore_strip_too_deep(const Model& m, int i, int j) {
 void take_divergence(Model& m, int lo, int hi, int back) {
   const Geometry& g = m.g;
   VofState& v = m.vof;
-  const double emf = m.c.emf;
+  const double emf = m.derived.emf;
   const double* const ac = g.AC.storage().data();
   const double* const vol = v.youngs_vol.storage().data();
   const double* const flux = v.vflux.storage().data();
@@ -459,7 +459,7 @@ void geometric_advection(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
   VofState& v = m.vof;
-  RunState& s = m.s;
+  RunState& s = m.run;
   const int ncells = g.imax * g.jmax;
   // Without sweeps (the methods that keep the surface fixed) only the
   // convection limit is watched.
@@ -473,7 +473,7 @@ void geometric_advection(Model& m) {
   std::atomic<bool> too_fast{false};
   // Without a porous model every porosity reads as 1: no pore strip is deeper than its face's.
   const bool porous = g.porous_model != 0;
-  const double delt = s.delt, limit = m.p.FCVLIM, emf = m.c.emf;
+  const double delt = s.delt, limit = m.p.FCVLIM, emf = m.derived.emf;
   const double* const U = f.U.storage().data();
   const double* const V = f.V.storage().data();
   const double* const AC = g.AC.storage().data();

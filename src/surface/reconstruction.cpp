@@ -166,7 +166,7 @@ void reconstruct_interface(Model& m) {
         cut.py[1] = s.yp;
         istart = cut_sides(i, j, s.xp, s.yp, g.x, g.y, a, b, cut);
         if (istart == 0) report_no_start_side(m, i, j, it, istart, s);
-        c = cut_volume(m, i, j, 2, nx, ny, cell_box(g.x, g.y, i, j), cut, istart, m.c.cyl) /
+        c = cut_volume(m, i, j, 2, nx, ny, cell_box(g.x, g.y, i, j), cut, istart, m.derived.cyl) /
             v.youngs_vol[ij];
         if (c <= -100.0 || c >= 100.0) report_fraction_out_of_range(m, i, j, it, istart, s, c);
 
@@ -203,7 +203,7 @@ void reconstruct_interface(Model& m) {
                                 "\" after \", I4, \" iterations\", /, 10X, \"cycle \", I5, "
                                 "\", cell \", I5, \" VOF_actual = \", 1PE13.5, "
                                 "\" VOF_computed = \", 1PE13.5)",
-                                {v.rec_maxit, m.s.ncyc, ij, f, c})
+                                {v.rec_maxit, m.run.ncyc, ij, f, c})
                          << '\n';
       }
     }

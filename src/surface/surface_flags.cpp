@@ -20,7 +20,7 @@ void orient(Model& m, int i, int j) {
   const Geometry& g = m.g;
   const RField& F = m.f.F;
   const RField& AC = g.AC;
-  const double emf = m.c.emf, emf1 = m.c.emf1;
+  const double emf = m.derived.emf, emf1 = m.derived.emf1;
   const int ij = g.ij(i, j), imax = g.imax;
   auto wt = [&](int c, int r) {
     const int q = g.ij(c, r);
@@ -72,7 +72,7 @@ void orient(Model& m, int i, int j) {
   IField& nf = m.f.nf;
   IField& nfside = m.f.nfside;
   const double n4 = F(i + 1, j) + F(i, j + 1) + F(i - 1, j) + F(i, j - 1);
-  if (n4 < m.c.division_floor) {
+  if (n4 < m.derived.division_floor) {
     nf[ij] = kNfIsolated;
     nfside[ij] = kNfIsolated;
     return;
@@ -139,7 +139,7 @@ void set_surface_flags(Model& m) {
   RField& F = m.f.F;
   IField& nf = m.f.nf;
   IField& nfside = m.f.nfside;
-  const double emf = m.c.emf, emf1 = m.c.emf1;
+  const double emf = m.derived.emf, emf1 = m.derived.emf1;
   const double psat = m.p.PSAT;
   const int imax = g.imax;
   nf.fill(kNfFull);
@@ -162,7 +162,7 @@ void set_surface_flags(Model& m) {
                             (F[ij - imax] >= emf1 || g.AT[ij - imax] <= emf);
       if (enclosed) {
         // Fluid at or below the saturation pressure is treated like a void.
-        if (psat > 0.0 && m.f.p[ij] <= psat * m.c.one_plus_emf1) nf[ij] = kNfIsolated;
+        if (psat > 0.0 && m.f.p[ij] <= psat * m.derived.one_plus_emf1) nf[ij] = kNfIsolated;
         continue;
       }
       orient(m, i, j);

@@ -53,8 +53,8 @@ struct Cleanup {
         f(model.f),
         F(model.f.F),
         nf(model.f.nf),
-        emf(model.c.emf),
-        emf1(model.c.emf1),
+        emf(model.derived.emf),
+        emf1(model.derived.emf1),
         imax(model.g.imax) {}
 
   double w(int c) const { return g.pore_weight(c); }
@@ -100,7 +100,8 @@ bool Cleanup::fast_droplet(int i, int c) {
   const bool alone = F[c + 1] < emf && F[c - 1] < emf && F[c + imax] < emf && F[c - imax] < emf;
   const double u = std::fabs(f.U[c]);
   if (!(by_obstacle && F[c] > emf && alone &&
-        (u > m.p.ALPHA * g.delx[i] / kTimeScale || u > kCelerities * std::sqrt(kGravity * m.b.H0))))
+        (u > m.p.ALPHA * g.delx[i] / kTimeScale ||
+         u > kCelerities * std::sqrt(kGravity * m.boundary.H0))))
     return false;
   F[c] = 0.0;
   f.U[c] = f.V[c] = 0.0;
@@ -291,7 +292,7 @@ void Cleanup::snap(int i, int j, int c) {
     else if (std::fabs(U) > 0.0 && AC[c - imax] > kOpen)
       spread_y(c - imax, j - 1);
   }
-  m.s.vchgt += delta * g.delx[i] * g.dely[j] * wc * g.ri[i] * m.c.twopi;
+  m.run.vchgt += delta * g.delx[i] * g.dely[j] * wc * g.ri[i] * m.derived.twopi;
 }
 
 void Cleanup::cell(int i, int j) {
@@ -315,7 +316,7 @@ void vof_cleanup(Model& m) {
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
       const int c = g.ij(i, j);
-      if (g.AC[c] >= m.c.emf && m.f.F[c] != 0.0) clean.cell(i, j);
+      if (g.AC[c] >= m.derived.emf && m.f.F[c] != 0.0) clean.cell(i, j);
     }
 }
 

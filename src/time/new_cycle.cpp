@@ -16,12 +16,12 @@ void start_of_cycle_copies(Model& m) {
 }
 
 void new_cycle(Model& m) {
-  RunState& s = m.s;
+  RunState& s = m.run;
   const Params& p = m.p;
   // A step that has fallen to dtmin pulls the final time just below t, so
   // the next new-cycle step ends the run.
   auto finish = [&] {
-    if (s.delt <= m.c.dtmin) {
+    if (s.delt <= m.derived.dtmin) {
       s.TWFIN = double(0.999f) * s.t;
       s.stopped_early = true;
     }
@@ -39,9 +39,9 @@ void new_cycle(Model& m) {
     // free-slip wall after H0 (both read as times here).
     if (s.KT == kSideSpecial && s.t > p.AA) {
       s.XNU = 0.0;
-      m.c.xmu = 0.0;
+      m.derived.xmu = 0.0;
     }
-    if (s.KT == kSideSpecial && s.t > m.b.H0) s.KT = kSideFreeSlip;
+    if (s.KT == kSideSpecial && s.t > m.boundary.H0) s.KT = kSideFreeSlip;
     start_of_cycle_copies(m);
   }
   choose_time_step(m);
@@ -50,7 +50,7 @@ void new_cycle(Model& m) {
     s.stop_run = true;
     return;
   }
-  m.b.hl0 = m.b.eta_b + m.b.hgen0;
+  m.boundary.hl0 = m.boundary.eta_b + m.boundary.hgen0;
   if (s.nonconv_count > 4) kill_run(m, "NEWCYC");
   s.ncyc = s.ncyc + 1;
   finish();

@@ -18,7 +18,7 @@ namespace tessola {
 namespace {
 
 void undo_cycle(Model& m) {
-  RunState& s = m.s;
+  RunState& s = m.run;
   Fields& f = m.f;
   Geometry& g = m.g;
   s.t = s.t - s.delt;
@@ -58,11 +58,11 @@ struct Limits {
 // cell by cell: then the scan is made again cell by cell (`by_cell`), as it is with a negative
 // viscosity, whose divisor could be negative.
 Limits scan_limits(Model& m, bool by_cell) {
-  const RunState& s = m.s;
+  const RunState& s = m.run;
   const Params& p = m.p;
   const Geometry& g = m.g;
   const Fields& f = m.f;
-  const double division_floor = m.c.division_floor, XNU = s.XNU;
+  const double division_floor = m.derived.division_floor, XNU = s.XNU;
   Limits L{division_floor, division_floor, division_floor, 1.0e10, division_floor};
   double smax = division_floor;
   double amin = std::numeric_limits<double>::infinity();  // least area term of the run
@@ -98,7 +98,7 @@ Limits scan_limits(Model& m, bool by_cell) {
       if (porous && g.matid[ij] != 1) {
         const int mat = g.matid[ij];
         smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
-        const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.b.XXT) /
+        const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.boundary.XXT) /
                           g.Porosity[ij] / g.por_d50[mat];
         const double bk = g.por_b[mat] * (1.0 + 7.5 / kc);
         double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);
@@ -119,7 +119,7 @@ Limits scan_limits(Model& m, bool by_cell) {
 }  // namespace
 
 void choose_time_step(Model& m) {
-  RunState& s = m.s;
+  RunState& s = m.run;
   const Params& p = m.p;
 
   const double floor = p.DTMAX * double(1.0e-6f);
@@ -136,7 +136,7 @@ void choose_time_step(Model& m) {
 
   if (s.repeat_cycle && p.AUTOT != 0.0) undo_cycle(m);
 
-  const double division_floor = m.c.division_floor;
+  const double division_floor = m.derived.division_floor;
   double gfac = 1.0, dtg = 0.0, dtvis = 0.0, prate = 0.0, umax = division_floor,
          vmax = division_floor;
   const bool automatic = p.AUTOT != 0.0;

@@ -289,19 +289,19 @@ void k_epsilon_step(Model& m) {
   Geometry& g = m.g;
   Fields& f = m.f;
   const Params& p = m.p;
-  const Constants& c = m.c;
+  const Constants& c = m.derived;
   const KEpsilonConstants kc{c.cmu, c.C1e, c.C2e, c.sige, c.sigk};
   KEpsilonParams kp;
-  kp.XNU = m.s.XNU, kp.EDDYCOEF = p.EDDYCOEF, kp.TICF = p.TICF, kp.uturb = c.uturb;
+  kp.XNU = m.run.XNU, kp.EDDYCOEF = p.EDDYCOEF, kp.TICF = p.TICF, kp.uturb = c.uturb;
   kp.SD = p.SD, kp.RHOF = p.RHOF, kp.NKS = p.NKS;
-  kp.KB = p.KB, kp.KT = m.s.KT, kp.KL = p.KL, kp.KR = p.KR;
-  kp.porous_model = g.porous_model, kp.kemodel_code = m.s.kemodel_code;
-  kp.rough_code = m.s.rough_code;
+  kp.KB = p.KB, kp.KT = m.run.KT, kp.KL = p.KL, kp.KR = p.KR;
+  kp.porous_model = g.porous_model, kp.kemodel_code = m.run.kemodel_code;
+  kp.rough_code = m.run.rough_code;
   k_epsilon_step(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),
                  f.NuTn.cells(), f.tauxxturb.cells(), f.tauyyturb.cells(), f.tauxyturb.cells(),
                  g.Porosity.cells(), f.k.cells(), f.Ep.cells(), f.kn.cells(), f.Epn.cells(),
                  f.Fn.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
-                 g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, m.s.delt, g.imax, g.jmax,
+                 g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, m.run.delt, g.imax, g.jmax,
                  f.nf.cells(), g.matid.cells(), g.por_d50.data() + 1, kc, kp, m.kernels.kstart,
                  m.con());
 }

@@ -51,17 +51,17 @@ class Step {
   explicit Step(Model& m)
       : g_(m.g),
         f_(m.f),
-        nu_(m.s.XNU),
-        cmu_(m.c.cmu),
-        C1e_(m.c.C1e),
-        C2e_(m.c.C2e),
-        emf_(m.c.emf),
-        delt_(m.s.delt),
+        nu_(m.run.XNU),
+        cmu_(m.derived.cmu),
+        C1e_(m.derived.C1e),
+        C2e_(m.derived.C2e),
+        emf_(m.derived.emf),
+        delt_(m.run.delt),
         imax_(m.g.imax),
         KL_(m.p.KL),
         KR_(m.p.KR),
         KB_(m.p.KB),
-        KT_(m.s.KT) {
+        KT_(m.run.KT) {
     periodic_ = KL_ == kSidePeriodic && KR_ == kSidePeriodic;
     // Sides that are no wall for the choice of the wall function. A periodic side joins
     // the channel to itself: there is no wall there either.
@@ -592,14 +592,14 @@ double rsm_friction_velocity(double ut, double d, double nu, int* evaluations) {
 }
 
 void reynolds_stress_step(Model& m) {
-  m.s.repeat_cycle = false;
+  m.run.repeat_cycle = false;
   Step step(m);
   // The flow's step may be longer than the explicit update of the stresses bears (its
   // diffusive limit counts the eddy viscosity once; the stresses diffuse with up to three
   // times as much): then the cycle's step is taken in equal sub-steps, each starting from
   // the one before. The start-of-cycle copies are kept aside meanwhile and put back, since a
   // repeated cycle restores from them.
-  const double delt = m.s.delt;
+  const double delt = m.run.delt;
   const int n =
       std::min(rsm::max_substeps, static_cast<int>(std::ceil(delt / step.stable_step() - 1e-9)));
   const int substeps = std::max(1, n);
@@ -627,7 +627,7 @@ void reynolds_stress_step(Model& m) {
       std::copy(keep.begin() + q * cells, keep.begin() + (q + 1) * cells,
                 start[q]->storage().begin());
   }
-  m.s.rsm_substeps = substeps;
+  m.run.rsm_substeps = substeps;
 }
 
 }  // namespace tessola

@@ -41,7 +41,7 @@ double rsm_friction_velocity(double ut, double d, double nu, int* evaluations = 
 // cell from their start-of-cycle copies; k is half the trace and NuT = cmu k^2/Ep/n. Cells
 // next to walls and obstacles take wall-function values, surface cells copy from their fluid
 // neighbours, the boundary ring from the cells next to it. A cycle's step longer than the
-// explicit update bears is taken in equal sub-steps (their number in m.s.rsm_substeps).
+// explicit update bears is taken in equal sub-steps (their number in m.run.rsm_substeps).
 // Needs a molecular viscosity: the driver does not call it while XNU is 0.
 void reynolds_stress_step(Model& m);
 

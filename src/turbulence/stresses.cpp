@@ -302,13 +302,13 @@ StressFields stress_fields(Model& m) {
 
 void compute_stresses(Model& m) {
   StressTerms terms;
-  terms.xmu = m.c.xmu;
-  terms.XNU = m.s.XNU;
+  terms.xmu = m.derived.xmu;
+  terms.XNU = m.run.XNU;
   terms.RHOF = m.p.RHOF;
-  terms.rough = m.s.rough_code == kRoughCodeRough;
+  terms.rough = m.run.rough_code == kRoughCodeRough;
   terms.SD = m.p.SD;
   terms.NKS = m.p.NKS;
-  terms.stress_model = stress_model_of(m.s.kemodel_code);
+  terms.stress_model = stress_model_of(m.run.kemodel_code);
   compute_stresses(mesh_view(m), porous_view(m), side_types(m), flow_view(m), turbulence_view(m),
                    stress_fields(m), terms, m.con(), &m.kernels.intrinsic_uv);
 }

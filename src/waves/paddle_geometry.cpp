@@ -25,7 +25,7 @@ void paddle_geometry(Model& m) {
     f.ARn[ij] = g.AR[ij];
     f.ATn[ij] = g.AT[ij];
   }
-  const double xp = m.s.xpaddle;
+  const double xp = m.run.xpaddle;
   const double pmax = m.p.PADDLE_MAX;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
@@ -47,7 +47,7 @@ void paddle_geometry(Model& m) {
         f.Fn[c] = f.Fn[e];
         f.nf[c] = f.nf[e];
         f.nfn[c] = f.nf[e];
-        m.s.ipaddle = i;
+        m.run.ipaddle = i;
         // The fluid volume stays while the open part shrinks.
         if (g.AC[c] < 1.0 && f.ACn[c] < 1.0) f.F[c] = std::min(1.0, f.F[c] * f.ACn[c] / g.AC[c]);
         // A cell the paddle has just uncovered takes water from in front: the
@@ -85,7 +85,7 @@ bool paddle_reaches_mesh(const Model& m) {
 void compute_paddle_force(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  RunState& s = m.s;
+  RunState& s = m.run;
   s.paddle_force = 0.0;
   s.paddle_power = 0.0;
   for (int j = 2; j <= g.jm1; ++j)

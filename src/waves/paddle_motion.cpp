@@ -107,10 +107,10 @@ void write_position(PaddleState& d, double t, double x) {
 void absorbing_move(Model& m, double xt, double ut) {
   const Params& p = m.p;
   const Geometry& g = m.g;
-  RunState& s = m.s;
+  RunState& s = m.run;
   PaddleState& d = m.pad;
   const double t = s.t;
-  const double H0 = m.b.H0;
+  const double H0 = m.boundary.H0;
   if (t == 0.0) {
     d.nhist = 0;
     d.t_last = -1.0;
@@ -190,11 +190,11 @@ void absorbing_move(Model& m, double xt, double ut) {
 
 void move_paddle(Model& m) {
   double xt = 0.0, ut = 0.0;
-  paddle_target(m.b, m.pad, m.s.t, xt, ut);
+  paddle_target(m.boundary, m.pad, m.run.t, xt, ut);
   if (m.p.AA1 != 1.0) {
-    m.s.xpaddle = m.p.PADDLE_BEGIN + xt;
-    m.s.upaddle = ut;
-    m.s.vpaddle = 0.0;
+    m.run.xpaddle = m.p.PADDLE_BEGIN + xt;
+    m.run.upaddle = ut;
+    m.run.vpaddle = 0.0;
     return;
   }
   absorbing_move(m, xt, ut);
@@ -203,7 +203,7 @@ void move_paddle(Model& m) {
 double paddle_absorption_integral(const Model& m, int n) {
   const PaddleState& d = m.pad;
   double sum = 0.0;
-  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, m.b.H0, i);
+  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, m.boundary.H0, i);
   return sum;
 }
 

@@ -33,8 +33,8 @@ SeriesInterval interval(const BoundaryState& b, double t) {
 }  // namespace
 
 void eta_target(Model& m) {
-  BoundaryState& b = m.b;
-  const double t = m.s.t;
+  BoundaryState& b = m.boundary;
+  const double t = m.run.t;
   // A time exactly on a record starts the interval that follows it. The search
   // resumes from the last interval when every record before it is still at or
   // before t, which finds the same interval without a pass over the whole
@@ -62,21 +62,21 @@ void eta_target(Model& m) {
 }
 
 double series_u(const Model& m, int j) {
-  const BoundaryState& b = m.b;
+  const BoundaryState& b = m.boundary;
   if (!b.ser_on) return 0.0;
-  const SeriesInterval s = interval(b, m.s.t);
+  const SeriesInterval s = interval(b, m.run.t);
   return b.ser_u_at(j, s.k0) + s.w * (b.ser_u_at(j, s.k1) - b.ser_u_at(j, s.k0));
 }
 
 double series_v(const Model& m, int j) {
-  const BoundaryState& b = m.b;
+  const BoundaryState& b = m.boundary;
   if (!b.ser_on) return 0.0;
-  const SeriesInterval s = interval(b, m.s.t);
+  const SeriesInterval s = interval(b, m.run.t);
   return b.ser_v_at(j, s.k0) + s.w * (b.ser_v_at(j, s.k1) - b.ser_v_at(j, s.k0));
 }
 
 void paddle_row(Model& m, int j) {
-  const BoundaryState& b = m.b;
+  const BoundaryState& b = m.boundary;
   if (!b.ser_on) return;
   Fields& f = m.f;
   f.U(1, j) = series_u(m, j) - m.p.AA * (b.hl - b.hl0) * std::sqrt(kG981 / b.hl);

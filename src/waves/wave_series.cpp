@@ -22,14 +22,14 @@ void check_count(const ListReader& r, const char* what, long long count, long lo
 }  // namespace
 
 void read_wave_series(Model& m) {
-  BoundaryState& b = m.b;
+  BoundaryState& b = m.boundary;
   {
     ListReader info("info_ext.in");
     info.begin("record 1");
     (void)info.integer();
     b.nlev = info.integer();
     b.nser = info.integer();
-    m.b.XXT = info.real();
+    m.boundary.XXT = info.real();
   }
   if (b.nlev < 1) throw IoError("info_ext.in", "the number of velocity rows must be at least 1");
   if (b.nser < 1) throw IoError("info_ext.in", "the number of time records must be at least 1");
@@ -63,7 +63,7 @@ void read_wave_series(Model& m) {
 
 void read_paddle_series(Model& m) {
   create_directory("DynamicPaddle");
-  BoundaryState& b = m.b;
+  BoundaryState& b = m.boundary;
   ListReader r("wave_paddle.in");
   r.begin("record 1");
   b.npad = r.integer();
