@@ -24,7 +24,8 @@
 # be corrected without touching the flow.
 # HEAD_BUILD names a folder that already holds the working tree's tessola, tessola-mesh and
 # tessola-waves (then nothing is built for the head); RUN_TWFIN ends both runs earlier than the
-# case's TWFIN (a long wave case compared over its first seconds).
+# case's TWFIN (a long wave case compared over its first seconds); DUMP_WINDOW (default 0.01 s)
+# is the span before the end in which every cycle is dumped (wider for a case of long steps).
 # Exit status: 0 identical, 1 different, 2 usage or build failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -71,7 +72,7 @@ label="$(basename "$src")"
 twfin="$(sed -n 's/^[^!]*TWFIN *= *\([0-9.eE+-]*\).*/\1/p' "$src/case.nml" | head -1)"
 [ -z "${RUN_TWFIN:-}" ] || twfin="$RUN_TWFIN"
 [ -n "$twfin" ] || twfin=0
-tinit="$(awk -v t="$twfin" 'BEGIN { printf "%.6g", t - 0.01 }')"
+tinit="$(awk -v t="$twfin" -v w="${DUMP_WINDOW:-0.01}" 'BEGIN { printf "%.6g", t - w }')"
 
 run() { # build dir, run dir, thread count
   rm -rf "$2"

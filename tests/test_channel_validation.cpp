@@ -95,6 +95,7 @@ struct Channel {
     if (m.kepsilon_on()) initial_turbulence(m);
     set_surface_flags(m);
     apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
   }
 
   void run() {

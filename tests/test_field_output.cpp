@@ -63,14 +63,14 @@ struct FieldOutput : ::testing::Test {
   }
   void snapshot_at(double t) {
     m.run.t = t;
-    field_output(m, 4);
+    write_snapshots(m);
   }
 };
 
 TEST_F(FieldOutput, CycleLineLayout) {
   m.run.iter = 12, m.run.t = 0.125, m.run.dtcode = "cx", m.run.dt_i = 3, m.run.dt_j = 2;
   m.run.delt = 0.005, m.run.ncyc = 25, m.run.vchgt = -2.5e-7;
-  field_output(m, 2);
+  write_cycle_line(m);
   EXPECT_EQ(file("mesh_info.out"),
             "  iter =    12 time =  1.25000E-01 dtcx(   3,   2) =  5.00000E-03 cycle =     25"
             " vchgt = -2.50000E-07\n");
@@ -93,10 +93,10 @@ TEST_F(FieldOutput, InformationRecordsBeforeTheFirstPressureSolution) {
   m.f.k(3, 1) = 2.0;  // sqrt(2k) = 2
   for (int i = 1; i <= 5; ++i) m.boundary.eta[i] = 0.25 * i;
   m.run.t = 0.0, m.run.iter = 0, m.run.ncyc = 0;
-  field_output(m, 3);
+  write_information_records(m);
   // A later call before a pressure solution finds the two files closed.
   m.run.t = 0.5, m.run.ncyc = 4;
-  field_output(m, 3);
+  write_information_records(m);
   m.out.info_k.close();
   m.out.eta_file.close();
 
@@ -118,14 +118,14 @@ TEST_F(FieldOutput, InformationRecordsOutsideTheOutputTimesOnlyMarkTheLog) {
   m.out.obs_info.open("obs_info.out");
   for (double t : {0.2 - 2.0e-6, 0.4 + 2.0e-6}) {
     m.run.t = t;
-    field_output(m, 3);
+    write_information_records(m);
   }
   m.out.obs_info.flush();
   EXPECT_EQ(file("mesh_info.out"), "\n\n");
   EXPECT_EQ(file("obs_info.out"), "");
   // Within emf of the first output time the records are written.
   m.run.t = 0.2 - 0.5e-6;
-  field_output(m, 3);
+  write_information_records(m);
   m.out.obs_info.flush();
   EXPECT_NE(file("obs_info.out"), "");
 }
@@ -277,10 +277,6 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   m.p.START_NUMBER_LINES = 0;
   snapshot_at(0.35);
   EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.35})));
-}
-
-TEST_F(FieldOutput, UnknownModeIsRefused) {
-  EXPECT_THROW(field_output(m, 5), std::invalid_argument);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/tiny_model.hpp"
 #include "surface/surface_flags.hpp"
 #include "waves/paddle_geometry.hpp"
+#include "waves/paddle_motion.hpp"
 #include "waves/wave_generation.hpp"
 
 namespace tessola {

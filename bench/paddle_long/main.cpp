@@ -20,6 +20,7 @@
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
 #include "time/new_cycle.hpp"
+#include "waves/paddle_motion.hpp"
 #include "waves/wave_generation.hpp"
 #include "waves/waves.hpp"
 

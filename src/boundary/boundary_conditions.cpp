@@ -367,13 +367,11 @@ void apply_boundary_conditions(Model& m, BcMode mode) {
     eta_target(m);
     eta_t = m.boundary.eta_t;
   }
-  if (m.moving_paddle()) move_paddle(m);
 
   // The radiated level is renewed from the start-of-cycle fluid only before
   // the pressure solution; later calls of the cycle reuse it.
-  if (m.run.ncyc > 0 && m.run.iter == 0 &&
-      ((m.p.sommerfield == Radiation::Varesko && m.p.KL == kSideOutflow) ||
-       m.p.weak_reflexion == Reflexion::Reflexion))
+  if (mode.renew_radiation && ((m.p.sommerfield == Radiation::Varesko && m.p.KL == kSideOutflow) ||
+                               m.p.weak_reflexion == Reflexion::Reflexion))
     left_radiation(m, eta_t);
 
   for (int j = 1; j <= g.jmax; ++j) {

@@ -1,6 +1,7 @@
 // Boundary conditions of the fictitious cell ring (column 1, column imax,
-// row 1, row jmax), the generating side, the moving-paddle faces and, after an
-// advection step, the free-surface rules.
+// row 1, row jmax), the generating side, the faces of a moving paddle (moved by
+// the cycle before this is called) and, after an advection step, the free-surface
+// rules.
 #pragma once
 
 #include "model/model.hpp"
@@ -14,10 +15,15 @@ struct BcMode {
                            // velocities even after the pressure solution of the cycle
   bool donor = false;      // after the donor-acceptor step: surface cells facing away from
                            // the side they touch are left as the step made them
+  // Before the pressure solution of a cycle: the radiated level of the left side is renewed
+  // from the start-of-cycle fluid (later calls of the cycle reuse it).
+  bool renew_radiation = false;
 };
 // The modes the stages use.
-inline constexpr BcMode kBcPlain{};  // after momentum, velocity correction, at start-up
-inline constexpr BcMode kBcAfterAdvection{.surface = true};  // momentum advection, start-up
+inline constexpr BcMode kBcPlain{};  // after the velocity correction, at start-up
+inline constexpr BcMode kBcAfterMomentum{.renew_radiation = true};  // the provisional velocities
+inline constexpr BcMode kBcAfterAdvection{.surface = true, .renew_radiation = true};
+inline constexpr BcMode kBcStartUp{.surface = true};  // the initial state, with the surface rules
 inline constexpr BcMode kBcAfterVof{.surface = true, .after_vof = true};  // geometric VOF
 inline constexpr BcMode kBcAfterDonor{.surface = true, .after_vof = true, .donor = true};
 

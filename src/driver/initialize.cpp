@@ -310,7 +310,7 @@ void initialize(Model& m, const std::string& case_file) {
   write_mesh_info(m);
   initial_velocities(m);
   if (m.kepsilon_on()) initial_turbulence(m);
-  apply_boundary_conditions(m, kBcAfterAdvection);
+  apply_boundary_conditions(m, kBcStartUp);
   check_generating_depth(m);
   set_surface_flags(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);

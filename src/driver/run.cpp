@@ -26,6 +26,7 @@
 #include "turbulence/reynolds_stresses.hpp"
 #include "turbulence/turbulence.hpp"
 #include "waves/paddle_geometry.hpp"
+#include "waves/paddle_motion.hpp"
 
 namespace tessola {
 
@@ -47,6 +48,15 @@ void print_banner(Model& m) {
   o << "  ___________________________________________/ooooo#####ooooo\\________ \n";
   for (int k = 0; k < 3; ++k) o << kBlankLine << '\n';
   o << kRule << '\n';
+}
+
+void choose_methods(Model& m) {
+  // The donor-acceptor step moves the surface of "vof" and "vof-eta", the geometric advection
+  // every other method.
+  const SurfaceMethod method = m.p.freesurface_method;
+  m.free_surface_step = method == SurfaceMethod::Vof || method == SurfaceMethod::VofEta
+                            ? donor_acceptor_step
+                            : geometric_advection;
 }
 
 void start_up(Model& m, const std::string& case_file) {
@@ -82,9 +92,12 @@ void start_up(Model& m, const std::string& case_file) {
     m.out.log << ' ' << text << '\n';
     say(m, text);
   }
-  field_output(m, 1);
+  choose_methods(m);
+  write_log_start(m);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
   apply_boundary_conditions(m, kBcPlain);
+  // The paddle takes its place at t = 0 from the water the boundary columns now hold.
+  if (m.moving_paddle()) move_paddle(m);
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
@@ -133,26 +146,27 @@ bool run_cycle(Model& m, const StageHook& hook) {
   auto done = [&hook](Stage s) {
     if (hook) hook(s);
   };
-  // The paddle front moves to where the last cycle's boundary calls put it.
-  // A paddle that cannot enter the mesh changes no cell, and the flags stay
-  // as the last free-surface step left them, as in a run without a paddle:
-  // refreshing them here would make a run generating on the right see other
-  // surface cells than its mirror image on the left.
+  // A moving paddle: the front moves to where the last cycle's motion put it (a paddle that
+  // cannot enter the mesh changes no cell, and the flags stay as the last free-surface step
+  // left them, as in a run without a paddle: refreshing them here would make a run generating
+  // on the right see other surface cells than its mirror image on the left); then the motion
+  // of this cycle, which the boundary conditions give the paddle faces.
   if (m.moving_paddle()) {
     paddle_geometry(m);
     if (paddle_reaches_mesh(m)) set_surface_flags(m);  // the flags of the cells it opened or closed
+    move_paddle(m);
   }
 
   // Provisional velocities: advection, stresses, gravity, porous drag.
   momentum_step(m);
-  apply_boundary_conditions(m, kBcPlain);
+  apply_boundary_conditions(m, kBcAfterMomentum);
   done(Stage::kMomentum);
 
   // Pressure that makes them divergence-free. A solve over its iteration
   // limit has stopped the run; the information records of that cycle
   // belong to the output floor, so they are written from here.
   const PressureSolve solve = pressure_step(m, m.ps);
-  if (solve.over_limit) field_output(m, 3);
+  if (solve.over_limit) write_information_records(m);
   done(Stage::kPressure);
 
   // The corrected velocities, and the boundary cells that follow them.
@@ -185,16 +199,10 @@ bool run_cycle(Model& m, const StageHook& hook) {
     reynolds_stress_step(m);
   done(Stage::kTurbulence);
 
-  // The free surface moves with the new velocities: the donor-acceptor step
-  // or the surface elevation of "vof" and "vof-eta", the geometric advection
-  // for every other method. Each sets the cell flags and applies the boundary
-  // conditions in its own after-advection mode itself (the geometric one
-  // between its last sweep and its clean-up).
-  if (m.p.freesurface_method == SurfaceMethod::Vof ||
-      m.p.freesurface_method == SurfaceMethod::VofEta)
-    donor_acceptor_step(m);
-  else
-    geometric_advection(m);
+  // The free surface moves with the new velocities, by the method chosen at start-up. Each
+  // method sets the cell flags and applies the boundary conditions in its own after-advection
+  // mode itself (the geometric one between its last sweep and its clean-up).
+  m.free_surface_step(m);
   done(Stage::kFreeSurface);
   return true;
 }

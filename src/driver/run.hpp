@@ -27,6 +27,8 @@ const char* stage_name(Stage s);
 using StageHook = std::function<void(Stage)>;
 
 void print_banner(Model& m);
+// The methods the case chose, fixed for the run (the free-surface step).
+void choose_methods(Model& m);
 // Start-up sequence up to the first cycle.
 void start_up(Model& m, const std::string& case_file);
 // One cycle's stages after the new-cycle step, in order; false when the

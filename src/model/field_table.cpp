@@ -52,4 +52,26 @@ void restore_start_of_cycle(Fields& f, int ncells) {
   restore_from_start(f, ncells, kIntFields);
 }
 
+void keep_paddle_history(Geometry& g, Fields& f) {
+  const std::size_t n = static_cast<std::size_t>(g.ncells);
+  auto older = [&](const auto& e) { std::copy_n(&(f.*e.n)[1], n, &(f.*e.nn)[1]); };
+  older(kPaddleOlderF);
+  older(kPaddleOlderNf);
+  for (const GeometryHistory& e : kPaddleGeometry) {
+    std::copy_n(&(f.*e.n)[1], n, &(f.*e.nn)[1]);
+    std::copy_n(&(g.*e.now)[1], n, &(f.*e.n)[1]);
+  }
+}
+
+void restore_paddle_history(Geometry& g, Fields& f) {
+  const std::size_t n = static_cast<std::size_t>(g.ncells);
+  auto back = [&](const auto& e) { std::copy_n(&(f.*e.nn)[1], n, &(f.*e.n)[1]); };
+  back(kPaddleOlderF);
+  back(kPaddleOlderNf);
+  for (const GeometryHistory& e : kPaddleGeometry) {
+    std::copy_n(&(f.*e.n)[1], n, &(g.*e.now)[1]);
+    std::copy_n(&(f.*e.nn)[1], n, &(f.*e.n)[1]);
+  }
+}
+
 }  // namespace tessola

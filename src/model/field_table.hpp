@@ -83,6 +83,35 @@ inline constexpr std::array kIntFields{
     IntEntry{&Fields::nfside},
 };
 
+// A moving paddle changes the open fractions every cycle, and a repeated cycle must put the
+// paddle back where it was: the open fractions keep their values of the last two cycle starts,
+// and F and the flags a start-of-cycle copy one cycle older.
+struct GeometryHistory {
+  RField Geometry::*now;
+  RField Fields::*n;   // at the start of this cycle, before the paddle moved
+  RField Fields::*nn;  // at the start of the cycle before
+};
+inline constexpr std::array kPaddleGeometry{
+    GeometryHistory{&Geometry::AC, &Fields::ACn, &Fields::ACnn},
+    GeometryHistory{&Geometry::AR, &Fields::ARn, &Fields::ARnn},
+    GeometryHistory{&Geometry::AT, &Fields::ATn, &Fields::ATnn},
+};
+template <class Field>
+struct OlderCopy {
+  Field Fields::*n;
+  Field Fields::*nn;
+};
+inline constexpr OlderCopy<RField> kPaddleOlderF{&Fields::Fn, &Fields::Fnn};
+inline constexpr OlderCopy<IField> kPaddleOlderNf{&Fields::nfn, &Fields::nfnn};
+
+// Before the paddle moves: every history moves one cycle back (nn <- n, and n <- the geometry
+// now).
+void keep_paddle_history(Geometry& g, Fields& f);
+
+// A repeated cycle: the geometry and the start-of-cycle copies of F and the flags go back one
+// cycle (now <- n <- nn; Fn <- Fnn, nfn <- nfnn).
+void restore_paddle_history(Geometry& g, Fields& f);
+
 // Keeps the start-of-cycle copy of every field that has one. The velocities
 // keep their values: the momentum step sets every face from Un, Vn before
 // anything reads U or V again, so clearing them here would be a wasted pass.

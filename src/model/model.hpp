@@ -276,10 +276,12 @@ struct Model {
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;                     // work arrays of the explicit momentum step
-  PressureSystem ps;                   // pressure system and its solution history
-  KernelState kernels;                 // sponge table and scratch of the stencil kernels
-  OutputState os;                      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;      // work arrays of the explicit momentum step
+  PressureSystem ps;    // pressure system and its solution history
+  KernelState kernels;  // sponge table and scratch of the stencil kernels
+  OutputState os;       // snapshot sets, envelope and vorticity fields
+  // The free-surface step of the run's FREESURFACE_METHOD, chosen once at start-up.
+  void (*free_surface_step)(Model&) = nullptr;
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 

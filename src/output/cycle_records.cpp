@@ -30,11 +30,11 @@ void write_cycle_records(Model& m) {
   zone_pressure_records(m);
   zone_runup_records(m);
   zone_q_records(m);
-  field_output(m, 2);
+  write_cycle_line(m);
   // Only the volume at t = 0 is kept, as the reference of the run.
   if (m.run.t == 0.0) m.out.volume0 = fluid_volume(m);
-  field_output(m, 3);
-  if (m.p.WRITEON) field_output(m, 4);
+  write_information_records(m);
+  if (m.p.WRITEON) write_snapshots(m);
   envelope_update(m);
   const Params& p = m.p;
   const double t = m.run.t;

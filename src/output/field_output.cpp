@@ -46,9 +46,11 @@ bool sampled(int k, int first, int last, int step) {
 }
 
 // ---------------------------------------------------------------------------
-// Mode 2
+// The cycle line
 
-void cycle_line(Model& m) {
+}  // namespace
+
+void write_cycle_line(Model& m) {
   static const Format kCycle(
       "(1X,' iter = ',I5,' time = ',1PE12.5,' dt',A2,'(',I4,',',I4,') = ',1PE12.5,"
       "' cycle = ',I6,' vchgt = ',1PE12.5)");
@@ -57,8 +59,10 @@ void cycle_line(Model& m) {
             << '\n';
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
-// Mode 3
+// Information records
 
 void eta_record(Model& m, const SampleWindow& w) {
   static const Format kEta("(3000F8.3)");
@@ -109,7 +113,9 @@ void matrix_records(Model& m, const SampleWindow& w) {
   }
 }
 
-void information_records(Model& m) {
+}  // namespace
+
+void write_information_records(Model& m) {
   m.out.log << '\n';
   if (!within_output_times(m)) return;
   const SampleWindow w = sample_window(m.p);
@@ -119,8 +125,10 @@ void information_records(Model& m) {
   if (m.run.iter == 0) matrix_records(m, w);
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
-// Mode 4
+// Snapshots
 
 // Vorticity at the upper-right corner of each interior cell; 0 where the
 // corner touches empty or closed cells, where it has no meaning.
@@ -233,7 +241,9 @@ void write_column(const Params& p, int kind, std::ostream& os, const std::vector
   }
 }
 
-void snapshots(Model& m) {
+}  // namespace
+
+void write_snapshots(Model& m) {
   OutputState& o = m.os;
   if (!o.vortex.allocated())
     throw std::logic_error("FIELD_OUTPUT: the output fields are not allocated");
@@ -269,25 +279,8 @@ void snapshots(Model& m) {
   advance_instant(m.out.tnext_output, p.FREQ_OUTPUT, t, false);
 }
 
-}  // namespace
-
-void field_output(Model& m, int mode) {
-  switch (mode) {
-    case 1:
-      m.out.log << '\n';
-      return;
-    case 2:
-      cycle_line(m);
-      return;
-    case 3:
-      information_records(m);
-      return;
-    case 4:
-      snapshots(m);
-      return;
-    default:
-      throw std::invalid_argument("FIELD_OUTPUT: no mode " + std::to_string(mode));
-  }
+void write_log_start(Model& m) {
+  m.out.log << '\n';
 }
 
 }  // namespace tessola

@@ -10,6 +10,36 @@
 
 namespace tessola {
 
+namespace {
+
+// A step that has fallen to dtmin pulls the final time just below t, so the
+// next new-cycle step ends the run.
+void end_if_step_collapsed(Model& m) {
+  RunState& s = m.run;
+  if (s.delt <= m.derived.dtmin) {
+    s.TWFIN = double(0.999f) * s.t;
+    s.stopped_early = true;
+  }
+}
+
+// A top side of type 7 switches the viscosity off after its first time and
+// becomes a free-slip wall after its second (the keys AA and H0).
+void switch_timed_top_side(Model& m) {
+  RunState& s = m.run;
+  if (s.KT == kSideSpecial && s.t > m.p.AA) {
+    s.XNU = 0.0;
+    m.derived.xmu = 0.0;
+  }
+  if (s.KT == kSideSpecial && s.t > m.boundary.H0) s.KT = kSideFreeSlip;
+}
+
+// The reference depth of the left absorption follows the boundary column.
+void update_absorption_reference(Model& m) {
+  m.boundary.hl0 = m.boundary.eta_b + m.boundary.hgen0;
+}
+
+}  // namespace
+
 void start_of_cycle_copies(Model& m) {
   take_start_of_cycle_copies(m.f, m.g.ncells);
   m.vof.cleanup_removed_n = m.vof.cleanup_removed;
@@ -17,31 +47,18 @@ void start_of_cycle_copies(Model& m) {
 
 void new_cycle(Model& m) {
   RunState& s = m.run;
-  const Params& p = m.p;
-  // A step that has fallen to dtmin pulls the final time just below t, so
-  // the next new-cycle step ends the run.
-  auto finish = [&] {
-    if (s.delt <= m.derived.dtmin) {
-      s.TWFIN = double(0.999f) * s.t;
-      s.stopped_early = true;
-    }
-    s.iter = 0;
-  };
-  const bool repeating = s.repeat_cycle && p.AUTOT != 0.0;
+  // A cycle that broke the convection limit is undone by the step choice and
+  // run again: it writes no records and keeps its start-of-cycle copies.
+  const bool repeating = s.repeat_cycle && m.p.AUTOT != 0.0;
   if (!repeating) {
     write_cycle_records(m);
     if (s.t > s.TWFIN) {
       s.stop_run = true;
-      finish();
+      end_if_step_collapsed(m);
+      s.iter = 0;
       return;
     }
-    // A top side of type 7 switches the viscosity off after AA and becomes a
-    // free-slip wall after H0 (both read as times here).
-    if (s.KT == kSideSpecial && s.t > p.AA) {
-      s.XNU = 0.0;
-      m.derived.xmu = 0.0;
-    }
-    if (s.KT == kSideSpecial && s.t > m.boundary.H0) s.KT = kSideFreeSlip;
+    switch_timed_top_side(m);
     start_of_cycle_copies(m);
   }
   choose_time_step(m);
@@ -50,10 +67,11 @@ void new_cycle(Model& m) {
     s.stop_run = true;
     return;
   }
-  m.boundary.hl0 = m.boundary.eta_b + m.boundary.hgen0;
+  update_absorption_reference(m);
   if (s.nonconv_count > 4) kill_run(m, "NEWCYC");
   s.ncyc = s.ncyc + 1;
-  finish();
+  end_if_step_collapsed(m);
+  s.iter = 0;
 }
 
 }  // namespace tessola

@@ -27,17 +27,7 @@ void undo_cycle(Model& m) {
   restore_start_of_cycle(f, g.ncells);
   // The water the undone clean-up removed is back in F.
   m.vof.cleanup_removed = m.vof.cleanup_removed_n;
-  if (m.moving_paddle())
-    for (int ij = 1; ij <= g.ncells; ++ij) {
-      f.Fn[ij] = f.Fnn[ij];
-      f.nfn[ij] = f.nfnn[ij];
-      g.AC[ij] = f.ACn[ij];
-      g.AT[ij] = f.ATn[ij];
-      g.AR[ij] = f.ARn[ij];
-      f.ACn[ij] = f.ACnn[ij];
-      f.ARn[ij] = f.ARnn[ij];
-      f.ATn[ij] = f.ATnn[ij];
-    }
+  if (m.moving_paddle()) restore_paddle_history(g, f);
   s.repeat_cycle = false;
   s.nrepeat = s.nrepeat + 1;
 }

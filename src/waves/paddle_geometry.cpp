@@ -10,21 +10,15 @@
 
 #include <algorithm>
 
+#include "model/field_table.hpp"
+#include "waves/paddle_motion.hpp"
+
 namespace tessola {
 
 void paddle_geometry(Model& m) {
   Geometry& g = m.g;
   Fields& f = m.f;
-  for (int ij = 1; ij <= g.ncells; ++ij) {
-    f.ACnn[ij] = f.ACn[ij];
-    f.ATnn[ij] = f.ATn[ij];
-    f.ARnn[ij] = f.ARn[ij];
-    f.Fnn[ij] = f.Fn[ij];
-    f.nfnn[ij] = f.nfn[ij];
-    f.ACn[ij] = g.AC[ij];
-    f.ARn[ij] = g.AR[ij];
-    f.ATn[ij] = g.AT[ij];
-  }
+  keep_paddle_history(g, f);
   const double xp = m.run.xpaddle;
   const double pmax = m.p.PADDLE_MAX;
   for (int j = 2; j <= g.jm1; ++j)

@@ -7,6 +7,8 @@
 // positions watches for drift and, once the fitted position comes too close to
 // either end of the paddle's travel, pushes back for as long as the drift
 // took to build up.
+#include "waves/paddle_motion.hpp"
+
 #include <algorithm>
 #include <cmath>
 
