@@ -330,7 +330,7 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
   m.f.F = m.f.Fn;
   fill_distinct(m.f.Un, 0.01);
   fill_distinct(m.f.Vn, 0.02);
-  apply_boundary_conditions(m, kBcPlain);
+  apply_boundary_conditions(m, kBcAfterMomentum);  // before the pressure solution
   const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
   const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
   const double c1 = std::sqrt(9.8100004196167 * (0.3 + (eta1 + eta2) / 2.0));
@@ -348,6 +348,12 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
     }
     EXPECT_EQ(m.f.F(1, j), level_fraction(m.g, j, eta_b + 0.3));
   }
+  // After the pressure solution the level is reused, whatever the fluid now holds.
+  m.f.Fn(2, 3) = 0.9;
+  apply_boundary_conditions(m, kBcPlain);
+  EXPECT_EQ(m.boundary.eta_b, eta_b);
+  apply_boundary_conditions(m, kBcAfterMomentum);
+  EXPECT_NE(m.boundary.eta_b, eta_b);
 }
 
 }  // namespace

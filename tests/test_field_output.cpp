@@ -157,17 +157,17 @@ TEST_F(FieldOutput, FileSetsHoldNumberLinesSnapshotsAndAreNumberedOn) {
   snapshot_case(true);
   snapshot_at(0.15);
   snapshot_at(0.25);
-  EXPECT_EQ(m.p.START_NUMBER_LINES, 1);
+  EXPECT_EQ(m.os.next_file_set, 1);
   EXPECT_FALSE(m.os.snapshot[0].is_open());  // the full set is closed
   EXPECT_EQ(file("filesVof/t000.dat").size(), 112u);
   snapshot_at(0.35);
   EXPECT_EQ(file("filesVof/t001.dat").size(), 56u);
-  EXPECT_EQ(m.p.START_NUMBER_LINES, 2);
+  EXPECT_EQ(m.os.next_file_set, 2);
 
   // Numbers above 999 keep all their digits.
   m.derived.number_lines_copy = 1;
   m.os.snapshot[0].close(), m.os.snapshot[4].close(), m.os.set_open = false;
-  m.p.START_NUMBER_LINES = 999;
+  m.os.next_file_set = 999;
   snapshot_at(0.45);
   snapshot_at(0.55);
   EXPECT_EQ(file("filesVof/t999.dat").size(), 56u);
@@ -255,7 +255,7 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   // A resumed run appends to the sequential file of its set.
   m.p.RESTARTON = m.p.ACTIVATERESTARTREAD = true;
   snapshot_at(0.15);
-  m.p.START_NUMBER_LINES = 0;  // the same set number again: appended
+  m.os.next_file_set = 0;  // the same set number again: appended
   snapshot_at(0.25);
   auto records = [](std::initializer_list<double> times) {
     std::vector<std::byte> one;
@@ -274,7 +274,7 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.15, 0.25})));
   // A fresh run starts it afresh.
   m.p.ACTIVATERESTARTREAD = false;
-  m.p.START_NUMBER_LINES = 0;
+  m.os.next_file_set = 0;
   snapshot_at(0.35);
   EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.35})));
 }

@@ -52,7 +52,7 @@ struct Restart : ::testing::Test {
     RunState& s = m.run;
     s.t = 1.0 + d(gen) * 1e-3, s.delt = 0.01 + 1e-9 * d(gen), s.deltn = 0.011, s.deltnn = 0.012;
     s.repeat_cycle = true, s.ncyc = 417, s.iter = 23, s.nrepeat = 5;
-    m.p.START_NUMBER_LINES = 7;
+    m.os.next_file_set = 7;
     m.out.volume0 = 0.123456789;
   }
   std::string bytes(const std::string& name) { return dir.read(name); }
@@ -80,7 +80,7 @@ TEST_F(Restart, DumpThenReadGivesBackEveryItemBitForBit) {
   EXPECT_EQ(b.run.ncyc, 417);
   EXPECT_EQ(b.run.iter, 23);
   EXPECT_EQ(b.run.nrepeat, 5);
-  EXPECT_EQ(b.p.START_NUMBER_LINES, 7);
+  EXPECT_EQ(b.os.next_file_set, 7);
   EXPECT_EQ(b.out.volume0, a.out.volume0);
   EXPECT_TRUE(same_bits(b.f.U.storage(), a.f.U.storage()));
   EXPECT_TRUE(same_bits(b.f.V.storage(), a.f.V.storage()));

@@ -544,6 +544,7 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
       if (m.f.F[ij] > 0) m.f.U[ij] = m.f.Un[ij] = 0.2;
     set_surface_flags(m);
     apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
     for (;;) {
       new_cycle(m);
       if (m.run.stop_run) break;

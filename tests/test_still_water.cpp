@@ -52,6 +52,7 @@ struct Tank {
     test::fill_rows(m, kWaterRows + 1);
     set_surface_flags(m);
     apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
   }
 
   // Runs the cycles and watches the velocities at the end of each (the new-cycle step that

@@ -240,14 +240,14 @@ void Sweep::was_empty(int c) {
     if (ke_on) {
       // Turbulence from the fluid side first, then the remaining neighbours.
       const int order[4] = {w, e, s, n};
-      int donor = -1;
+      int source = -1;
       for (int q = nf_c - kNfEmptyRight; q < 4; ++q)
         if (f.k[order[q]] != 0.0) {
-          donor = order[q];
+          source = order[q];
           break;
         }
-      if (donor >= 0)
-        copy_turbulence(c, donor);
+      if (source >= 0)
+        copy_turbulence(c, source);
       else
         turbulence_fill(c);
     }

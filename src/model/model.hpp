@@ -300,6 +300,7 @@ inline void start_run_values(Model& m) {
   m.run.XNU = m.p.XNU;
   m.run.KT = m.p.KT;
   m.boundary.H0 = m.p.H0;
+  m.os.next_file_set = m.p.START_NUMBER_LINES;
 }
 
 }  // namespace tessola

@@ -190,9 +190,9 @@ bool resuming(const Params& p) {
 }
 
 void open_file_set(Model& m) {
-  Params& p = m.p;
+  const Params& p = m.p;
   OutputState& o = m.os;
-  const std::string number = file_set_number(p.START_NUMBER_LINES);
+  const std::string number = file_set_number(o.next_file_set);
   for (int k = 0; k < kSnapFields; ++k) {
     if (!(p.*kSnapshotKinds[k].enabled)) continue;
     const std::string stem = std::string(kSnapshotKinds[k].stem) + number;
@@ -206,7 +206,7 @@ void open_file_set(Model& m) {
     else
       o.snapshot[k].open(stem + ".txt", std::ios::trunc);
   }
-  p.START_NUMBER_LINES += 1;
+  o.next_file_set += 1;
   o.lines_in_file = 0;
   o.set_open = true;
 }
@@ -248,7 +248,7 @@ void write_snapshots(Model& m) {
   if (!o.vortex.allocated())
     throw std::logic_error("FIELD_OUTPUT: the output fields are not allocated");
   if (within_output_times(m)) compute_vortex(m);
-  Params& p = m.p;
+  const Params& p = m.p;
   const double t = m.run.t;
   if (!(p.TINIT_OUTPUT < t && m.out.tnext_output <= t && t < p.TEND_OUTPUT)) return;
 

@@ -134,7 +134,7 @@ void restart_write(Model& m, const PressureSystem& ps, const std::string& file) 
     w.i4(s.ncyc);
     w.i4(s.iter);
     w.i4(s.nrepeat);
-    w.i4(m.p.START_NUMBER_LINES);
+    w.i4(m.os.next_file_set);
     w.r8(m.out.volume0);
     w.end_record();
 
@@ -219,7 +219,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
   s.t = t, s.delt = delt, s.deltn = deltn, s.deltnn = deltnn;
   s.repeat_cycle = repeat_cycle;
   s.ncyc = ncyc, s.iter = iter, s.nrepeat = nrepeat;
-  m.p.START_NUMBER_LINES = start_number_lines;
+  m.os.next_file_set = start_number_lines;
   m.out.volume0 = volume0;
   OutputState& o = m.os;
   if (!ps.allocated_for(imax, jmax)) ps.allocate(imax, jmax);
