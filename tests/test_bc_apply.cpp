@@ -8,6 +8,8 @@
 namespace tessola {
 namespace {
 
+using test::Gravity;
+using test::kGravities;
 using test::make_tiny_model;
 
 // A distinct value in every cell, so a copy from the wrong cell shows.
@@ -284,76 +286,85 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
 }
 
 // The absorbing right side compares the last column with its height at t = 0
-// also in a flume that generates nothing.
+// also in a flume that generates nothing, and lets the rise out at the
+// long-wave velocity of the case's gravity.
 TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
-  Model m;
-  make_tiny_model(m, 6, 6);
-  still_water(m);
-  set_sides(m, 1, 3, 1, 1);
-  apply_boundary_conditions(m, kBcPlain);
-  const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
-  EXPECT_EQ(m.boundary.hr0, h0);
-  EXPECT_EQ(m.boundary.vr0, h0);
-  for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.U(m.g.im1, j), 0.0);
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    Model m;
+    make_tiny_model(m, 6, 6);
+    still_water(m);
+    m.p.GY = c.GY;
+    set_sides(m, 1, 3, 1, 1);
+    apply_boundary_conditions(m, kBcPlain);
+    const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
+    EXPECT_EQ(m.boundary.hr0, h0);
+    EXPECT_EQ(m.boundary.vr0, h0);
+    for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.U(m.g.im1, j), 0.0);
 
-  m.run.t = 0.1;
-  m.f.F(m.g.im1, 3) = 0.9;
-  apply_boundary_conditions(m, kBcPlain);
-  const double hr = 1.0 * 0.1 + 0.9 * 0.1;
-  EXPECT_EQ(m.boundary.hr0, h0);
-  EXPECT_EQ(m.boundary.vr0, h0);
-  const double u = (hr - h0) / h0 * std::sqrt(9.800000190734863 * h0);
-  for (int j = 2; j <= 5; ++j) {
-    EXPECT_EQ(m.f.U(m.g.im1, j), u);
-    EXPECT_EQ(m.f.V(m.g.imax, j), 0.0);
-    EXPECT_EQ(m.f.F(m.g.imax, j), level_fraction(m.g, j, hr));
+    m.run.t = 0.1;
+    m.f.F(m.g.im1, 3) = 0.9;
+    apply_boundary_conditions(m, kBcPlain);
+    const double hr = 1.0 * 0.1 + 0.9 * 0.1;
+    EXPECT_EQ(m.boundary.hr0, h0);
+    EXPECT_EQ(m.boundary.vr0, h0);
+    const double u = (hr - h0) / h0 * std::sqrt(c.g * h0);
+    for (int j = 2; j <= 5; ++j) {
+      EXPECT_EQ(m.f.U(m.g.im1, j), u);
+      EXPECT_EQ(m.f.V(m.g.imax, j), 0.0);
+      EXPECT_EQ(m.f.F(m.g.imax, j), level_fraction(m.g, j, hr));
+    }
   }
 }
 
 // Radiation through a left outflow: the boundary level follows the first
 // interior column at the long-wave celerity.
 TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
-  Model m;
-  make_tiny_model(m, 6, 6);
-  set_sides(m, 3, 1, 1, 1);
-  m.p.SOMMERFIELD = "varesko";
-  parse_options(m.p);
-  m.p.H0 = 0.3;
-  start_run_values(m);
-  m.run.ncyc = 4;
-  m.run.t = 0.2;
-  m.run.delt = 0.01;
-  // Column 1 brim-full (no surface crossing), column 2 with its surface in row 3.
-  for (int j = 1; j <= 6; ++j) m.f.Fn(1, j) = 1.0;
-  m.f.Fn(2, 2) = 1.0;
-  m.f.Fn(2, 3) = 0.5;
-  m.f.F = m.f.Fn;
-  fill_distinct(m.f.Un, 0.01);
-  fill_distinct(m.f.Vn, 0.02);
-  apply_boundary_conditions(m, kBcAfterMomentum);  // before the pressure solution
-  const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
-  const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
-  const double c1 = std::sqrt(9.8100004196167 * (0.3 + (eta1 + eta2) / 2.0));
-  const double c2 = std::sqrt(9.8100004196167 * (0.3 + eta2));
-  EXPECT_EQ(m.boundary.c_rad1, c1);
-  EXPECT_EQ(m.boundary.c_rad2, c2);
-  const double eta_b = eta1 + c1 * 0.01 / ((0.1 + 0.1) / 2.0) * (eta2 - eta1) + 0.0;
-  EXPECT_EQ(m.boundary.eta_b, eta_b);
-  for (int j = 2; j <= 5; ++j) {
-    SCOPED_TRACE(j);
-    EXPECT_EQ(m.f.U(1, j), m.f.Un(1, j) + c2 * 0.01 / 0.1 * (m.f.Un(2, j) - m.f.Un(1, j)));
-    // The top wall zeroes V(1, jm1) afterwards.
-    if (j < 5) {
-      EXPECT_EQ(m.f.V(1, j), m.f.Vn(1, j) + c1 * 0.01 / 0.1 * (m.f.Vn(2, j) - m.f.Vn(1, j)));
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    Model m;
+    m.p.GY = c.GY;
+    make_tiny_model(m, 6, 6);
+    set_sides(m, 3, 1, 1, 1);
+    m.p.SOMMERFIELD = "varesko";
+    parse_options(m.p);
+    m.p.H0 = 0.3;
+    start_run_values(m);
+    m.run.ncyc = 4;
+    m.run.t = 0.2;
+    m.run.delt = 0.01;
+    // Column 1 brim-full (no surface crossing), column 2 with its surface in row 3.
+    for (int j = 1; j <= 6; ++j) m.f.Fn(1, j) = 1.0;
+    m.f.Fn(2, 2) = 1.0;
+    m.f.Fn(2, 3) = 0.5;
+    m.f.F = m.f.Fn;
+    fill_distinct(m.f.Un, 0.01);
+    fill_distinct(m.f.Vn, 0.02);
+    apply_boundary_conditions(m, kBcAfterMomentum);  // before the pressure solution
+    const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
+    const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
+    const double c1 = std::sqrt(c.g * (0.3 + (eta1 + eta2) / 2.0));
+    const double c2 = std::sqrt(c.g * (0.3 + eta2));
+    EXPECT_EQ(m.boundary.c_rad1, c1);
+    EXPECT_EQ(m.boundary.c_rad2, c2);
+    const double eta_b = eta1 + c1 * 0.01 / ((0.1 + 0.1) / 2.0) * (eta2 - eta1) + 0.0;
+    EXPECT_EQ(m.boundary.eta_b, eta_b);
+    for (int j = 2; j <= 5; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(m.f.U(1, j), m.f.Un(1, j) + c2 * 0.01 / 0.1 * (m.f.Un(2, j) - m.f.Un(1, j)));
+      // The top wall zeroes V(1, jm1) afterwards.
+      if (j < 5) {
+        EXPECT_EQ(m.f.V(1, j), m.f.Vn(1, j) + c1 * 0.01 / 0.1 * (m.f.Vn(2, j) - m.f.Vn(1, j)));
+      }
+      EXPECT_EQ(m.f.F(1, j), level_fraction(m.g, j, eta_b + 0.3));
     }
-    EXPECT_EQ(m.f.F(1, j), level_fraction(m.g, j, eta_b + 0.3));
+    // After the pressure solution the level is reused, whatever the fluid now holds.
+    m.f.Fn(2, 3) = 0.9;
+    apply_boundary_conditions(m, kBcPlain);
+    EXPECT_EQ(m.boundary.eta_b, eta_b);
+    apply_boundary_conditions(m, kBcAfterMomentum);
+    EXPECT_NE(m.boundary.eta_b, eta_b);
   }
-  // After the pressure solution the level is reused, whatever the fluid now holds.
-  m.f.Fn(2, 3) = 0.9;
-  apply_boundary_conditions(m, kBcPlain);
-  EXPECT_EQ(m.boundary.eta_b, eta_b);
-  apply_boundary_conditions(m, kBcAfterMomentum);
-  EXPECT_NE(m.boundary.eta_b, eta_b);
 }
 
 }  // namespace

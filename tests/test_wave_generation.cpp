@@ -19,6 +19,8 @@ namespace tessola {
 namespace {
 
 using test::fill_rows;
+using test::Gravity;
+using test::kGravities;
 using test::make_tiny_model;
 
 // Surface series of three records at t = 0, 1, 2 with distinct values per row.
@@ -174,27 +176,62 @@ TEST_F(StaticPaddle, WithoutAbsorptionTheRowTakesTheSeries) {
   }
 }
 
+// The surplus goes out at the long-wave velocity of the case's gravity.
 TEST_F(StaticPaddle, AbsorptionPushesBackTheSurplusHeight) {
   m.p.AA = 1.0;
   EXPECT_DOUBLE_EQ(m.boundary.H0, 0.4);  // the generating column's water replaces H0
   m.run.t = 0.5;
   m.f.F(2, 6) = 0.5;  // 0.05 m above still water
   m.boundary.hl0 = m.boundary.eta_b + m.boundary.hgen0;
-  apply_boundary_conditions(m, kBcPlain);
-  const double hl = 0.45;
-  EXPECT_DOUBLE_EQ(m.boundary.hl, hl);
-  const double target = 0.025;  // eta at t = 0.5
-  EXPECT_DOUBLE_EQ(m.boundary.eta_b, target);
-  const double w = 0.5;
-  const double u =
-      m.boundary.ser_u_at(3, 1) + w * (m.boundary.ser_u_at(3, 2) - m.boundary.ser_u_at(3, 1));
-  EXPECT_EQ(m.f.U(1, 3),
-            u - 1.0 * (m.boundary.hl - m.boundary.hl0) * std::sqrt(double(9.81f) / m.boundary.hl));
-  EXPECT_LT(m.f.U(1, 3), u);  // a surplus is pushed back out
-  // The boundary column is filled to the target level.
-  EXPECT_EQ(m.f.F(1, 5), 1.0);
-  EXPECT_NEAR(m.f.F(1, 6), 0.25, 1e-12);
-  EXPECT_EQ(m.f.F(1, 7), 0.0);
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    m.p.GY = c.GY;
+    apply_boundary_conditions(m, kBcPlain);
+    const double hl = 0.45;
+    EXPECT_DOUBLE_EQ(m.boundary.hl, hl);
+    const double target = 0.025;  // eta at t = 0.5
+    EXPECT_DOUBLE_EQ(m.boundary.eta_b, target);
+    const double w = 0.5;
+    const double u =
+        m.boundary.ser_u_at(3, 1) + w * (m.boundary.ser_u_at(3, 2) - m.boundary.ser_u_at(3, 1));
+    EXPECT_EQ(m.f.U(1, 3),
+              u - 1.0 * (m.boundary.hl - m.boundary.hl0) * std::sqrt(c.g / m.boundary.hl));
+    EXPECT_LT(m.f.U(1, 3), u);  // a surplus is pushed back out
+    // The boundary column is filled to the target level.
+    EXPECT_EQ(m.f.F(1, 5), 1.0);
+    EXPECT_NEAR(m.f.F(1, 6), 0.25, 1e-12);
+    EXPECT_EQ(m.f.F(1, 7), 0.0);
+  }
+}
+
+// Generating on the right, the last column's rise above its still water adds
+// AA times its long-wave velocity under the case's gravity to the series.
+TEST(StaticGeneration, RightSideAbsorbsUnderTheCaseGravity) {
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    Model m;
+    m.p.WAVE_TYPE = "static-paddle";
+    m.p.WAVE_GENERATION_SIDE = "right";
+    parse_options(m.p);
+    m.p.KL = 1, m.p.KR = 6, m.p.KB = 1, m.p.KT = 1;
+    m.p.AA = 0.5;
+    m.p.GY = c.GY;
+    make_tiny_model(m, 8, 8);
+    fill_rows(m, 5);  // 0.4 m of water
+    set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
+    set_paddle_series(m, {0.0, 2.0}, {0.0, 0.0}, {0.0, 0.0});
+    m.f.ACn = m.g.AC;
+    apply_boundary_conditions(m, kBcPlain);  // t = 0: reference heights
+    m.run.t = 0.5;
+    m.f.F(m.g.im1, 6) = 0.5;  // 0.05 m above still water
+    apply_boundary_conditions(m, kBcPlain);
+    const BoundaryState& b = m.boundary;
+    EXPECT_DOUBLE_EQ(b.vr0, 0.4);
+    EXPECT_DOUBLE_EQ(b.hr - b.hl0, 0.05);
+    const double u = series_u(m, 3) + 0.5 * (b.hr - b.hl0) / b.vr0 * std::sqrt(c.g * b.vr0);
+    EXPECT_EQ(m.f.U(m.g.im1, 3), u);
+    EXPECT_EQ(m.f.U(m.g.imax, 3), u);
+  }
 }
 
 // A moving paddle in a 12 x 8 tank, water 0.4 m deep, paddle series given.
@@ -293,40 +330,51 @@ TEST_F(MovingPaddle, OneEntryPerTimeAndARepeatedCycleRecordsAgain) {
 TEST_F(MovingPaddle, AbsorptionLawAndRunningIntegral) {
   std::filesystem::create_directory("DynamicPaddle");
   m.p.AA1 = 1.0;
-  const double g = double(9.8f), H0 = 0.4;
-  // Thousands of entries, with a repeated cycle now and then, and a varying
-  // surface in front of the paddle.
-  double t = 0.0;
-  for (int n = 0; n < 3000; ++n) {
-    m.run.t = t;
-    m.f.F(5, 5) = 0.5 + 0.4 * std::sin(0.37 * n);
-    const bool plain = m.pad.drift_on < 0;  // no drift correction in this call
-    move_paddle(m);
-    const int k = m.pad.nhist;
-    const double ut = m.pad.hist_ut[k], eta = m.pad.hist_eta[k];
-    const double u = ut + std::sqrt(g / H0) * (std::sqrt(H0 / g) * ut - eta);
-    ASSERT_EQ(m.pad.abs_int, paddle_absorption_integral(m, k)) << n;
-    if (plain && m.pad.drift_on < 0) {
-      ASSERT_EQ(m.run.upaddle, u) << n;
-      ASSERT_EQ(m.run.xpaddle, m.pad.abs_int + m.pad.hist_xt[k] + m.p.PADDLE_BEGIN) << n;
+  const double H0 = 0.4;
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    m.p.GY = c.GY;
+    // Thousands of entries from t = 0 (which starts the histories afresh),
+    // with a repeated cycle now and then, and a varying surface in front of
+    // the paddle.
+    double t = 0.0;
+    for (int n = 0; n < 3000; ++n) {
+      m.run.t = t;
+      m.f.F(5, 5) = 0.5 + 0.4 * std::sin(0.37 * n);
+      const bool plain = m.pad.drift_on < 0;  // no drift correction in this call
+      move_paddle(m);
+      const int k = m.pad.nhist;
+      const double ut = m.pad.hist_ut[k], eta = m.pad.hist_eta[k];
+      const double u = ut + std::sqrt(c.g / H0) * (std::sqrt(H0 / c.g) * ut - eta);
+      ASSERT_EQ(m.pad.abs_int, paddle_absorption_integral(m, k)) << n;
+      if (plain && m.pad.drift_on < 0) {
+        ASSERT_EQ(m.run.upaddle, u) << n;
+        ASSERT_EQ(m.run.xpaddle, m.pad.abs_int + m.pad.hist_xt[k] + m.p.PADDLE_BEGIN) << n;
+      }
+      t = n % 97 == 5 ? t - 0.0004 : t + 0.001;
     }
-    t = n % 97 == 5 ? t - 0.0004 : t + 0.001;
+    EXPECT_GT(m.pad.nhist, 2900);
   }
-  EXPECT_GT(m.pad.nhist, 2900);
 }
 
+// The fit window follows the last two entries until a long wave of the
+// case's gravity has crossed the flume.
 TEST_F(MovingPaddle, FirstCrossingRestartsTheFitWindow) {
   std::filesystem::create_directory("DynamicPaddle");
   m.p.AA1 = 1.0;
-  const double crossing = m.g.xi[m.g.imax] / std::sqrt(double(9.81f) * 0.4);
-  for (int n = 0; n < 10; ++n) {
-    m.run.t = 0.1 * crossing * n;
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    m.p.GY = c.GY;
+    const double crossing = m.g.xi[m.g.imax] / std::sqrt(c.g * 0.4);
+    for (int n = 0; n < 10; ++n) {
+      m.run.t = 0.1 * crossing * n;
+      move_paddle(m);
+      EXPECT_EQ(m.pad.n_fit, std::max(1, m.pad.nhist - 1));
+    }
+    m.run.t = 1.5 * crossing;
     move_paddle(m);
-    EXPECT_EQ(m.pad.n_fit, std::max(1, m.pad.nhist - 1));
+    EXPECT_EQ(m.pad.n_fit, 9);  // frozen once the wave has crossed
   }
-  m.run.t = 1.5 * crossing;
-  move_paddle(m);
-  EXPECT_EQ(m.pad.n_fit, 9);  // frozen once the wave has crossed
 }
 
 TEST(LineFit, ExactLineAndWeights) {

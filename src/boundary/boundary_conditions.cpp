@@ -15,7 +15,6 @@ namespace tessola {
 
 namespace {
 
-constexpr double kG98 = double(9.8f);       // gravity of the long-wave celerities
 constexpr double kCmu = double(0.09f);      // k-epsilon closure constant
 constexpr double kInflowK = double(0.05f);  // turbulence of a fixed turbulent inflow
 constexpr double kInflowEp = double(0.045f);
@@ -84,8 +83,9 @@ void left_radiation(Model& m, double eta_t) {
   BoundaryState& b = m.boundary;
   const double eta1 = start_elevation(m, 1);
   const double eta2 = start_elevation(m, 2);
-  b.c_rad1 = std::sqrt(-m.p.GY * (b.H0 + (eta1 + eta2) / 2.0));
-  b.c_rad2 = std::sqrt(-m.p.GY * (b.H0 + eta2));
+  const double gravity = downward_gravity(m.p);
+  b.c_rad1 = std::sqrt(gravity * (b.H0 + (eta1 + eta2) / 2.0));
+  b.c_rad2 = std::sqrt(gravity * (b.H0 + eta2));
   b.eta_b = eta1 + b.c_rad1 * m.run.delt / ((g.delx[1] + g.delx[2]) / 2.0) * (eta2 - eta1) + eta_t;
 }
 
@@ -196,7 +196,7 @@ void right_side(Model& m, int j, BcMode mode) {
       // the last column above its still-water height.
       if (!open_side_update(m, mode)) break;
       f.V(imax, j) = 0.0;
-      f.U(im1, j) = (b.hr - b.hr0) / b.vr0 * std::sqrt(kG98 * b.vr0);
+      f.U(im1, j) = (b.hr - b.hr0) / b.vr0 * std::sqrt(downward_gravity(m.p) * b.vr0);
       f.F(imax, j) = level_fraction(g, j, b.hr);
       break;
     case kSidePeriodic:
@@ -216,7 +216,8 @@ void right_side(Model& m, int j, BcMode mode) {
       } else {
         const double level = b.eta_b + b.vr0;
         f.F(imax, j) = level_fraction(g, j, level);
-        f.U(im1, j) = series_u(m, j) + m.p.AA * (b.hr - b.hl0) / b.vr0 * std::sqrt(kG98 * b.vr0);
+        f.U(im1, j) = series_u(m, j) +
+                      m.p.AA * (b.hr - b.hl0) / b.vr0 * std::sqrt(downward_gravity(m.p) * b.vr0);
         f.V(imax, j) = series_v(m, j);
         above_generated_level(m, imax, im1, j, level);
         f.U(imax, j) = f.U(im1, j);

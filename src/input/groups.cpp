@@ -184,7 +184,13 @@ constexpr KeyDef kFluid[] = {
     integer("ICYL", &P::ICYL, rule(C::Binary, "icyl", kMustBeBinary),
             "1: axisymmetric coordinates, 0: plane"),
     real("GX", &P::GX, none(), "gravity along x (m/s²)"),
-    real("GY", &P::GY, none(), "gravity along y (m/s²)"),
+    real("GY", &P::GY, none(),
+         "gravity along y (m/s²), negative downward; -`GY` is the g of the long-wave celerity "
+         "sqrt(g h) with which the generating and absorbing sides move water",
+         "below 0 when a side takes the long-wave celerity: `KR` = 3, `KR` = 6 generating on the "
+         "right, "
+         "`KL` = 6 with 'static-paddle', `KL` = 3 with `SOMMERFIELD` = 'varesko', "
+         "`WEAK_REFLEXION` = 'reflexion', an absorbing moving paddle (`AA1` = 1)"),
     real("UI", &P::UI, none(), "initial horizontal velocity of the water (m/s)"),
     real("VI", &P::VI, none(), "initial vertical velocity of the water (m/s)"),
     real("PSAT", &P::PSAT, none(), "reference pressure of empty cells (Pa)"),

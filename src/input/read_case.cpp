@@ -148,6 +148,37 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
   parse_options(m.p);
 }
 
+// The generating and absorbing sides move water at the long-wave celerity
+// sqrt(g h) of the case's own gravity, g = -GY. Without a downward gravity
+// there is no such celerity: the side would take the square root of a
+// negative number or divide by zero, and the first cycle would carry NaN.
+// Each side that would is named on its own line. Checked once the side
+// types, the generation and the radiation options have all been read.
+void check_gravity(Model& m) {
+  const Params& p = m.p;
+  if (p.GY < 0.0) return;
+  const std::pair<bool, const char*> sides[] = {
+      {p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle,
+       "the generating left side (kl= 6, wave_type= static-paddle)"},
+      {p.KL == kSideOutflow && p.sommerfield == Radiation::Varesko,
+       "the radiating left side (kl= 3, sommerfield= varesko)"},
+      {p.weak_reflexion == Reflexion::Reflexion,
+       "the radiating left side (weak_reflexion= reflexion)"},
+      {m.moving_paddle() && p.AA1 == 1.0, "the absorbing paddle (aa1= 1)"},
+      {p.KR == kSideOutflow, "the absorbing right side (kr= 3)"},
+      {p.KR == kSideInflow && p.generation_side == GenerationSide::Right,
+       "the generating right side (kr= 6, wave_generation_side= right)"},
+  };
+  const GroupDef* fluid = group_named("FLUID_PARAMETER");
+  GroupChecks checks(m, fluid->label);
+  for (const auto& [uses, side] : sides)
+    if (uses)
+      checks.fail("gy", p.GY,
+                  std::string(" is invalid; ") + side +
+                      " needs gravity pointing down (gy < 0.0) for its long-wave celerity!");
+  if (checks.failed()) error_stop(m, fluid->check_stage);
+}
+
 // What is done right after a group has been read.
 void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
@@ -194,6 +225,7 @@ void after_group(Model& m, const std::string& name) {
     }
     say(m, " Turbulence model finished!");
   } else if (name == "BOUNDARY") {
+    check_gravity(m);
     p.H0R = p.H0;
     say(m, " Boundary type finished!");
   } else if (name == "FREESURFACE_TRACKING") {

@@ -215,4 +215,11 @@ struct Params : NumericParameter,
                 ZoneRunupParameter,
                 ZoneQParameter {};
 
+// Magnitude of the gravity that sets the long-wave celerity sqrt(g h) of the
+// generating and absorbing sides: GY points down, so it is -GY. The start-up
+// refuses a case whose GY is not below 0 when a side takes that celerity.
+inline double downward_gravity(const Params& p) {
+  return -p.GY;
+}
+
 }  // namespace tessola

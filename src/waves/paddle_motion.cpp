@@ -20,8 +20,6 @@ namespace tessola {
 
 namespace {
 
-constexpr double kG981 = double(9.81f);  // gravity of the crossing time
-constexpr double kG98 = double(9.8f);    // gravity of the absorption law
 constexpr double kDriftHigh = double(0.7f);
 constexpr double kDriftLow = double(0.3f);
 constexpr double kDriftBack = double(0.1f);
@@ -46,14 +44,14 @@ void paddle_target(const BoundaryState& b, PaddleState& d, double t, double& x, 
 }
 
 // Velocity the absorbing paddle adds to its target: the target velocity less
-// the long-wave velocity of the measured elevation.
-double absorption_rate(const PaddleState& d, double H0, int i) {
-  return std::sqrt(kG98 / H0) * (std::sqrt(H0 / kG98) * d.hist_ut[i] - d.hist_eta[i]);
+// the long-wave velocity of the measured elevation, under gravity g.
+double absorption_rate(const PaddleState& d, double g, double H0, int i) {
+  return std::sqrt(g / H0) * (std::sqrt(H0 / g) * d.hist_ut[i] - d.hist_eta[i]);
 }
 
-double trapezoid(const PaddleState& d, double H0, int i) {
+double trapezoid(const PaddleState& d, double g, double H0, int i) {
   return (d.hist_t[i] - d.hist_t[i - 1]) *
-         (absorption_rate(d, H0, i - 1) + absorption_rate(d, H0, i)) / 2.0;
+         (absorption_rate(d, g, H0, i - 1) + absorption_rate(d, g, H0, i)) / 2.0;
 }
 
 }  // namespace
@@ -113,6 +111,7 @@ void absorbing_move(Model& m, double xt, double ut) {
   PaddleState& d = m.pad;
   const double t = s.t;
   const double H0 = m.boundary.H0;
+  const double gravity = downward_gravity(p);
   if (t == 0.0) {
     d.nhist = 0;
     d.t_last = -1.0;
@@ -136,7 +135,7 @@ void absorbing_move(Model& m, double xt, double ut) {
 
   // Until a long wave has crossed the flume once, the fit only looks at the
   // last two entries.
-  const double c0 = std::sqrt(kG981 * H0);
+  const double c0 = std::sqrt(gravity * H0);
   if (t < g.xi[g.imax] / c0) d.n_fit = std::max(1, d.nhist - 1);
 
   d.t_last = t;
@@ -148,17 +147,17 @@ void absorbing_move(Model& m, double xt, double ut) {
   d.hist_xt[n] = xt;
   d.hist_ut[n] = ut;
 
-  s.upaddle =
-      d.hist_ut[n] + std::sqrt(kG98 / H0) * (std::sqrt(H0 / kG98) * d.hist_ut[n] - d.hist_eta[n]);
+  s.upaddle = d.hist_ut[n] +
+              std::sqrt(gravity / H0) * (std::sqrt(H0 / gravity) * d.hist_ut[n] - d.hist_eta[n]);
 
   // The trapezoidal integral, kept as a running sum over the entries that can
   // no longer change; it adds the terms in the same order as a pass over the
   // whole history would.
   while (d.abs_n < n - 1) {
     d.abs_n = d.abs_n + 1;
-    d.abs_closed = d.abs_closed + trapezoid(d, H0, d.abs_n);
+    d.abs_closed = d.abs_closed + trapezoid(d, gravity, H0, d.abs_n);
   }
-  d.abs_int = n >= 2 ? d.abs_closed + trapezoid(d, H0, n) : d.abs_closed;
+  d.abs_int = n >= 2 ? d.abs_closed + trapezoid(d, gravity, H0, n) : d.abs_closed;
   s.xpaddle = d.abs_int + d.hist_xt[n] + p.PADDLE_BEGIN;
   d.hist_xp[n] = s.xpaddle;
   s.vpaddle = 0.0;
@@ -205,7 +204,8 @@ void move_paddle(Model& m) {
 double paddle_absorption_integral(const Model& m, int n) {
   const PaddleState& d = m.pad;
   double sum = 0.0;
-  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, m.boundary.H0, i);
+  const double g = downward_gravity(m.p);
+  for (int i = 2; i <= n; ++i) sum = sum + trapezoid(d, g, m.boundary.H0, i);
   return sum;
 }
 

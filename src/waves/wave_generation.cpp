@@ -11,8 +11,6 @@ namespace tessola {
 
 namespace {
 
-constexpr double kG981 = double(9.81f);  // gravity of the absorption celerity
-
 // Interval of the surface series chosen by eta_target: records k0 = kser - 1
 // and k1 = kser. Before the first record (or with a single record) both are
 // record 1, so the first value holds.
@@ -79,7 +77,7 @@ void paddle_row(Model& m, int j) {
   const BoundaryState& b = m.boundary;
   if (!b.ser_on) return;
   Fields& f = m.f;
-  f.U(1, j) = series_u(m, j) - m.p.AA * (b.hl - b.hl0) * std::sqrt(kG981 / b.hl);
+  f.U(1, j) = series_u(m, j) - m.p.AA * (b.hl - b.hl0) * std::sqrt(downward_gravity(m.p) / b.hl);
   f.V(1, j) = series_v(m, j);
 }
 
