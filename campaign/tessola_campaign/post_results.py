@@ -2,27 +2,20 @@
 peak horizontal force on a zone face, the highest run-up and the volume through a column of
 the discharge zone.
 
-tessola-post lives beside this package in the checkout (post/); it needs numpy and scipy. It
-is imported only when a campaign asks for one of these quantities.
+tessola_post is a package of the same distribution (the launcher puts its folder on the path
+in the checkout); it needs numpy and scipy, so it is imported only when a campaign asks for one
+of these quantities.
 """
 
 import math
-import os
-import sys
-
-POST_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                         "post"))
 
 
 def _post():
-    if POST_DIR not in sys.path:
-        sys.path.insert(0, POST_DIR)
     try:
-        import tessola_post  # noqa: F401
         from tessola_post import analysis, plots
         from tessola_post.run import Run
     except ImportError as e:
-        raise RuntimeError(f"tessola-post cannot be loaded from {POST_DIR}: {e}")
+        raise RuntimeError(f"tessola-post cannot be loaded: {e}")
     return Run, analysis, plots
 
 

@@ -8,7 +8,11 @@ import shutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKOUT_BUILD = os.path.normpath(os.path.join(HERE, "..", "..", "build"))
 PYTHON = "/usr/bin/python3"
-WRAPPER = os.path.normpath(os.path.join(HERE, "..", "tessola-campaign"))
+# The command that runs one case (locally or in the job array): the checkout's launcher, or
+# the `tessola-campaign` command of an installed copy, which has no launcher beside it.
+_LAUNCHER = os.path.normpath(os.path.join(HERE, "..", "tessola-campaign"))
+WRAPPER = (_LAUNCHER if os.path.isfile(_LAUNCHER)
+           else shutil.which("tessola-campaign") or _LAUNCHER)
 
 
 class ToolError(Exception):

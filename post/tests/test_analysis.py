@@ -1,14 +1,10 @@
 """Wave analysis on synthetic signals with known answers."""
 
-import os
-import sys
 import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-
-from tessola_post import analysis  # noqa: E402
+from tessola_post import analysis
 
 
 def jonswap(f, hs, tp, gamma=3.3):

@@ -2,20 +2,16 @@
 records with the full window, stream records with a thinned window), and on
 the same files cut short."""
 
-import os
-import sys
 import unittest
 from pathlib import Path
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.dirname(__file__))
+from tessola_post import logs, mesh, records, snapshots, waveinput
+from tessola_post.errors import FormatError
+from tessola_post.run import Run
 
-import fixtures  # noqa: E402
-from tessola_post import logs, mesh, records, snapshots, waveinput  # noqa: E402
-from tessola_post.errors import FormatError  # noqa: E402
-from tessola_post.run import Run  # noqa: E402
+from . import fixtures
 
 
 def setUpModule():

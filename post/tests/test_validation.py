@@ -3,16 +3,12 @@ acceptance makes `tessola-post validate` exit 1 and shows as FAIL in the
 report; the description editing touches only cell sizes."""
 
 import json
-import os
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 from unittest import mock
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-
-from tessola_post import cli, validation  # noqa: E402
+from tessola_post import cli, validation
 
 CHECK = '''
 import math
