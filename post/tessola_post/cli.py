@@ -119,7 +119,7 @@ def cmd_validate(args):
     v = validation.validate(args.case_dir, args.level, out, args.work, factors, args.reuse)
     print(v.line())
     for k, x in v.reported.items():
-        print(f"  {k}: {validation._fmt(x)}")
+        print(f"  {k}: {validation.format_figure(x)}")
     if not v.passed:
         raise SystemExit(1)
 

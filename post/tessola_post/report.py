@@ -15,8 +15,9 @@ import numpy as np
 
 from . import analysis, plots
 from .animation import player_html, render_frames
+from .codes import SIDES
 from .errors import FormatError
-from .run import SIDES, Run
+from .run import Run
 
 CSS = """
 body { font-family: DejaVu Sans, Helvetica, Arial, sans-serif; margin: 0 auto; max-width: 1100px;

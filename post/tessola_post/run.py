@@ -18,9 +18,6 @@ CASE_GROUPS = {"NUMERIC_PARAMETER", "FLUID_PARAMETER", "WAVE_PARAMETER", "SENSOR
                "FREESURFACE_TRACKING", "BOUNDARY", "TURBULENCE", "RESTART", "ZONE_PRESSURE",
                "ZONE_RUNUP", "ZONE_Q", "ENVELOPE", "SENSOR_VELOCITY", "SENSOR_PRESSURE"}
 
-SIDES = {1: "free-slip wall", 2: "no-slip wall", 3: "outflow / absorbing", 4: "periodic",
-         5: "prescribed pressure", 6: "generation / inflow", 7: "special"}
-
 
 def find_case_file(run_dir):
     """The case file of a run directory: the one the console log names, or

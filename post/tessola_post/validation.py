@@ -29,6 +29,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
+from . import namelist  # noqa: E402
 from .run import Run  # noqa: E402
 
 G = 9.81
@@ -63,19 +64,22 @@ class Verdict:
                 f"(acceptance {self.sense} {self.acceptance:g}) {word}")
 
 
-def scale_cells(text, factor):
-    """The description with every DX = v and DY = v multiplied by factor."""
-    def one(m):
-        return f"{m.group(1)}{float(m.group(2)) * factor!r}"
-    return re.sub(r"(\bD[XY]\s*=\s*)([0-9.eE+-]+)", one, text)
+def scale_cells(text: str, factor: float) -> str:
+    """The description with the values of every DX and DY multiplied by factor (comments and
+    the rest of the text as written)."""
+    edits = [(a, [f"{float(v) * factor!r}" for v in a.values()])
+             for g in namelist.parse(text) for a in g.assignments if a.key in ("DX", "DY")]
+    return namelist.rewrite(text, edits)
 
 
-def set_key(text, key, value):
-    """The text with `KEY = old` replaced by `KEY = value` (the key must be present)."""
-    new, n = re.subn(rf"(\b{key}\s*=\s*)([^,\s/]+)", lambda m: m.group(1) + str(value), text)
-    if n == 0:
+def set_key(text: str, key: str, value: object) -> str:
+    """The text with the values of every ``KEY = ...`` replaced by `value` (the key must be
+    assigned, in any group); comments and the rest of the text stay as written."""
+    edits = [(a, [str(value)]) for g in namelist.parse(text) for a in g.assignments
+             if a.key == key.upper() and a.index is None]
+    if not edits:
         raise ValueError(f"{key} is not in the text")
-    return new
+    return namelist.rewrite(text, edits)
 
 
 def bin_dir():
@@ -235,7 +239,7 @@ def write_report(report_dir, cases_dir=None):
                     f"<td class=num>{r['figure']:.4g}</td><td>{e(r['sense'])} {r['acceptance']:g}"
                     f"</td><td>{word}</td><td class=num>{r['seconds']:.0f} s</td>"
                     f"<td>{e(r['level'])}</td></tr>")
-        extra = "".join(f"<tr><td>{e(k)}</td><td class=num>{e(_fmt(v))}</td></tr>"
+        extra = "".join(f"<tr><td>{e(k)}</td><td class=num>{e(format_figure(v))}</td></tr>"
                         for k, v in r["reported"].items())
         imgs = "".join(f"<img src='{e(name)}/{k}.png' alt='{e(name)} {k}'>"
                        for k in ("plot", "error") if (p.parent / f"{k}.png").is_file())
@@ -257,9 +261,11 @@ def write_report(report_dir, cases_dir=None):
     return report / "index.html"
 
 
-def _fmt(v):
+def format_figure(v):
+    """A reported figure as the report and the command line show it: reals to 4 digits,
+    lists one after the other."""
     if isinstance(v, float):
         return f"{v:.4g}"
     if isinstance(v, list):
-        return ", ".join(_fmt(x) for x in v)
+        return ", ".join(format_figure(x) for x in v)
     return str(v)
