@@ -8,6 +8,7 @@ of these quantities.
 """
 
 import math
+from typing import Any
 
 
 def _post():
@@ -58,7 +59,7 @@ def _wave(stat):
     return f
 
 
-def force_max(run_dir, r, error):
+def force_max(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Peak horizontal force per unit width on the obstacle faces of a zone-pressure record:
     the pressures times their row heights, positive towards the obstacle."""
     run, _, plots, FormatError = _open(run_dir, error)
@@ -75,7 +76,7 @@ def force_max(run_dir, r, error):
     return float(force[sel].max())
 
 
-def runup_max(run_dir, r, error):
+def runup_max(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Highest top of a run-up cell holding at least half water."""
     import numpy as np
     run, _, _, FormatError = _open(run_dir, error)
@@ -92,7 +93,7 @@ def runup_max(run_dir, r, error):
     return float(np.max(np.where(wet, ru.y[None, :], -np.inf)))
 
 
-def discharge_volume(run_dir, r, error):
+def discharge_volume(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Volume per unit width through the right face of one column of the discharge zone (the
     time integral of its discharge, trapezoidal over the records): overtopping when the
     column stands behind the crest."""

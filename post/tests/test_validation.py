@@ -64,8 +64,8 @@ class ValidationFrameTest(unittest.TestCase):
         self.assertIn("DX = 0.04", out)
         self.assertIn("DY=0.01", out)
         self.assertIn("X1 = 1.0", out)
-        self.assertIn("HEIGHT = 0.06,", validation.set_key("&W\n HEIGHT = 0.02, D = 1\n/\n",
-                                                          "HEIGHT", 0.06))
+        edited = validation.set_key("&W\n HEIGHT = 0.02, D = 1\n/\n", "HEIGHT", 0.06)
+        self.assertIn("HEIGHT = 0.06,", edited)
         with self.assertRaises(ValueError):
             validation.set_key("&W\n A = 1\n/\n", "HEIGHT", 2)
 
