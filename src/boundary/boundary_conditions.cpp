@@ -217,7 +217,7 @@ void right_side(Model& m, int j, BcMode mode) {
         const double level = b.eta_b + b.vr0;
         f.F(imax, j) = level_fraction(g, j, level);
         f.U(im1, j) = series_u(m, j) +
-                      m.p.AA * (b.hr - b.hl0) / b.vr0 * std::sqrt(downward_gravity(m.p) * b.vr0);
+                      absorption_gain(m.p) * (b.hr - b.hl0) / b.vr0 * std::sqrt(downward_gravity(m.p) * b.vr0);
         f.V(imax, j) = series_v(m, j);
         above_generated_level(m, imax, im1, j, level);
         f.U(imax, j) = f.U(im1, j);

@@ -68,7 +68,7 @@ void check_generating_depth(Model& m) {
 // The absorbing paddle measures elevations against the still-water depth H0.
 void check_paddle_depth(Model& m) {
   const Params& p = m.p;
-  if (!(m.moving_paddle() && p.AA1 == 1.0 && p.KL != kSideInflow) || p.H0 > 0.0) return;
+  if (!(m.moving_paddle() && absorbing_paddle(p) && p.KL != kSideInflow) || p.H0 > 0.0) return;
   say(m, list_line({" FATAL ERROR in WAVE_PARAMETER namelist: h0= ", p.H0,
                     " is invalid; the absorbing paddle (aa1= 1) needs the still-water depth!"}));
   error_stop(m, "WAVE_PARAMETER Namelist");
@@ -180,7 +180,8 @@ void initial_turbulence(Model& m) {
   c.sige = double(1.3f);
   c.sigk = 1.0;
   const double u0 =
-      std::max(1.0, std::sqrt(-p.GY * (p.AA * p.AA) / (p.H0 + double(1.0e-6f) + p.AA)));
+      std::max(1.0, std::sqrt(-p.GY * (inflow_amplitude(p) * inflow_amplitude(p)) /
+                              (p.H0 + double(1.0e-6f) + inflow_amplitude(p))));
   c.uturb = double(0.0025f) * u0 * p.TICF;
   c.ticf_copy = p.TICF;
   const Geometry& g = m.g;

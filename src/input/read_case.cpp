@@ -164,7 +164,7 @@ void check_gravity(Model& m) {
        "the radiating left side (kl= 3, sommerfield= varesko)"},
       {p.weak_reflexion == Reflexion::Reflexion,
        "the radiating left side (weak_reflexion= reflexion)"},
-      {m.moving_paddle() && p.AA1 == 1.0, "the absorbing paddle (aa1= 1)"},
+      {m.moving_paddle() && absorbing_paddle(p), "the absorbing paddle (aa1= 1)"},
       {p.KR == kSideOutflow, "the absorbing right side (kr= 3)"},
       {p.KR == kSideInflow && p.generation_side == GenerationSide::Right,
        "the generating right side (kr= 6, wave_generation_side= right)"},
@@ -187,7 +187,7 @@ void after_group(Model& m, const std::string& name) {
     const bool right = p.generation_side == GenerationSide::Right;
     if (p.wave_type == WaveType::StaticPaddle || right) read_wave_series(m);
     if (p.wave_type == WaveType::DynamicPaddle || right) read_paddle_series(m);
-    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * p.AA;
+    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * absorption_gain(p);
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
     m.out.tnext_output = 0;

@@ -23,14 +23,14 @@ void end_if_step_collapsed(Model& m) {
 }
 
 // A top side of type 7 switches the viscosity off after its first time and
-// becomes a free-slip wall after its second (the keys AA and H0).
+// becomes a free-slip wall after its second (the keys AA and H0, read as times).
 void switch_timed_top_side(Model& m) {
   RunState& s = m.run;
-  if (s.KT == kSideSpecial && s.t > m.p.AA) {
+  if (s.KT == kSideSpecial && s.t > viscosity_off_time(m.p)) {
     s.XNU = 0.0;
     m.derived.xmu = 0.0;
   }
-  if (s.KT == kSideSpecial && s.t > m.boundary.H0) s.KT = kSideFreeSlip;
+  if (s.KT == kSideSpecial && s.t > free_slip_lid_time(m.p)) s.KT = kSideFreeSlip;
 }
 
 // The reference depth of the left absorption follows the boundary column.

@@ -192,7 +192,7 @@ void absorbing_move(Model& m, double xt, double ut) {
 void move_paddle(Model& m) {
   double xt = 0.0, ut = 0.0;
   paddle_target(m.boundary, m.pad, m.run.t, xt, ut);
-  if (m.p.AA1 != 1.0) {
+  if (!absorbing_paddle(m.p)) {
     m.run.xpaddle = m.p.PADDLE_BEGIN + xt;
     m.run.upaddle = ut;
     m.run.vpaddle = 0.0;
