@@ -233,7 +233,7 @@ TEST(SweepX, FluxIsTheDonorFluidInsideTheStrip) {
 // fraction with it, whatever the shape of its interface; a wall side keeps
 // the geometric flux of the full ring cell.
 TEST(SweepX, InflowFaceCarriesTheRingFraction) {
-  for (int KL : {1, 3, 5, 6}) {
+  for (int KL : {kSideFreeSlip, kSideOutflow, kSidePressure, kSideInflow}) {
     SCOPED_TRACE(KL);
     YoungsModel t(6, 5);
     Model& m = t.m;
@@ -248,7 +248,7 @@ TEST(SweepX, InflowFaceCarriesTheRingFraction) {
     sweep_x(m);
     // Behind a wall the ring cell, never reconstructed, has no normal to cut
     // with: the full strip stands.
-    const double expected = KL == 1 ? 0.01 * 0.1 : 0.5 * 0.02 * 0.4 * 0.1;
+    const double expected = KL == kSideFreeSlip ? 0.01 * 0.1 : 0.5 * 0.02 * 0.4 * 0.1;
     EXPECT_NEAR(v.vflux(1, 3), expected, 1e-15);
   }
 }
@@ -262,7 +262,7 @@ TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
   // interior and the left ring only): whatever a line there holds must not
   // enter the flux, so the test leaves them as NaN.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int KR : {1, 3, 5, 6}) {
+  for (int KR : {kSideFreeSlip, kSideOutflow, kSidePressure, kSideInflow}) {
     SCOPED_TRACE(KR);
     YoungsModel t(6, 5);
     Model& m = t.m;
@@ -296,32 +296,33 @@ struct CleanCase {
 TEST(CleaningPass, RemovesRemnantsAndRoundsNearlyFullCells) {
   const double remnant = double(1.0e-3f), emptied = double(1.0e-6f), filled = double(0.999999f);
   for (CleanCase c : {
-           CleanCase{2, 0.0005, 3, false, 0.0, 6},     // remnant away from full cells
-           CleanCase{1, 0.0005, 3, false, 0.0005, 3},  // kept until the last sweep
-           CleanCase{2, 0.0005, 3, true, 0.0005, 3},
-           CleanCase{2, 0.0005, 6, false, 0.0005, 6},  // flagged empty: not a remnant
-           CleanCase{2, 0.0005, 0, false, 0.0005, 0},  // flagged full: not a remnant
-           CleanCase{2, remnant, 5, false, 0.0, 6},
-           CleanCase{2, 1.0000001e-3, 5, false, 1.0000001e-3, 5},
-           CleanCase{2, emptied, 3, true, 0.0, 6},
-           CleanCase{1, emptied, 3, true, 0.0, 3},
-           CleanCase{2, 1.0e-6, 3, true, 1.0e-6, 3},
-           CleanCase{2, filled, 3, true, 1.0, 3},
-           CleanCase{2, 0.9999989, 3, true, 0.9999989, 3},
-           CleanCase{2, 1.3, 0, true, 1.0, 0},  // an open cell is rounded, not clipped
-           CleanCase{2, -0.2, 3, true, 0.0, 6},
+           // A remnant away from full cells, kept until the last sweep.
+           CleanCase{2, 0.0005, kNfEmptyAbove, false, 0.0, kNfEmpty},
+           CleanCase{1, 0.0005, kNfEmptyAbove, false, 0.0005, kNfEmptyAbove},
+           CleanCase{2, 0.0005, kNfEmptyAbove, true, 0.0005, kNfEmptyAbove},
+           CleanCase{2, 0.0005, kNfEmpty, false, 0.0005, kNfEmpty},  // flagged empty: not a remnant
+           CleanCase{2, 0.0005, kNfFull, false, 0.0005, kNfFull},    // flagged full: not a remnant
+           CleanCase{2, remnant, kNfIsolated, false, 0.0, kNfEmpty},
+           CleanCase{2, 1.0000001e-3, kNfIsolated, false, 1.0000001e-3, kNfIsolated},
+           CleanCase{2, emptied, kNfEmptyAbove, true, 0.0, kNfEmpty},
+           CleanCase{1, emptied, kNfEmptyAbove, true, 0.0, kNfEmptyAbove},
+           CleanCase{2, 1.0e-6, kNfEmptyAbove, true, 1.0e-6, kNfEmptyAbove},
+           CleanCase{2, filled, kNfEmptyAbove, true, 1.0, kNfEmptyAbove},
+           CleanCase{2, 0.9999989, kNfEmptyAbove, true, 0.9999989, kNfEmptyAbove},
+           CleanCase{2, 1.3, kNfFull, true, 1.0, kNfFull},  // an open cell is rounded, not clipped
+           CleanCase{2, -0.2, kNfEmptyAbove, true, 0.0, kNfEmpty},
        }) {
     SCOPED_TRACE(testing::Message()
                  << "k " << c.k << " F " << c.F << " nf " << c.nf << " anchored " << c.anchored);
     YoungsModel t(5, 5);
     Model& m = t.m;
-    m.f.nf.fill(6);
+    m.f.nf.fill(kNfEmpty);
     m.vof.youngs_vol.fill(0.01);
     m.f.F(3, 3) = c.F;
     m.f.nf(3, 3) = c.nf;
     if (c.anchored) {
       m.f.F(3, 2) = 1.0;
-      m.f.nf(3, 2) = 0;
+      m.f.nf(3, 2) = kNfFull;
     }
     const double total = cleaning_pass(m, c.k);
     EXPECT_EQ(m.f.F(3, 3), c.F_after);
@@ -367,7 +368,7 @@ TEST(CleaningPass, EmptyFlaggedCellWithFluidBorrowsVelocities) {
     SCOPED_TRACE(k);
     YoungsModel t(5, 5);
     Model& m = t.m;
-    m.f.nf.fill(6);
+    m.f.nf.fill(kNfEmpty);
     m.vof.youngs_vol.fill(0.01);
     m.f.F(3, 3) = 0.5;
     m.f.U(2, 3) = 0.2;  // left face

@@ -43,17 +43,18 @@ TEST_F(BcApply, LeftSideTypes) {
     int kl;
     double U, V, p;
   };
-  for (Case c : {Case{1, 0.0, V2, p2}, Case{2, 0.0, -V2 * 0.05 / 0.1, p2}, Case{3, U2, V2, p2},
-                 Case{5, Uold, Vold, 0.0}, Case{7, 1.0, 0.0, p2}, Case{9, Uold, Vold, 0.0}}) {
+  for (Case c : {Case{kSideFreeSlip, 0.0, V2, p2}, Case{kSideNoSlip, 0.0, -V2 * 0.05 / 0.1, p2},
+                 Case{kSideOutflow, U2, V2, p2}, Case{kSidePressure, Uold, Vold, 0.0},
+                 Case{kSideSpecial, 1.0, 0.0, p2}, Case{9, Uold, Vold, 0.0}}) {
     SCOPED_TRACE(c.kl);
     SetUp();
     m.g.delx[1] = 0.05;
-    set_sides(m, c.kl, 1, 1, 1);
+    set_sides(m, c.kl, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
     apply_boundary_conditions(m, kBcPlain);
     EXPECT_EQ(m.f.U(1, j), c.U);
     EXPECT_EQ(m.f.V(1, j), c.V);
     EXPECT_EQ(m.f.p(1, j), c.p);
-    if (c.kl == 7) {
+    if (c.kl == kSideSpecial) {
       EXPECT_EQ(m.f.k(1, j), 0.05000000074505806);
       EXPECT_EQ(m.f.Ep(1, j), 0.04500000178813934);
     }
@@ -61,7 +62,7 @@ TEST_F(BcApply, LeftSideTypes) {
 }
 
 TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
-  set_sides(m, 2, 2, 2, 2);
+  set_sides(m, kSideNoSlip, kSideNoSlip, kSideNoSlip, kSideNoSlip);
   apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm1; ++j) {
@@ -79,7 +80,7 @@ TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
 }
 
 TEST_F(BcApply, OutflowSidesCopyTheInteriorInAPlaneRun) {
-  set_sides(m, 3, 1, 3, 3);
+  set_sides(m, kSideOutflow, kSideFreeSlip, kSideOutflow, kSideOutflow);
   const RField U0 = m.f.U, V0 = m.f.V;
   apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
@@ -101,7 +102,7 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
   for (bool after_vof : {false, true}) {
     SCOPED_TRACE(after_vof);
     SetUp();
-    set_sides(m, 3, 1, 4, 3);
+    set_sides(m, kSideOutflow, kSideFreeSlip, kSidePeriodic, kSideOutflow);
     m.run.iter = 3;
     const RField U0 = m.f.U, V0 = m.f.V;
     apply_boundary_conditions(m, BcMode{.after_vof = after_vof});
@@ -127,7 +128,7 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
 
 TEST_F(BcApply, PeriodicSidesCopyTheOppositeColumns) {
   fill_distinct(m.f.F, 0.001);
-  set_sides(m, 4, 4, 5, 5);
+  set_sides(m, kSidePeriodic, kSidePeriodic, kSidePressure, kSidePressure);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
   apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
@@ -143,7 +144,7 @@ TEST_F(BcApply, PeriodicSidesCopyTheOppositeColumns) {
 
 TEST_F(BcApply, PeriodicTopAndBottomCopyTheOppositeRows) {
   fill_distinct(m.f.F, 0.001);
-  set_sides(m, 5, 5, 4, 4);
+  set_sides(m, kSidePressure, kSidePressure, kSidePeriodic, kSidePeriodic);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
   apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
@@ -170,19 +171,21 @@ TEST_F(BcApply, BoundaryCellBesideASurfaceCellFacingAway) {
     int side;  // 0 left, 1 right, 2 bottom, 3 top
     int in_i, in_j, bc_i, bc_j, away, toward;
   };
-  for (Case c : {Case{0, 2, 3, 1, 3, 2, 1}, Case{1, g.im1, 3, g.imax, 3, 1, 2},
-                 Case{2, 3, 2, 3, 1, 4, 3}, Case{3, 3, g.jm1, 3, g.jmax, 3, 4}}) {
+  for (Case c : {Case{0, 2, 3, 1, 3, kNfEmptyLeft, kNfEmptyRight},
+                 Case{1, g.im1, 3, g.imax, 3, kNfEmptyRight, kNfEmptyLeft},
+                 Case{2, 3, 2, 3, 1, kNfEmptyBelow, kNfEmptyAbove},
+                 Case{3, 3, g.jm1, 3, g.jmax, kNfEmptyAbove, kNfEmptyBelow}}) {
     for (bool away : {true, false}) {
       SCOPED_TRACE(c.side * 10 + away);
-      m.f.nf.fill(0);
+      m.f.nf.fill(kNfFull);
       m.f.nf(c.in_i, c.in_j) = away ? c.away : c.toward;
-      set_sides(m, 1, 1, 1, 1);
+      set_sides(m, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
       m.f.p(c.in_i, c.in_j) = 7.0;
       apply_boundary_conditions(m, kBcPlain);
       if (away) {
         EXPECT_EQ(m.f.F(c.bc_i, c.bc_j), 0.0);
         EXPECT_EQ(m.f.p(c.bc_i, c.bc_j), 0.0);
-        EXPECT_EQ(m.f.nf(c.bc_i, c.bc_j), 6);
+        EXPECT_EQ(m.f.nf(c.bc_i, c.bc_j), kNfEmpty);
       } else {
         EXPECT_EQ(m.f.F(c.bc_i, c.bc_j), m.f.F(c.in_i, c.in_j));
         EXPECT_EQ(m.f.p(c.bc_i, c.bc_j), 7.0);
@@ -195,7 +198,7 @@ TEST_F(BcApply, BoundaryCellBesideASurfaceCellFacingAway) {
 TEST(BcApplyBottom, PrescribedVerticalVelocityChangesSignAtXEqual16_5) {
   Model m;
   make_tiny_model(m, 7, 4, 5.5, 0.1);  // x(4) = 16.5 exactly
-  set_sides(m, 1, 1, 6, 1);
+  set_sides(m, kSideFreeSlip, kSideFreeSlip, kSideInflow, kSideFreeSlip);
   m.p.VINF[1] = 0.2;
   fill_distinct(m.f.U, 0.01);
   apply_boundary_conditions(m, kBcPlain);
@@ -231,7 +234,7 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   Model m;
   make_tiny_model(m, 6, 6);
   still_water(m);
-  set_sides(m, 6, 1, 1, 1);
+  set_sides(m, kSideInflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
   m.p.KEMODEL = "k-epsilon";
   parse_options(m.p);
   m.derived.uturb = 0.02;
@@ -271,7 +274,7 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
   Model m;
   make_tiny_model(m, 6, 6);
   still_water(m);
-  set_sides(m, 6, 1, 1, 1);
+  set_sides(m, kSideInflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
   m.p.WAVE_TYPE = "constant-mass";
   parse_options(m.p);
   m.derived.qconst = 0.03;
@@ -295,7 +298,7 @@ TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
     make_tiny_model(m, 6, 6);
     still_water(m);
     m.p.GY = c.GY;
-    set_sides(m, 1, 3, 1, 1);
+    set_sides(m, kSideFreeSlip, kSideOutflow, kSideFreeSlip, kSideFreeSlip);
     apply_boundary_conditions(m, kBcPlain);
     const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
     EXPECT_EQ(m.boundary.hr0, h0);
@@ -325,7 +328,7 @@ TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
     Model m;
     m.p.GY = c.GY;
     make_tiny_model(m, 6, 6);
-    set_sides(m, 3, 1, 1, 1);
+    set_sides(m, kSideOutflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
     m.p.SOMMERFIELD = "varesko";
     parse_options(m.p);
     m.p.H0 = 0.3;

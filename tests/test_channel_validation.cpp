@@ -35,7 +35,7 @@ struct ChannelSpec {
   double first_row = 0.0;     // height of the row on the bed when it differs from dy
   double surface_fill = 0.0;  // water in the row above the full rows, a fraction of the row
   double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05, EDDYCOEF = 50.0;
-  int KB = 2, KT = 2;
+  int KB = kSideNoSlip, KT = kSideNoSlip;
   std::string kemodel = "none";
   bool rough = false;
   double SD = 0.0;
@@ -54,7 +54,7 @@ struct Channel {
     p.XNU = 1.0e-6;
     p.GX = s.GX;
     p.GY = -9.81;
-    p.KL = p.KR = 4;
+    p.KL = p.KR = kSidePeriodic;
     p.KB = s.KB;
     p.KT = s.KT;
     p.AUTOT = 1.0;
@@ -88,10 +88,10 @@ struct Channel {
     if (s.surface_fill > 0.0)
       for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, s.water_rows + 2) = s.surface_fill;
     initial_velocities(m);
-    m.run.kemodel_code = s.kemodel == "k-epsilon"               ? 1
-                         : s.kemodel == "k-epsilon-anisotropic" ? 4
-                                                                : 0;
-    m.run.rough_code = s.rough ? 1 : 0;
+    m.run.kemodel_code = s.kemodel == "k-epsilon"               ? kKeCodeStandard
+                         : s.kemodel == "k-epsilon-anisotropic" ? kKeCodeAnisotropic
+                                                                : kKeCodeNone;
+    m.run.rough_code = s.rough ? kRoughCodeRough : kRoughCodeSmooth;
     if (m.kepsilon_on()) initial_turbulence(m);
     set_surface_flags(m);
     apply_boundary_conditions(m, kBcPlain);
@@ -190,7 +190,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   s.first_row = 0.01975;  // centre 1 cm off the bed: y+ = 99, twice the rough bed's ks
   s.dy = (h - s.first_row) / (s.water_rows - 1 + s.surface_fill);
   s.EDDYCOEF = 1.0;
-  s.KB = 2, s.KT = 1;
+  s.KB = kSideNoSlip, s.KT = kSideFreeSlip;
   s.GX = 1e-3;  // u* = 0.01 m/s
   s.UI = 0.18;
   s.twfin = 1200.0;
@@ -248,7 +248,7 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
   auto settle = [&](const std::string& kemodel) {
     ChannelSpec s;
     s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;
-    s.KB = 2, s.KT = 1, s.EDDYCOEF = 1.0;
+    s.KB = kSideNoSlip, s.KT = kSideFreeSlip, s.EDDYCOEF = 1.0;
     s.kemodel = kemodel;
     Channel c(s);
     Model& m = c.m;

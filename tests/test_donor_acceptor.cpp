@@ -73,24 +73,25 @@ struct FaceCase {
 
 TEST(DonorAcceptor, FluxOfOneFace) {
   const FaceCase cases[] = {
-      {"full into full passes the whole strip", 1, 1, 1, -1, 0, true, 2.0, 1, false, 0.8, 1.2},
-      {"negative velocity, mirrored", 1, 1, 1, -1, 0, true, -2.0, 1, false, 0.8, 1.2},
+      {"full into full passes the whole strip", 1, 1, 1, -1, kNfFull, true, 2.0, 1, false, 0.8,
+       1.2},
+      {"negative velocity, mirrored", 1, 1, 1, -1, kNfFull, true, -2.0, 1, false, 0.8, 1.2},
       // Into an empty cell only the donor fluid within reach of the face.
-      {"half donor, empty both sides", 0, 0.5, 0, -1, 0, true, 2.0, 1, false, 0.4, 0.1},
-      {"half donor backed by full fluid", 1, 0.5, 0, -1, 0, true, 2.0, 1, false, 0.5, 0.0},
+      {"half donor, empty both sides", 0, 0.5, 0, -1, kNfFull, true, 2.0, 1, false, 0.4, 0.1},
+      {"half donor backed by full fluid", 1, 0.5, 0, -1, kNfFull, true, 2.0, 1, false, 0.5, 0.0},
       // The acceptor's fraction leads while the surface crosses the flow, the
-      // donor's while it lies along it (fluid below the donor, nf = 3).
-      {"acceptor leads", 1, 0.5, 0.25, -1, 1, true, 2.0, 1, false, 0.45, 0.3},
-      {"surface along the flow", 1, 0.5, 0.25, -1, 3, true, 2.0, 1, false, 0.4, 0.35},
+      // donor's while it lies along it (fluid below the donor, kNfEmptyAbove).
+      {"acceptor leads", 1, 0.5, 0.25, -1, kNfEmptyRight, true, 2.0, 1, false, 0.45, 0.3},
+      {"surface along the flow", 1, 0.5, 0.25, -1, kNfEmptyAbove, true, 2.0, 1, false, 0.4, 0.35},
       // A bubble within full fluid passes by its own fraction.
-      {"bubble donor", 1, 0.5, 1, -1, 0, false, 2.0, 1, false, 0.4, 1.1},
+      {"bubble donor", 1, 0.5, 1, -1, kNfFull, false, 2.0, 1, false, 0.4, 1.1},
       // Never more than the donor held at the start, nor than it still holds.
-      {"start content caps", 1, 0.1, 1, -1, 0, true, 2.0, 1, false, 0.0, 1.1},
-      {"current content caps", 1, 1, 1, 0.05, 0, true, 2.0, 1, false, 0.0, 1.05},
-      {"closed face", 1, 1, 1, -1, 0, true, 2.0, 1, true, 1.0, 1.0},
+      {"start content caps", 1, 0.1, 1, -1, kNfFull, true, 2.0, 1, false, 0.0, 1.1},
+      {"current content caps", 1, 1, 1, 0.05, kNfFull, true, 2.0, 1, false, 0.0, 1.05},
+      {"closed face", 1, 1, 1, -1, kNfFull, true, 2.0, 1, true, 1.0, 1.0},
       // A porous donor (n = 0.5) gives the Darcy volume 0.02*dy: 0.4 of its
       // pores, 0.2 of the clear acceptor.
-      {"porous donor", 1, 1, 1, -1, 0, true, 2.0, 0.5, false, 0.6, 1.2},
+      {"porous donor", 1, 1, 1, -1, kNfFull, true, 2.0, 0.5, false, 0.6, 1.2},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +105,7 @@ TEST(DonorAcceptor, FluxOfOneFace) {
     if (c.Fd_now >= 0.0) m.f.F(id, 2) = c.Fd_now;
     m.f.nf(id, 2) = c.nf_d;
     if (c.empty_above)
-      for (int i = 1; i <= 7; ++i) m.f.nf(i, 3) = 6;
+      for (int i = 1; i <= 7; ++i) m.f.nf(i, 3) = kNfEmpty;
     if (c.porosity_d != 1.0) make_porous(m, id, 2, c.porosity_d);
     if (c.closed_face) m.g.AR(3, 2) = 0.0;
     m.f.tempU(3, 2) = c.u;

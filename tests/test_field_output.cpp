@@ -230,9 +230,9 @@ TEST_F(FieldOutput, VorticityAtCellCornersAndItsMasks) {
       m.f.V(i, j) = 0.5 * i;  // dV/dx = 5
       m.f.U(i, j) = 0.2 * j;  // dU/dy = 2
     }
-  m.f.nf(4, 2) = 6;                 // an empty cell
-  m.f.nf(3, 3) = m.f.nf(3, 4) = 6;  // both right neighbours of (2, 3) empty
-  m.g.AC(2, 2) = 0.0;               // a closed cell
+  m.f.nf(4, 2) = kNfEmpty;                 // an empty cell
+  m.f.nf(3, 3) = m.f.nf(3, 4) = kNfEmpty;  // both right neighbours of (2, 3) empty
+  m.g.AC(2, 2) = 0.0;                      // a closed cell
   m.p.TINIT_OUTPUT = 0.2;
   snapshot_at(0.2);  // not due (strict), but the vorticity is computed
   EXPECT_FALSE(exists("filesVortex/vortex000.dat"));

@@ -110,8 +110,8 @@ TEST_F(GeometryTest, GradedAxisymmetricCoordinatesAreExact) {
 
 TEST_F(GeometryTest, PeriodicSidesTakeTheThirdWidth) {
   load(graded_mesh());
-  m.p.KR = 4;
-  m.p.KT = 4;
+  m.p.KR = kSidePeriodic;
+  m.p.KT = kSidePeriodic;
   derive_coordinates(m);
   const Geometry& g = m.g;
   EXPECT_EQ(g.delx[g.imax], 0.75);  // delx(3), not delx(imax-1) = 0.5

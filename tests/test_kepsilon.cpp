@@ -21,7 +21,7 @@ struct KeModel {
   Model m;
   std::ostringstream console;
   // A 5 x 4 interior full of still water, uniform turbulence; periodic sides unless given.
-  explicit KeModel(int code, int kl = 4, int kb = 4) {
+  explicit KeModel(int code, int kl = kSidePeriodic, int kb = kSidePeriodic) {
     m.p.RHOF = 1000.0;
     m.p.XNU = 1e-6;
     m.p.KL = m.p.KR = kl;
@@ -30,7 +30,7 @@ struct KeModel {
     test::make_tiny_model(m, 7, 6, kDx, kDy);
     m.console = &console;
     m.run.kemodel_code = code;
-    m.p.KEMODEL = code == 4 ? "k-epsilon-anisotropic" : "k-epsilon";
+    m.p.KEMODEL = code == kKeCodeAnisotropic ? "k-epsilon-anisotropic" : "k-epsilon";
     parse_options(m.p);
     Constants& c = m.derived;
     c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f);
@@ -61,13 +61,13 @@ bool finite_and_nonnegative(const Model& m) {
 // the eddy viscosity takes the model's coefficient (0.09, or 2/(3*7.4) without normal strain)
 // and passes the limiter.
 TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
-  for (int code : {1, 4}) {
+  for (int code : {kKeCodeStandard, kKeCodeAnisotropic}) {
     KeModel s(code);
     k_epsilon_step(s.m);
     const double dt = s.m.run.delt, k0 = 1e-4, e0 = 1e-5;
     const double e = e0 / (1.0 + dt * s.m.derived.C2e * e0 / k0);
     const double k = k0 + dt * (-e);
-    const double c = code == 4 ? (2.0 / 3.0) / 7.4 : kCmu;
+    const double c = code == kKeCodeAnisotropic ? (2.0 / 3.0) / 7.4 : kCmu;
     for (int j = 2; j <= 5; ++j)
       for (int i = 2; i <= 6; ++i) {
         EXPECT_DOUBLE_EQ(s.m.f.Ep(i, j), e) << code;
@@ -80,7 +80,7 @@ TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
 
 // The limiter keeps a large eddy viscosity and squashes a small one towards nuT^2/(E nu).
 TEST(KEpsilon, LimiterDampsSmallEddyViscosities) {
-  KeModel s(1);
+  KeModel s(kKeCodeStandard);
   const double nu = s.m.p.XNU, E = s.m.p.EDDYCOEF;
   EXPECT_NEAR(s.limited(1e3 * E * nu), 1e3 * E * nu, E * nu);
   EXPECT_NEAR(s.limited(1e-3 * E * nu), 1e-6 * E * nu, 1e-9 * E * nu);
@@ -93,10 +93,11 @@ TEST(KEpsilon, LimiterDampsSmallEddyViscosities) {
 
 // Cells that take fixed values instead of transport.
 TEST(KEpsilon, ClosedEmptyAndWallCells) {
-  KeModel s(1, 1, 4);  // free-slip side walls, periodic bottom and top
+  KeModel s(kKeCodeStandard, kSideFreeSlip,
+            kSidePeriodic);  // free-slip side walls, periodic bottom and top
   Model& m = s.m;
-  m.g.AC(4, 3) = 1e-6;  // closed
-  m.f.nf(5, 4) = 6;     // empty
+  m.g.AC(4, 3) = 1e-6;      // closed
+  m.f.nf(5, 4) = kNfEmpty;  // empty
   m.f.U.fill(0.0), m.f.V.fill(0.0);
   m.f.V(6, 2) = m.f.V(6, 1) = 0.2;  // flow along the right wall in the lowest row
   k_epsilon_step(m);
@@ -131,7 +132,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   Model m;
   std::ostringstream console;
   m.p.RHOF = 1000.0, m.p.XNU = 1e-6;
-  m.p.KL = m.p.KR = 4, m.p.KB = m.p.KT = 2;
+  m.p.KL = m.p.KR = kSidePeriodic, m.p.KB = m.p.KT = kSideNoSlip;
   m.p.DELT = 1e-4;
   m.p.KEMODEL = "k-epsilon";
   m.p.EDDYCOEF = 1.0;
@@ -140,7 +141,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   test::make_tiny_model(m, 4, 26, 0.05, dy);
   m.console = &console;
   m.derived.xmu = nu * rho;
-  m.run.kemodel_code = 1;
+  m.run.kemodel_code = kKeCodeStandard;
   Constants& c = m.derived;
   c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f), c.sigk = 1.0;
   c.uturb = 0.00125;
@@ -185,7 +186,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
 // A porous cell at a wall takes the equilibrium of the pores, which is nothing in still
 // water; a cell whose start-of-cycle k is zero takes the floor instead of dividing by it.
 TEST(KEpsilon, PorousWallCellAndFloor) {
-  KeModel s(1, 1, 4);
+  KeModel s(kKeCodeStandard, kSideFreeSlip, kSidePeriodic);
   Model& m = s.m;
   m.g.porous_model = 2;
   m.g.nmat = 1;
@@ -210,18 +211,18 @@ TEST(KEpsilon, PorousWallCellAndFloor) {
 // The ring copies its interior neighbour, except a generating left side; a periodic channel
 // wraps as its velocities do (column im1 repeats column 2, the ring repeats im2 and 3).
 TEST(KEpsilon, BoundaryRingCopies) {
-  for (int kl : {1, 6, 4}) {
-    KeModel s(1, kl, 4);
+  for (int kl : {kSideFreeSlip, kSideInflow, kSidePeriodic}) {
+    KeModel s(kKeCodeStandard, kl, kSidePeriodic);
     Model& m = s.m;
-    if (kl == 6) m.p.KR = 1;
+    if (kl == kSideInflow) m.p.KR = kSideFreeSlip;
     m.f.kn(2, 3) = m.f.k(2, 3) = 2e-4;
     m.f.kn(3, 3) = m.f.k(3, 3) = 3e-4;
     m.f.k(1, 3) = 9.0;  // what the ring held
     k_epsilon_step(m);
     EXPECT_TRUE(finite_and_nonnegative(m));
-    if (kl == 6) {
+    if (kl == kSideInflow) {
       EXPECT_EQ(m.f.k(1, 3), 9.0);
-    } else if (kl == 1) {
+    } else if (kl == kSideFreeSlip) {
       EXPECT_EQ(m.f.k(1, 3), m.f.k(2, 3));
       EXPECT_EQ(m.f.k(7, 3), m.f.k(6, 3));
     } else {

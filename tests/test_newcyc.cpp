@@ -50,7 +50,8 @@ TEST_F(NewcycModel, AdvancesByDeltUntilTheFinalTime) {
 // (BothSchemes.StageStartsFromUnAndAddsGravity starts it from left-over U, V).
 TEST_F(NewcycModel, StartOfCycleCopiesKeepTheVelocities) {
   m.run.TWFIN = 10.0;
-  m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = 3, m.f.k[7] = 0.1;
+  m.f.U[7] = 1.5, m.f.V[7] = -2.0, m.f.p[7] = 3.0, m.f.F[7] = 0.5, m.f.nf[7] = kNfEmptyAbove,
+  m.f.k[7] = 0.1;
   new_cycle(m);
   EXPECT_EQ(m.f.Un[7], 1.5);
   EXPECT_EQ(m.f.Vn[7], -2.0);
@@ -58,7 +59,7 @@ TEST_F(NewcycModel, StartOfCycleCopiesKeepTheVelocities) {
   EXPECT_EQ(m.f.V[7], -2.0);
   EXPECT_EQ(m.f.pn[7], 3.0);
   EXPECT_EQ(m.f.Fn[7], 0.5);
-  EXPECT_EQ(m.f.nfn[7], 3);
+  EXPECT_EQ(m.f.nfn[7], kNfEmptyAbove);
   EXPECT_EQ(m.f.kn[7], 0.1);
   EXPECT_EQ(m.run.ncyc, 1);
 }
@@ -108,7 +109,7 @@ TEST_F(NewcycModel, RepeatedNonConvergenceKillsTheRun) {
 
 TEST_F(NewcycModel, TopOfTypeSevenSwitchesViscosityAndWall) {
   m.p.TWFIN = 10.0;
-  m.p.KT = 7;
+  m.p.KT = kSideSpecial;
   m.p.AA = 0.1;
   m.p.H0 = 0.3;
   start_run_values(m);

@@ -179,16 +179,16 @@ TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
   Geometry& g = m.g;
   g.porous_model = 2;
   m.vof.youngs_vol.fill(0.01);
-  m.f.nf.fill(6);
+  m.f.nf.fill(kNfEmpty);
   // A full porous cell, a half-full cut cell beside it, a closed cell that the mesh
   // marked full.
   g.matid(3, 2) = 2;
   g.Porosity(3, 2) = 0.4;
   m.f.F(3, 2) = 1.0;
-  m.f.nf(3, 2) = 0;
+  m.f.nf(3, 2) = kNfFull;
   g.AC(4, 2) = 0.5;
   m.f.F(4, 2) = 0.5;
-  m.f.nf(4, 2) = 3;
+  m.f.nf(4, 2) = kNfEmptyAbove;
   g.AC(2, 2) = 0.0;
   m.f.F(2, 2) = 1.0;
   const double total = cleaning_pass(m, 2);
@@ -206,7 +206,7 @@ TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
   Model& m = strip.m;
   Geometry& g = m.g;
   m.vof.youngs_vol.fill(0.01);
-  m.f.nf.fill(6);
+  m.f.nf.fill(kNfEmpty);
   m.f.F.fill(0.0);
   struct Cell {
     int i, j, nf;

@@ -36,7 +36,7 @@ void add_rubble(Model& m, int porous_model = 2) {
 }
 
 void open_sides(Model& m) {
-  m.p.KL = m.p.KR = m.p.KB = m.p.KT = 3;
+  m.p.KL = m.p.KR = m.p.KB = m.p.KT = kSideOutflow;
   start_run_values(m);
 }
 
@@ -240,7 +240,7 @@ TEST_F(C1stStepTest, SpongeScalesTheVelocityOnceBuilt) {
 TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KB = 2;  // no-slip bottom
+  m.p.KB = kSideNoSlip;  // no-slip bottom
   start_run_values(m);
   m.f.U.fill(0.2);
   step();
@@ -254,7 +254,7 @@ TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
   EXPECT_EQ(out.str(), "");
 
   // A free-slip bottom carries no shear: the uniform flow keeps its speed.
-  m.p.KB = 1;
+  m.p.KB = kSideFreeSlip;
   start_run_values(m);
   m.f.U.fill(0.2);
   step();
@@ -264,7 +264,7 @@ TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
 TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KL = 2;  // no-slip left side
+  m.p.KL = kSideNoSlip;  // no-slip left side
   start_run_values(m);
   m.f.V.fill(0.2);
   for (int j = 1; j <= 6; ++j)
@@ -294,7 +294,7 @@ TEST(wall_normal, FindsTheWallAndItsDistance) {
   const double dx = 0.1, dy = 0.2;
   const std::vector<Case> cases = {
       {"open cell", [](Model&) {}, false, 0, 0, 0},
-      {"rigid left side", [](Model& m) { m.p.KL = 2; }, true, 1, 0, 0.5 * dx},
+      {"rigid left side", [](Model& m) { m.p.KL = kSideNoSlip; }, true, 1, 0, 0.5 * dx},
       {"closed west cell", [](Model& m) { m.g.AC(2, 3) = 0; }, true, 1, 0, 0.5 * dx},
       {"closed east cell", [](Model& m) { m.g.AC(4, 3) = 0; }, true, -1, 0, 0.5 * dx},
       {"closed south cell", [](Model& m) { m.g.AC(3, 2) = 0, m.g.AR(3, 2) = 0; }, true, 0, 1,
@@ -327,7 +327,7 @@ TEST(wall_normal, FindsTheWallAndItsDistance) {
     Geometry& g = m.g;
     StencilLoop loop(g.imax, g.jmax, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
                      g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1);
-    const int i0 = m.p.KL == 2 ? 2 : 3;
+    const int i0 = m.p.KL == kSideNoSlip ? 2 : 3;
     loop.set_range(i0, i0, 3, 3);
     ASSERT_TRUE(loop.first());
     const CellView<const double> ac(loop, g.AC.cells()), ar(loop, g.AR.cells()),
@@ -381,7 +381,7 @@ TEST_F(C2ndStepTest, SubtractsThePressureGradient) {
 }
 
 TEST_F(C2ndStepTest, GeneratingLeftSideLeavesColumnOneAlone) {
-  m.p.KL = 6;
+  m.p.KL = kSideInflow;
   m.g.AT(1, 2) = 0.0;
   correct_face_velocities(m);
   EXPECT_EQ(m.f.V(1, 2), 1.0);

@@ -126,21 +126,25 @@ TEST(assemble_pressure, RowsOfTheSystem) {
        3,
        2,
        {3 * a, -a, -a, -a, 0, 0}},
-      {"left wall", [](Model& m) { m.p.KL = 1; }, 2, 3, {3 * a, -a, 0, -a, -a, 0}},
-      {"left periodic", [](Model& m) { m.p.KL = 4; }, 2, 3, {4 * a, -a, -a, -a, -a, 0}},
+      {"left wall", [](Model& m) { m.p.KL = kSideFreeSlip; }, 2, 3, {3 * a, -a, 0, -a, -a, 0}},
+      {"left periodic", [](Model& m) { m.p.KL = kSidePeriodic; }, 2, 3, {4 * a, -a, -a, -a, -a, 0}},
       {"left pressure",
        [](Model& m) {
-         m.p.KL = 5;
+         m.p.KL = kSidePressure;
          m.f.p(1, 3) = 250.0;
        },
        2,
        3,
        {4 * a, -a, 0, -a, -a, 250 * a}},
-      {"right periodic", [](Model& m) { m.p.KR = 4; }, 5, 3, {4 * a, -a, -a, -a, -a, 0}},
+      {"right periodic",
+       [](Model& m) { m.p.KR = kSidePeriodic; },
+       5,
+       3,
+       {4 * a, -a, -a, -a, -a, 0}},
       // The right and top sides of fixed pressure use the cell's own gauge pressure.
       {"right pressure",
        [](Model& m) {
-         m.p.KR = 5;
+         m.p.KR = kSidePressure;
          m.p.PSAT = 20.0;
          m.f.pn(5, 3) = 320.0;
        },
@@ -149,7 +153,7 @@ TEST(assemble_pressure, RowsOfTheSystem) {
        {4 * a, 0, -a, -a, -a, 300 * a}},
       {"top pressure",
        [](Model& m) {
-         m.p.KT = 5;
+         m.p.KT = kSidePressure;
          start_run_values(m);
          m.f.pn(3, 4) = 100.0;
        },
@@ -158,7 +162,7 @@ TEST(assemble_pressure, RowsOfTheSystem) {
        {4 * a, -a, -a, 0, -a, 100 * a}},
       {"bottom pressure",
        [](Model& m) {
-         m.p.KB = 5;
+         m.p.KB = kSidePressure;
          m.f.p(3, 1) = 40.0;
        },
        3,
@@ -352,8 +356,8 @@ TEST(PressureGuess, ParabolaThroughTheLastThreeSolutions) {
 // row, walls at the bottom and top.
 void periodic_channel(Model& m) {
   m.p.RHOF = kRho;
-  m.p.KL = m.p.KR = 4;
-  m.p.KB = m.p.KT = 1;
+  m.p.KL = m.p.KR = kSidePeriodic;
+  m.p.KB = m.p.KT = kSideFreeSlip;
   m.p.ERRICCG = 1e-12;
   test::make_tiny_model(m, 10, 6);
   m.run.delt = 0.01;

@@ -420,7 +420,7 @@ TEST_F(Records, FluidVolumeWeightsPorousCellsAndSkipsThePeriodicColumn) {
   m.g.Porosity(2, 2) = 0.4;
   m.g.AC(3, 2) = 0.5;
   EXPECT_NEAR(fluid_volume(m), 0.01 * (0.4 + 0.5 + 1.0), 1e-15);
-  m.p.KR = 4;  // column imax-1 = 4 repeats column 2
+  m.p.KR = kSidePeriodic;  // column imax-1 = 4 repeats column 2
   EXPECT_NEAR(fluid_volume(m), 0.01 * (0.4 + 0.5), 1e-15);
 }
 

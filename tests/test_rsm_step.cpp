@@ -30,8 +30,8 @@ const double kCmu = double(0.09f);
 // periodic in x and open at top and bottom, so that no cell takes wall values.
 void splash_patch(Model& m, double delt) {
   m.p.XNU = kNu;
-  m.p.KL = m.p.KR = 4;
-  m.p.KB = m.p.KT = 3;
+  m.p.KL = m.p.KR = kSidePeriodic;
+  m.p.KB = m.p.KT = kSideOutflow;
   m.p.DELT = delt;
   const double h = 1.43e-3;
   test::make_tiny_model(m, 7, 7, h, h);
@@ -67,7 +67,7 @@ void expect_same(const Six& a, const Six& b) {
 // start-of-cycle turbulence (k = 1e-4, eps = 1e-5).
 struct RsmModel {
   Model m;
-  explicit RsmModel(int nx = 5, int ny = 5, int kl = 1, int kb = 1) {
+  explicit RsmModel(int nx = 5, int ny = 5, int kl = kSideFreeSlip, int kb = kSideFreeSlip) {
     m.p.XNU = kNu;
     m.p.KL = m.p.KR = kl;
     m.p.KB = m.p.KT = kb;
@@ -171,7 +171,7 @@ TEST(RsmWallFunction, WallCellsTakeTheEquilibriumLayerValues) {
 TEST(RsmWallFunction, CutCellsChooseTheWallByTheirOpenFaces) {
   for (bool side : {true, false}) {
     SCOPED_TRACE(side);
-    RsmModel r(5, 5, 4, 3);  // no side of the box is a wall here
+    RsmModel r(5, 5, kSidePeriodic, kSideOutflow);  // no side of the box is a wall here
     Geometry& g = r.m.g;
     const int c = g.ij(4, 4);
     g.AC[c] = 0.5;
@@ -225,7 +225,7 @@ TEST(RsmStep, EmptyClosedAndUnstartedCells) {
 // 2/3 k on the diagonal and 0 off it. A channel periodic in x with open top and bottom has
 // no wall cells, so every cell is transported.
 TEST(RsmStep, UniformFieldReturnsToIsotropy) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
@@ -257,7 +257,7 @@ TEST(RsmStep, UniformFieldReturnsToIsotropy) {
 // of a dam break: the explicit update alone would leave uv^2 many times uu vv; the step
 // holds every transported cell to the bound of a covariance.
 TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   for (int ij = 1; ij <= r.m.g.ncells; ++ij) {
     f.uu[ij] = f.uun[ij] = 1e-10;
@@ -385,7 +385,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
 // overshoot fourfold) is taken in sub-steps: the anisotropy still only decays, and the
 // start-of-cycle copies, which a repeated cycle restores from, are left as they were.
 TEST(RsmStep, LongStepsAreTakenInSubSteps) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
@@ -487,9 +487,10 @@ TEST(RsmStep, BoundaryRingCopies) {
   struct Case {
     int kl, kr;
   };
-  for (const Case& c : {Case{1, 1}, Case{6, 3}, Case{4, 4}}) {
+  for (const Case& c : {Case{kSideFreeSlip, kSideFreeSlip}, Case{kSideInflow, kSideOutflow},
+                        Case{kSidePeriodic, kSidePeriodic}}) {
     SCOPED_TRACE(c.kl);
-    RsmModel r(5, 4, c.kl, 2);
+    RsmModel r(5, 4, c.kl, kSideNoSlip);
     r.m.p.KR = c.kr;
     Fields& f = r.m.f;
     const Geometry& g = r.m.g;
@@ -499,12 +500,12 @@ TEST(RsmStep, BoundaryRingCopies) {
     reynolds_stress_step(r.m);
     for (int j = 2; j <= g.jm1; ++j) {
       SCOPED_TRACE(j);
-      if (c.kl == 4) {
+      if (c.kl == kSidePeriodic) {
         expect_same(six(r.m, g.im1, j), six(r.m, 2, j));
         expect_same(six(r.m, 1, j), six(r.m, g.im2, j));
         expect_same(six(r.m, g.imax, j), six(r.m, 3, j));
       } else {
-        if (c.kl == 6)
+        if (c.kl == kSideInflow)
           EXPECT_EQ(f.k(1, j), 99.0);
         else
           expect_same(six(r.m, 1, j), six(r.m, 2, j));
@@ -530,8 +531,8 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
     m.console = &console;
     m.p.XNU = xnu;
     m.p.RHOF = 1000.0;
-    m.p.KL = m.p.KR = 4;
-    m.p.KB = 2, m.p.KT = 1;
+    m.p.KL = m.p.KR = kSidePeriodic;
+    m.p.KB = kSideNoSlip, m.p.KT = kSideFreeSlip;
     m.p.DELT = 0.005, m.p.DTMAX = 0.005, m.p.TWFIN = 0.1;
     m.p.UI = 0.2;
     m.p.FREESURFACE_METHOD = "young";

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/codes.hpp"
 #include "stencil/report.hpp"
 #include "stencil/stencil_loop.hpp"
 
@@ -274,16 +275,18 @@ TEST(StencilOperators, MaskedGradientsAreExactlyZeroWithoutBothCells) {
 }
 
 TEST(StencilOperators, Masks) {
-  // Flags around cell (2, 2), rows from the top: 6 0 6 / 1 6 2 / 0 0 6.
-  std::vector<int> nf = {0, 0, 6, 1, 6, 2, 6, 0, 6};
+  // Surface flags around cell (2, 2), rows from the bottom, each from the left.
+  std::vector<int> nf = {kNfFull,       kNfFull,  kNfEmpty,      // S row
+                         kNfEmptyRight, kNfEmpty, kNfEmptyLeft,  // middle row
+                         kNfEmpty,      kNfFull,  kNfEmpty};     // N row
   std::vector<double> ac = {0.5, 1.0, 0.0, 1e-7, 1.0, 0.2, 0.0, 0.9, 1.0};
   StencilLoop L(3, 3);
   const FlagView<int> f(L, nf.data());
   const CellView<double> a(L, ac.data());
   L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
-  EXPECT_EQ(f.mask_eq(6), nb::NW | nb::NE | nb::C | nb::SE);
-  EXPECT_EQ(f.mask_ne(6), nb::N | nb::W | nb::E | nb::SW | nb::S);
+  EXPECT_EQ(f.mask_eq(kNfEmpty), nb::NW | nb::NE | nb::C | nb::SE);
+  EXPECT_EQ(f.mask_ne(kNfEmpty), nb::N | nb::W | nb::E | nb::SW | nb::S);
   EXPECT_EQ(a.mask_gt(1e-6), nb::SW | nb::S | nb::C | nb::E | nb::N | nb::NE);
 
   EXPECT_EQ(corner_mask(nb::ALL), nb::ALL);

@@ -17,7 +17,7 @@ constexpr double kDx = 0.1, kDy = 0.05;
 struct StressModel {
   Model m;
   std::ostringstream console;
-  StressModel(int kemodel_code, int kl = 4, int kb = 4) {
+  StressModel(int kemodel_code, int kl = kSidePeriodic, int kb = kSidePeriodic) {
     m.p.RHOF = 1000.0;
     m.p.XNU = 1e-6;
     m.p.KL = m.p.KR = kl;
@@ -44,7 +44,7 @@ struct StressModel {
 // Laminar stresses of u = a*x + b*y, v = -a*y on a uniform mesh: tauxx = 2 mu a,
 // tauyy = -2 mu a, tauxy = mu b in the interior; the turbulent stresses are not touched.
 TEST(compute_stresses, LaminarStressesOfALinearFlow) {
-  StressModel s(0);
+  StressModel s(kKeCodeNone);
   Model& m = s.m;
   const double a = 0.3, b = 2.0;
   for (int j = 1; j <= m.g.jmax; ++j)
@@ -71,12 +71,12 @@ TEST(compute_stresses, LaminarStressesOfALinearFlow) {
 // Velocity differences across an empty cell or a dry one are no gradients.
 TEST(compute_stresses, NoGradientAcrossEmptyOrDryCells) {
   for (bool empty : {true, false}) {
-    StressModel s(0);
+    StressModel s(kKeCodeNone);
     Model& m = s.m;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.U(i, j) = 0.5 * m.g.x[i];
     if (empty)
-      m.f.nf(4, 3) = 6;
+      m.f.nf(4, 3) = kNfEmpty;
     else
       m.f.F(4, 3) = 0.0;
     compute_stresses(m);
@@ -90,7 +90,7 @@ TEST(compute_stresses, NoGradientAcrossEmptyOrDryCells) {
 // A cell without dissipation has no stresses under a turbulence closure; a selector the
 // kernel does not know leaves all six fields alone.
 TEST(compute_stresses, ZeroDissipationAndUnknownSelector) {
-  for (int code : {1, 4}) {
+  for (int code : {kKeCodeStandard, kKeCodeAnisotropic}) {
     StressModel s(code);
     s.m.f.U.fill(0.2);
     s.m.f.Ep(4, 3) = 0.0;
@@ -109,8 +109,9 @@ TEST(compute_stresses, ZeroDissipationAndUnknownSelector) {
   StressTerms terms;
   terms.xmu = 1e-3, terms.XNU = 1e-6, terms.RHOF = 1000.0;
   terms.stress_model = 107;
-  compute_stresses(mesh_view(m), porous_view(m), SideTypes{1, 1, 1, 1}, flow_view(m),
-                   turbulence_view(m), stress_fields(m), terms, std::cout);
+  compute_stresses(mesh_view(m), porous_view(m),
+                   SideTypes{kSideFreeSlip, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip},
+                   flow_view(m), turbulence_view(m), stress_fields(m), terms, std::cout);
   EXPECT_EQ(m.f.tauxx(3, 3), 7.0);
   EXPECT_EQ(m.f.tauxyturb(3, 3), 7.0);
 }
@@ -119,7 +120,7 @@ TEST(compute_stresses, ZeroDissipationAndUnknownSelector) {
 // the anisotropic one adds the quadratic terms with its strain-dependent coefficients.
 TEST(compute_stresses, SimpleShearUnderBothClosures) {
   const double g = 0.8, k = 1e-4, eps = 1e-5, nut = 1e-3, rho = 1000.0;
-  for (int code : {1, 4}) {
+  for (int code : {kKeCodeStandard, kKeCodeAnisotropic}) {
     StressModel s(code);
     Model& m = s.m;
     for (int j = 1; j <= m.g.jmax; ++j)
@@ -130,9 +131,11 @@ TEST(compute_stresses, SimpleShearUnderBothClosures) {
     const double sq = g * g / 3.0;
     // Normal stresses: the isotropic part, plus for the anisotropic closure
     // L2 (c1 (-0) + c2 (b - s) + c3 (-s)) in xx and L2 (c2 (-s) + c3 (b - s)) in yy.
-    const double xx = rho * (-2.0 / 3.0 * k + (code == 4 ? L2 * (c2 * (g * g - sq) - c3 * sq) : 0));
+    const double xx = rho * (-2.0 / 3.0 * k +
+                             (code == kKeCodeAnisotropic ? L2 * (c2 * (g * g - sq) - c3 * sq) : 0));
     const double yy =
-        rho * (-2.0 / 3.0 * k + (code == 4 ? L2 * (-c2 * sq + c3 * (g * g - sq)) : 0));
+        rho *
+        (-2.0 / 3.0 * k + (code == kKeCodeAnisotropic ? L2 * (-c2 * sq + c3 * (g * g - sq)) : 0));
     EXPECT_NEAR(m.f.tauxxturb(4, 3), xx, 1e-9 * std::fabs(xx)) << code;
     EXPECT_NEAR(m.f.tauyyturb(4, 3), yy, 1e-9 * std::fabs(yy)) << code;
     EXPECT_NEAR(m.f.tauxyturb(4, 3), rho * nut * g, 1e-9) << code;
@@ -149,7 +152,7 @@ TEST(compute_stresses, SimpleShearUnderBothClosures) {
 TEST(compute_stresses, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
   const double rho = 1000.0, k = 1e-4, eps = 1e-5, nut = 1e-3, d = 0.5 * kDy;
   {
-    StressModel s(4, 4, 2);
+    StressModel s(kKeCodeAnisotropic, kSidePeriodic, kSideNoSlip);
     Model& m = s.m;
     m.f.U.fill(0.1);  // no velocity differences at all
     compute_stresses(m);
@@ -162,8 +165,8 @@ TEST(compute_stresses, WallCellTakesTheLogLawGradientAtItsCentreOnly) {
     for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.tauxyturb(4, j), 0.0) << "row " << j;
   }
   const double g = 0.8;
-  for (int code : {1, 4}) {
-    StressModel s(code, 4, 2);
+  for (int code : {kKeCodeStandard, kKeCodeAnisotropic}) {
+    StressModel s(code, kSidePeriodic, kSideNoSlip);
     Model& m = s.m;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.U(i, j) = 0.1 + g * m.g.yj[j];

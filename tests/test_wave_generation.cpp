@@ -111,7 +111,7 @@ class StaticPaddle : public ::testing::Test {
   void SetUp() override {
     m.p.WAVE_TYPE = "static-paddle";
     parse_options(m.p);
-    m.p.KL = 6, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
+    m.p.KL = kSideInflow, m.p.KR = kSideFreeSlip, m.p.KB = kSideFreeSlip, m.p.KT = kSideFreeSlip;
     make_tiny_model(m, 8, 8);
     fill_rows(m, 5);
     set_series(m, {0.0, 1.0, 2.0}, {0.0, 0.05, 0.0});
@@ -131,7 +131,8 @@ TEST(StaticGeneration, RowsAboveTheGeneratedLevelCarryNoFlowOnEitherSide) {
     m.p.WAVE_TYPE = "static-paddle";
     if (right) m.p.WAVE_GENERATION_SIDE = "right";
     parse_options(m.p);
-    m.p.KL = right ? 1 : 6, m.p.KR = right ? 6 : 1, m.p.KB = 1, m.p.KT = 1;
+    m.p.KL = right ? kSideFreeSlip : kSideInflow, m.p.KR = right ? kSideInflow : kSideFreeSlip,
+    m.p.KB = kSideFreeSlip, m.p.KT = kSideFreeSlip;
     m.p.AA = 0.0;
     make_tiny_model(m, 8, 8);
     fill_rows(m, 4);  // 0.3 m of water: rows 2..4
@@ -240,7 +241,7 @@ class MovingPaddle : public ::testing::Test {
   void SetUp() override {
     m.p.WAVE_TYPE = "dynamic-paddle";
     parse_options(m.p);
-    m.p.KL = 1, m.p.KR = 1, m.p.KB = 1, m.p.KT = 1;
+    m.p.KL = kSideFreeSlip, m.p.KR = kSideFreeSlip, m.p.KB = kSideFreeSlip, m.p.KT = kSideFreeSlip;
     m.p.H0 = 0.4;
     m.p.PADDLE_BEGIN = 0.05;  // at rest in column 2
     m.p.PADDLE_MAX = 0.6;
@@ -453,9 +454,9 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   // Behind the paddle the fluid is cleared only where the column to the left
   // was closed already: column 2 (next to the ring) now, 3 and 4 a cycle later.
   EXPECT_EQ(m.f.F(2, 3), 0.0);
-  EXPECT_EQ(m.f.nfn(2, 3), 6);
-  set_surface_flags(m);        // as the cycle does after the paddle geometry
-  EXPECT_EQ(m.f.nf(2, 3), 0);  // the flags count every closed cell as full
+  EXPECT_EQ(m.f.nfn(2, 3), kNfEmpty);
+  set_surface_flags(m);              // as the cycle does after the paddle geometry
+  EXPECT_EQ(m.f.nf(2, 3), kNfFull);  // the flags count every closed cell as full
   EXPECT_EQ(m.f.F(4, 3), 1.0);
   // Front inside column 5, 40 % of it in front of the face.
   m.run.xpaddle = 0.36;
@@ -467,7 +468,7 @@ TEST_F(MovingPaddle, FrontOnAFaceAndInsideAColumn) {
   EXPECT_EQ(m.g.AR(4, 3), 0.0);
   EXPECT_NEAR(m.g.AC(5, 3), 0.4, 1e-12);
   EXPECT_EQ(m.f.F(4, 3), 0.0);
-  EXPECT_EQ(m.f.nfn(4, 3), 6);
+  EXPECT_EQ(m.f.nfn(4, 3), kNfEmpty);
   // The history copies hold the previous geometry.
   EXPECT_EQ(m.f.ACn(5, 3), 1.0);
   EXPECT_EQ(m.f.ACnn(4, 3), 1.0);

@@ -23,7 +23,7 @@ void undo_cycle(Model& m) {
   Geometry& g = m.g;
   s.t = s.t - s.delt;
   s.ncyc = s.ncyc - 1;
-  s.delt = s.delt * double(0.8f);
+  s.delt = s.delt * kRepeatStepCut;
   restore_start_of_cycle(f, g.ncells);
   // The water the undone clean-up removed is back in F.
   m.vof.cleanup_removed = m.vof.cleanup_removed_n;
@@ -112,7 +112,7 @@ void choose_time_step(Model& m) {
   RunState& s = m.run;
   const Params& p = m.p;
 
-  const double floor = p.DTMAX * double(1.0e-6f);
+  const double floor = p.DTMAX * kStepFloorOfDtmax;
   if (s.delt < floor) {
     const std::string line = list_line({"delt", s.delt, "is less than 1.0e-6*dtmax", floor});
     m.out.log << line << '\n';
@@ -136,9 +136,9 @@ void choose_time_step(Model& m) {
     if (L.dtvis == 0.0) L = scan_limits(m, true);
     umax = L.umax, vmax = L.vmax, dtvis = L.dtvis, prate = L.prate;
     const int ui = L.ui, uj = L.uj, vi = L.vi, vj = L.vj, ni = L.ni, nj = L.nj;
-    gfac = s.vof_margin <= 1.0 ? 1.005 : 1.025;
-    if (s.iter < 20) gfac = 1.05;
-    if (s.iter > p.ITMXICCG && s.iter_prev > p.ITMXICCG) gfac = 0.99;
+    gfac = s.vof_margin <= 1.0 ? kStepGrowth : kStepGrowthWideMargin;
+    if (s.iter < kEasySolveIterations) gfac = kStepGrowthEasySolve;
+    if (s.iter > p.ITMXICCG && s.iter_prev > p.ITMXICCG) gfac = kStepShrink;
     dtg = std::min(s.delt * gfac, p.DTMAX);
     const double dtp = std::min(1.0 / prate, 1.0e16);
     s.delt = std::min({dtg, dtp, dtvis, p.CON / vmax, p.CON / umax});
