@@ -227,10 +227,10 @@ INSTANTIATE_TEST_SUITE_P(Models, ChannelLogLawValidation,
                                            LogLawCase{"k-epsilon", true},
                                            LogLawCase{"k-epsilon-anisotropic", false},
                                            LogLawCase{"k-epsilon-anisotropic", true}),
-                         [](const auto& info) {
-                           return std::string(info.param.kemodel[9] == '-' ? "Anisotropic"
+                         [](const auto& test) {
+                           return std::string(test.param.kemodel[9] == '-' ? "Anisotropic"
                                                                            : "Standard") +
-                                  (info.param.rough ? "Rough" : "Smooth");
+                                  (test.param.rough ? "Rough" : "Smooth");
                          });
 
 // The closures side by side on one flow: the open channel's velocity held at the law of the
