@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "boundary/free_surface_bc.hpp"
+#include "turbulence/wall_law.hpp"
 #include "waves/wave_generation.hpp"
 
 namespace tessola {
@@ -16,7 +17,6 @@ namespace tessola {
 namespace {
 
 constexpr double kG98 = double(9.8f);       // gravity of the long-wave celerities
-constexpr double kCmu = double(0.09f);      // k-epsilon closure constant
 constexpr double kInflowK = double(0.05f);  // turbulence of a fixed turbulent inflow
 constexpr double kInflowEp = double(0.045f);
 
@@ -252,7 +252,7 @@ void left_generation(Model& m, int j) {
     const double uturb = m.derived.uturb;
     f.k(1, j) = uturb * uturb / 2.0;
     f.NuT(1, j) = 5.0 * m.run.XNU * (m.p.TICF * m.p.TICF);
-    f.Ep(1, j) = kCmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
+    f.Ep(1, j) = wall_law::cmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
   }
 }
 
