@@ -9,13 +9,13 @@
 #include <cmath>
 
 #include "boundary/free_surface_bc.hpp"
+#include "turbulence/wall_law.hpp"
 #include "waves/wave_generation.hpp"
 
 namespace tessola {
 
 namespace {
 
-constexpr double kCmu = double(0.09f);      // k-epsilon closure constant
 constexpr double kInflowK = double(0.05f);  // turbulence of a fixed turbulent inflow
 constexpr double kInflowEp = double(0.045f);
 
@@ -216,8 +216,8 @@ void right_side(Model& m, int j, BcMode mode) {
       } else {
         const double level = b.eta_b + b.vr0;
         f.F(imax, j) = level_fraction(g, j, level);
-        f.U(im1, j) = series_u(m, j) +
-                      absorption_gain(m.p) * (b.hr - b.hl0) / b.vr0 * std::sqrt(downward_gravity(m.p) * b.vr0);
+        f.U(im1, j) = series_u(m, j) + absorption_gain(m.p) * (b.hr - b.hl0) / b.vr0 *
+                                           std::sqrt(downward_gravity(m.p) * b.vr0);
         f.V(imax, j) = series_v(m, j);
         above_generated_level(m, imax, im1, j, level);
         f.U(imax, j) = f.U(im1, j);
@@ -253,7 +253,7 @@ void left_generation(Model& m, int j) {
     const double uturb = m.derived.uturb;
     f.k(1, j) = uturb * uturb / 2.0;
     f.NuT(1, j) = 5.0 * m.run.XNU * (m.p.TICF * m.p.TICF);
-    f.Ep(1, j) = kCmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
+    f.Ep(1, j) = wall_law::cmu * (f.k(1, j) * f.k(1, j)) / f.NuT(1, j);
   }
 }
 

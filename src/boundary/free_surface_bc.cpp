@@ -19,11 +19,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "turbulence/wall_law.hpp"
+
 namespace tessola {
 
 namespace {
 
-constexpr double kCmu = double(0.09f);
 constexpr double kTurbFloor = double(1.0e-16f);
 
 // Neighbour offsets and the shared fields of one sweep.
@@ -106,8 +107,12 @@ struct Sweep {
     f.NuT[to] = f.NuT[from];
   }
 
-  double eps_from_nut(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.NuT[c] / g.Porosity[c]; }
-  double nut_from_eps(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.Ep[c] / g.Porosity[c]; }
+  double eps_from_nut(int c) const {
+    return wall_law::cmu * (f.k[c] * f.k[c]) / f.NuT[c] / g.Porosity[c];
+  }
+  double nut_from_eps(int c) const {
+    return wall_law::cmu * (f.k[c] * f.k[c]) / f.Ep[c] / g.Porosity[c];
+  }
 
   static double max4(const RField& q, int c, int imax) {
     return std::max({q[c + 1], q[c - 1], q[c + imax], q[c - imax]});

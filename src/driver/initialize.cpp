@@ -17,6 +17,7 @@
 #include "output/cycle_records.hpp"
 #include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 
@@ -176,7 +177,7 @@ void initial_turbulence(Model& m) {
   const Params& p = m.p;
   c.C1e = double(1.44f);
   c.C2e = double(1.92f);
-  c.cmu = double(0.09f);
+  c.cmu = wall_law::cmu;
   c.sige = double(1.3f);
   c.sigk = 1.0;
   const double u0 =

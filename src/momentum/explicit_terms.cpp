@@ -130,7 +130,8 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
         // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
         // cell from a wall below and on a wall above.
         const double ut = wn.ny * u.C() - wn.nx * v.C();
-        const double ustar = friction_velocity(rough, 9.0, ut, wn.d, XNU, 0.41, ks, msg);
+        const double ustar =
+            friction_velocity(rough, wall_law::E, ut, wn.d, XNU, wall_law::kappa, ks, msg);
         // The shear stress tauxy at the wall, rho u*|u*| in the units of the stresses beside
         // it. u* carries the sign of the velocity along t = (ny, -nx): along a horizontal wall
         // tauxy = rho u*|u*|, along a vertical one -rho u*|u*| (t points down the left wall

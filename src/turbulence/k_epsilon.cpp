@@ -22,243 +22,366 @@ namespace tessola {
 
 namespace {
 
-constexpr double kKappa = 0.41;
-constexpr double kLogLawE = 9.0;
 constexpr double kTiny = 1e-16;
 // Floor of k for a cell whose start-of-cycle k is zero (no turbulence yet to transport).
 const double kFloorK = double(5.0e-7f);
 
-// A face value of the eddy viscosity between a lower (left/below) and an upper cell: the
-// linear interpolation when both may be used, else the one that may.
+// Values of the whole step, derived once from its parameters.
+struct StepValues {
+  bool rough = false;             // rough walls
+  double ks = 0.0;                // their roughness height NKS*SD (m)
+  double nu = 0.0;                // molecular viscosity (m²/s)
+  double cmu = 0.0;               // eddy-viscosity constant of the run
+  double k_still = 0.0;           // k of a still wall and of a reset, from the inflow scale
+  double k_low_production = 0.0;  // below it (start of the walk), negative production is cut
+};
+
+// The views of one walk: the geometry and flow it reads, the turbulence of the start of the
+// cycle (and k at the start of the walk), and k, eps, nuT it writes at the centre only.
+struct KeStencil {
+  KeStencil(const StencilLoop& l, const MeshView& mesh, const PorousView& porous,
+            const FlowView& flow, const KEpsilonFields& ke, const double* kstart)
+      : loop(l),
+        ac(l, mesh.AC),
+        ar(l, mesh.AR),
+        at(l, mesh.AT),
+        u(l, flow.U),
+        v(l, flow.V),
+        por(l, porous.Porosity),
+        fn(l, ke.Fn),
+        k0(l, kstart),
+        kn(l, ke.kn),
+        epn(l, ke.Epn),
+        nutn(l, ke.NuTn),
+        txxt(l, ke.tauxxturb),
+        tyyt(l, ke.tauyyturb),
+        txyt(l, ke.tauxyturb),
+        k(l, ke.k),
+        ep(l, ke.Ep),
+        nut(l, ke.NuT),
+        flag(l, flow.nf),
+        mat(l, mesh.matid) {}
+  const StencilLoop& loop;
+  CellView<const double> ac, ar, at, u, v, por, fn, k0, kn, epn, nutn, txxt, tyyt, txyt;
+  CellView<double> k, ep, nut;
+  FlagView<const int> flag, mat;
+};
+
+// What a cell has around it.
+struct Surroundings {
+  double n = 1.0;               // porosity of the cell
+  bool porous = false;          // the cell is in a porous zone (with a porous model)
+  bool near_surface = false;    // a side neighbour is not full
+  NeighbourMask porous_nb = 0;  // neighbours in a porous zone
+  NeighbourMask not_full = 0;   // neighbours that are not full
+  NeighbourMask empty = 0;      // empty neighbours
+  NeighbourMask wet = 0;        // open neighbours that held water at the start of the cycle
+};
+
+Surroundings surroundings(const KeStencil& s, int porous_model) {
+  using namespace nb;
+  Surroundings a;
+  a.n = s.por.C();
+  a.porous_nb = porous_model != 0 ? s.mat.mask_ne(1) : 0;
+  a.porous = has_all(a.porous_nb, C);
+  a.not_full = s.flag.mask_ne(kNfFull);
+  a.near_surface = has_any(a.not_full, N | W | E | S);
+  a.empty = s.flag.mask_eq(kNfEmpty);
+  a.wet = s.ac.mask_gt(0.001) & s.fn.mask_gt(0.001);
+  return a;
+}
+
+// The volume flux through a face: its velocity times its open fraction.
+double flux(double velocity, double open) {
+  return velocity * open;
+}
+
+// The volume fluxes through the cell's own faces, their means at the centre (the advecting
+// velocity), the normal strains (none in a porous cell) and the squared speed.
+struct CellFlow {
+  double quC = 0, quW = 0, qvC = 0, qvS = 0;
+  double uc = 0, vc = 0, ux = 0, vy = 0, s2 = 0;
+};
+
+CellFlow cell_flow(const KeStencil& s, bool porous) {
+  CellFlow f;
+  f.quC = flux(s.u.C(), s.ar.C()), f.quW = flux(s.u.W(), s.ar.W());
+  f.qvC = flux(s.v.C(), s.at.C()), f.qvS = flux(s.v.S(), s.at.S());
+  f.uc = 0.5 * (f.quW + f.quC), f.vc = 0.5 * (f.qvS + f.qvC);
+  f.ux = porous ? 0.0 : (f.quC - f.quW) * s.loop.rdx();
+  f.vy = porous ? 0.0 : (f.qvC - f.qvS) * s.loop.rdy();
+  f.s2 = f.uc * f.uc + f.vc * f.vc;
+  return f;
+}
+
+// Equilibrium turbulence of steady flow through the pores (squared speed s2, porosity n,
+// grain size D): k_inf, eps_inf and eps_inf^2/k_inf, the source of the eps equation.
+struct PoreTurbulence {
+  double kinf = 0.0, einf = 0.0, e2k = 0.0;
+};
+
+PoreTurbulence pore_turbulence(double n, double s2, double D) {
+  PoreTurbulence t;
+  const double s = std::sqrt(s2);
+  t.einf = 39.0 * std::pow(1.0 - n, 2.5) * (s * s * s) / (n * D);
+  t.kinf = 3.7 * (1.0 - n) * s2 / std::sqrt(n);
+  if (t.kinf > 0.0) t.e2k = t.einf * t.einf / t.kinf;
+  return t;
+}
+
+// A cell next to a wall resolves no wall layer: in a porous zone it takes the equilibrium
+// turbulence of the pores, elsewhere that of the log-law layer for the flow along the wall.
+void set_wall_cell(const KeStencil& s, const StepValues& sv, const WallNormal& wn,
+                   const CellFlow& fl, const Surroundings& a, const PoreTurbulence& pt,
+                   std::ostream& msg) {
+  const double n = a.n, cmu = sv.cmu;
+  if (a.porous) {
+    s.k.C() = pt.kinf;
+    s.ep.C() = pt.einf;
+    s.nut.C() = (pt.kinf == 0.0 && pt.einf == 0.0) ? 0.0 : cmu * n * (pt.kinf * pt.kinf) / pt.einf;
+    return;
+  }
+  const double ut = wn.ny * fl.uc - wn.nx * fl.vc;
+  // A friction velocity of 0 (no slip to speak of, or a rough wall without a roughness
+  // height) is a still wall: eps = u*^3/(kappa d) would be 0 and nuT undefined.
+  const double us = std::fabs(ut) < 1e-6 ? 0.0
+                                         : friction_velocity(sv.rough, wall_law::E, ut, wn.d, sv.nu,
+                                                             wall_law::kappa, sv.ks, msg);
+  if (us == 0.0) {
+    s.k.C() = sv.k_still;
+    s.nut.C() = 0.1 * sv.nu;
+    s.ep.C() = cmu * (s.k.C() * s.k.C()) / (s.nut.C() * n);
+  } else {
+    s.k.C() = us * us / std::sqrt(cmu);
+    s.ep.C() = std::fabs(us * us * us) / (wall_law::kappa * wn.d);
+    s.nut.C() = cmu * (s.k.C() * s.k.C()) / s.ep.C();
+  }
+}
+
+// The coefficient of the eddy viscosity nuT = c k^2/(eps n): the run's cmu, or for the
+// anisotropic closure 2/(3*7.4) at rest, falling as the normal strain grows.
+double eddy_coefficient(int kemodel_code, double cmu, const CellFlow& fl, double kn, double epn) {
+  if (kemodel_code != kKeCodeAnisotropic) return cmu;
+  const double strain = max2(std::fabs(fl.ux), std::fabs(fl.vy));
+  return (2.0 / 3.0) / (7.4 + (strain == 0.0 ? 0.0 : 2.0 * (kn / epn) * strain));
+}
+
+// The smooth limiter of the eddy viscosity: a large nuT passes, a small one is damped towards
+// nuT^2/(EDDYCOEF nu).
+double limited_eddy_viscosity(double nt, double eddycoef, double nu) {
+  return nt * nt * (1.0 - std::exp(-eddycoef * nu / max2(1e-20, nt))) / (nu * eddycoef);
+}
+
+// Production P = tau_turb : S / rho per pore volume (the stresses carry the density), the
+// shear part from the four corners of the cell where the fluid around them is clear and full.
+// None in a porous cell; a negative production is cut near the surface and where k is small.
+double production(const KeStencil& s, const CellFlow& fl, const Surroundings& a, double rhof,
+                  double k_low_production) {
+  using namespace nb;
+  if (a.porous) return 0.0;
+  const StencilLoop& loop = s.loop;
+  const CellView<const double>&u = s.u, &v = s.v, &ar = s.ar, &at = s.at, &txyt = s.txyt;
+  const NeighbourMask cm = corner_mask(ALL & ~(a.porous_nb | a.not_full));
+  auto shear = [&](double qn, double q0, double ry, double qe, double qv0, double rx) {
+    return (qn - q0) * ry + (qe - qv0) * rx;
+  };
+  const double quC = fl.quC, quW = fl.quW, qvC = fl.qvC, qvS = fl.qvS;
+  const double quN = flux(u.N(), ar.N()), quS = flux(u.S(), ar.S());
+  const double quNW = flux(u.NW(), ar.NW()), quSW = flux(u.SW(), ar.SW());
+  const double qvE = flux(v.E(), at.E()), qvW = flux(v.W(), at.W());
+  const double qvSE = flux(v.SE(), at.SE()), qvSW = flux(v.SW(), at.SW());
+  // The four corners of the cell, each stored with the cell it is the upper right of.
+  double q = 0.0;
+  if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
+  if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
+  if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
+  if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
+  const double Q = 0.25 * q;
+  double P = (s.txxt.C() * fl.ux + s.tyyt.C() * fl.vy + Q) / (rhof * a.n);
+  if (P < 0.0 && (a.near_surface || s.k0.C() < k_low_production)) P = 0.0;
+  return P;
+}
+
+// The eddy viscosities of the four faces of the cell, from the start-of-cycle values.
+struct FaceViscosities {
+  double right = 0, left = 0, top = 0, bottom = 0;
+};
+
+// A face value between a lower (left/below) and an upper cell: the linear interpolation when
+// both may be used, else the one that may.
 double face_value(double lower, double upper, bool lower_ok, bool upper_ok, double wl, double wu) {
   if (lower_ok && upper_ok) return wl * lower + wu * upper;
   return lower_ok ? lower : upper;
 }
 
-}  // namespace
+// A face on an outflow side or next to an empty cell takes the value of the cell that has one.
+FaceViscosities face_eddy_viscosities(const KeStencil& s, const MeshView& mesh,
+                                      const SideTypes& sides, NeighbourMask empty) {
+  using namespace nb;
+  const StencilLoop& loop = s.loop;
+  const CellView<const double>& nutn = s.nutn;
+  const int i = loop.i(), j = loop.j();
+  const int imax1 = mesh.imax - 1, jmax1 = mesh.jmax - 1;
+  const double* xsW = mesh.xstencil + 6 * (i - 2);  // column i-1
+  const double* ysS = mesh.ystencil + 6 * (j - 2);  // row j-1
+  FaceViscosities fv;
+  fv.right = face_value(nutn.C(), nutn.E(), true,
+                        !(sides.KR == kSideOutflow && i == imax1) && !has_all(empty, E), loop.bx(),
+                        loop.ax());
+  fv.left = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
+  fv.top = face_value(nutn.C(), nutn.N(), true,
+                      !(sides.KT == kSideOutflow && j == jmax1) && !has_all(empty, N), loop.by(),
+                      loop.ay());
+  fv.bottom = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
+  return fv;
+}
 
-void k_epsilon_step(const double* AC, const double* AR, const double* AT, const double* U,
-                    const double* V, double* NuT, const double* NuTn, const double* tauxxturb,
-                    const double* tauyyturb, const double* tauxyturb, const double* Porosity,
-                    double* k, double* Ep, const double* kn, const double* Epn, const double* Fn,
-                    const double* xstencil, const double* ystencil, const double* xi,
-                    const double* yj, const double* delx, const double* dely, double delt, int imax,
-                    int jmax, const int* nf, const int* matid, const double* por_d50,
-                    const KEpsilonConstants& kc, const KEpsilonParams& kp,
-                    std::vector<double>& kstart, std::ostream& out) {
-  const std::size_t ncells = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
-  kstart.assign(k, k + ncells);
+// A transported quantity per pore volume (k/n or eps/n) at the cell and its four neighbours.
+struct Cross {
+  double C, W, E, S, N;
+};
 
-  const RigidWalls walls = rigid_walls(kp.KL, kp.KR, kp.KB, kp.KT);
-  const bool rough = kp.rough_code == kRoughCodeRough;
-  const double ks = kp.NKS * kp.SD;
-  const double nu = kp.XNU;
-  const double cmu = kc.cmu;
-  const double kStill = 0.5 * (kp.uturb * kp.uturb);  // k of a still wall, of a reset
-  const double kLowP = 0.5 * square(5.0 * kp.uturb);  // below it, negative production is cut
+Cross per_pore_volume(const KeStencil& s, const CellView<const double>& q, double n) {
+  const CellView<const double>& por = s.por;
+  return {q.C() / n, q.W() / por.W(), q.E() / por.E(), q.S() / por.S(), q.N() / por.N()};
+}
 
-  // A cell reads its neighbours only from the start-of-cycle copies and writes its own k,
-  // eps and nuT: blocks of rows may run side by side.
-  auto walk = [&](int jlo, int jhi, std::ostream& msg) {
-    StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
-    loop.set_output(msg);
-    loop.set_range(2, imax - 1, jlo, jhi);
-    const CellView<const double> ac(loop, AC), ar(loop, AR), at(loop, AT), u(loop, U), v(loop, V);
-    const CellView<const double> por(loop, Porosity), fn(loop, Fn), k0(loop, kstart.data());
-    const CellView<const double> knv(loop, kn), epn(loop, Epn), nutn(loop, NuTn);
-    const CellView<const double> txxt(loop, tauxxturb), tyyt(loop, tauyyturb),
-        txyt(loop, tauxyturb);
-    const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
-    const FlagView<const int> flag(loop, nf), mat(loop, matid);
-    for (bool more = loop.first(); more; more = loop.next()) {
-      using namespace nb;
-      const int i = loop.i(), j = loop.j();
-      if (ac.C() <= 1e-6 || flag.C() == kNfEmpty) {
-        kk.C() = ep.C() = nut.C() = 0.0;
-        continue;
-      }
-      const double n = por.C();
-      const NeighbourMask mp = kp.porous_model != 0 ? mat.mask_ne(1) : 0;
-      const bool porous = has_all(mp, C);
-      const NeighbourMask nz = flag.mask_ne(kNfFull);
-      const bool near_surface = has_any(nz, N | W | E | S);
-      const NeighbourMask empty = flag.mask_eq(kNfEmpty);
-      const NeighbourMask wo = ac.mask_gt(0.001) & fn.mask_gt(0.001);
-      const NeighbourMask clear = ALL & ~(mp | nz);
+// Diffusion D = n div((nu + nuT/sigma) grad q) and first-order upwind advection A = u.grad q
+// of one transported quantity q; a face to a cell that is closed or was dry carries neither.
+struct Transport {
+  double D, A;
+};
 
-      // Volume fluxes on the faces, and their means at the centre.
-      auto qu = [&](double uu, double aa) { return uu * aa; };
-      const double quC = qu(u.C(), ar.C()), quW = qu(u.W(), ar.W());
-      const double qvC = qu(v.C(), at.C()), qvS = qu(v.S(), at.S());
-      const double uc = 0.5 * (quW + quC), vc = 0.5 * (qvS + qvC);
-      const double ux = porous ? 0.0 : (quC - quW) * loop.rdx();
-      const double vy = porous ? 0.0 : (qvC - qvS) * loop.rdy();
-      const double s2 = uc * uc + vc * vc;
-
-      // Equilibrium turbulence of steady flow through the pores (speed s, grain size D).
-      double kinf = 0.0, einf = 0.0, e2k = 0.0;
-      if (porous && !near_surface && s2 > 1e-32) {
-        const double D = por_d50[mat.C() - 1];
-        const double s = std::sqrt(s2);
-        einf = 39.0 * std::pow(1.0 - n, 2.5) * (s * s * s) / (n * D);
-        kinf = 3.7 * (1.0 - n) * s2 / std::sqrt(n);
-        if (kinf > 0.0) e2k = einf * einf / kinf;
-      }
-
-      const WallNormal wn = wall_normal(loop, ac, ar, at, walls);
-      if (wn.near) {
-        if (porous) {
-          kk.C() = kinf;
-          ep.C() = einf;
-          nut.C() = (kinf == 0.0 && einf == 0.0) ? 0.0 : cmu * n * (kinf * kinf) / einf;
-          continue;
-        }
-        const double ut = wn.ny * uc - wn.nx * vc;
-        // A friction velocity of 0 (no slip to speak of, or a rough wall without a roughness
-        // height) is a still wall: eps = u*^3/(kappa d) would be 0 and nuT undefined.
-        const double us = std::fabs(ut) < 1e-6
-                              ? 0.0
-                              : friction_velocity(rough, kLogLawE, ut, wn.d, nu, kKappa, ks, msg);
-        if (us == 0.0) {
-          kk.C() = kStill;
-          nut.C() = 0.1 * nu;
-          ep.C() = cmu * (kk.C() * kk.C()) / (nut.C() * n);
-        } else {
-          kk.C() = us * us / std::sqrt(cmu);
-          ep.C() = std::fabs(us * us * us) / (kKappa * wn.d);
-          nut.C() = cmu * (kk.C() * kk.C()) / ep.C();
-        }
-        continue;
-      }
-
-      const double knC = knv.C(), epnC = epn.C();
-      double c = cmu;
-      if (kp.kemodel_code == kKeCodeAnisotropic) {
-        // Strain-dependent coefficient of the anisotropic closure: 2/(3*7.4) at rest, falling
-        // as the normal strain grows.
-        const double strain = max2(std::fabs(ux), std::fabs(vy));
-        c = (2.0 / 3.0) / (7.4 + (strain == 0.0 ? 0.0 : 2.0 * (knC / epnC) * strain));
-      }
-      auto limited = [&](double nt) {
-        return nt * nt * (1.0 - std::exp(-kp.EDDYCOEF * nu / max2(1e-20, nt))) / (nu * kp.EDDYCOEF);
-      };
-      if (knC < kTiny) {
-        // Nothing to transport yet: floor values rather than a division by zero.
-        kk.C() = kFloorK;
-        ep.C() = cmu * (kFloorK * kFloorK) / nu;
-        nut.C() = limited(c * (kk.C() * kk.C()) / (ep.C() * n));
-        continue;
-      }
-
-      // Production by the turbulent stresses (kinematic: the stresses carry the density).
-      double P = 0.0;
-      if (!porous) {
-        const NeighbourMask cm = corner_mask(clear);
-        auto shear = [&](double qn, double q0, double ry, double qe, double qv0, double rx) {
-          return (qn - q0) * ry + (qe - qv0) * rx;
-        };
-        const double quN = qu(u.N(), ar.N()), quS = qu(u.S(), ar.S());
-        const double quNW = qu(u.NW(), ar.NW()), quSW = qu(u.SW(), ar.SW());
-        const double qvE = qu(v.E(), at.E()), qvW = qu(v.W(), at.W());
-        const double qvSE = qu(v.SE(), at.SE()), qvSW = qu(v.SW(), at.SW());
-        // The four corners of the cell, each stored with the cell it is the upper right of.
-        double q = 0.0;
-        if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
-        if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
-        if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
-        if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
-        const double Q = 0.25 * q;
-        P = (txxt.C() * ux + tyyt.C() * vy + Q) / (kp.RHOF * n);
-        if (P < 0.0 && (near_surface || k0.C() < kLowP)) P = 0.0;
-      }
-
-      // Face eddy viscosities: a face on an outflow side or next to an empty cell takes the
-      // value of the cell that has one.
-      const int imax1 = imax - 1, jmax1 = jmax - 1;
-      const double* xsW = xstencil + 6 * (i - 2);  // column i-1
-      const double* ysS = ystencil + 6 * (j - 2);  // row j-1
-      const double nuR = face_value(nutn.C(), nutn.E(), true,
-                                    !(kp.KR == kSideOutflow && i == imax1) && !has_all(empty, E),
-                                    loop.bx(), loop.ax());
-      const double nuL = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
-      const double nuT_ = face_value(nutn.C(), nutn.N(), true,
-                                     !(kp.KT == kSideOutflow && j == jmax1) && !has_all(empty, N),
-                                     loop.by(), loop.ay());
-      const double nuB = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
-
-      // Diffusion (n times the divergence of the fluxes) and upwind advection of q/n.
-      struct Terms {
-        double D, A;
-      };
-      auto transport = [&](double qC, double qW, double qE, double qS, double qN, double sigma) {
-        const double gR = has_all(wo, C | E) ? (qE - qC) * loop.rdxp() : 0.0;
-        const double gL = has_all(wo, W | C) ? (qC - qW) * loop.rdxm() : 0.0;
-        const double gT = has_all(wo, C | N) ? (qN - qC) * loop.rdyp() : 0.0;
-        const double gB = has_all(wo, S | C) ? (qC - qS) * loop.rdym() : 0.0;
-        const double fR = (nu + nuR / sigma) * gR, fL = (nu + nuL / sigma) * gL;
-        const double fT = (nu + nuT_ / sigma) * gT, fB = (nu + nuB / sigma) * gB;
-        const double D = n * ((fR - fL) * loop.rdx() + (fT - fB) * loop.rdy());
-        auto upwind = [](double fwd, double bwd, double vel) {
-          const double a = vel >= 0.0 ? 2.0 : 0.0;  // full upwinding
-          return 0.5 * ((2.0 - a) * fwd + a * bwd);
-        };
-        const double fx = has_all(wo, E) ? (qE - qC) * loop.rdxp() : 0.0;
-        const double bx = has_all(wo, W) ? (qC - qW) * loop.rdxm() : 0.0;
-        const double fy = has_all(wo, N) ? (qN - qC) * loop.rdyp() : 0.0;
-        const double by = has_all(wo, S) ? (qC - qS) * loop.rdym() : 0.0;
-        const double A = uc * upwind(fx, bx, uc) + vc * upwind(fy, by, vc);
-        return Terms{D, A};
-      };
-      const Terms te = transport(epn.C() / n, epn.W() / por.W(), epn.E() / por.E(),
-                                 epn.S() / por.S(), epn.N() / por.N(), kc.sige);
-      const Terms tk = transport(k0.C() / n, k0.W() / por.W(), k0.E() / por.E(), k0.S() / por.S(),
-                                 k0.N() / por.N(), kc.sigk);
-
-      const double ep_old = ep.C(), k_old = kk.C();
-      double e = (epnC + delt * (te.D - te.A + kc.C1e * (epnC / knC) * P + kc.C2e * e2k * n)) /
-                 (1.0 + delt * kc.C2e * epnC / knC);
-      if (e < kTiny) {
-        msg << "Epsilon too small \n";
-        e = ep_old;
-      }
-      if (e > 1e16) {
-        msg << "Check turbulence parameters! \n";
-        e = ep_old;
-      }
-      double kv = knC + delt * (tk.D - tk.A + P - e + n * einf);
-      if (kv < kTiny) {
-        msg << "k too small \n";
-        kv = k_old;
-      }
-      if (kv <= kTiny || e <= kTiny) {
-        msg << "*** Check for scheme! \n";
-        kv = kStill;
-        double nt = 5.0 * nu * (kp.TICF * kp.TICF);
-        e = kv > kTiny ? cmu * (kv * kv) / (nt * n) : 0.0;
-        if (!(kv > kTiny && e > kTiny)) {
-          // No inflow turbulence scale to reset to: the floor.
-          kv = kFloorK;
-          e = cmu * (kv * kv) / nu;
-        }
-      }
-      kk.C() = kv;
-      ep.C() = e;
-      nut.C() = limited(c * (kv * kv) / (e * n));
-    }
+Transport transport(const StencilLoop& loop, NeighbourMask wet, const FaceViscosities& fv,
+                    const CellFlow& fl, double nu, double n, const Cross& q, double sigma) {
+  using namespace nb;
+  const double gR = has_all(wet, C | E) ? (q.E - q.C) * loop.rdxp() : 0.0;
+  const double gL = has_all(wet, W | C) ? (q.C - q.W) * loop.rdxm() : 0.0;
+  const double gT = has_all(wet, C | N) ? (q.N - q.C) * loop.rdyp() : 0.0;
+  const double gB = has_all(wet, S | C) ? (q.C - q.S) * loop.rdym() : 0.0;
+  const double fR = (nu + fv.right / sigma) * gR, fL = (nu + fv.left / sigma) * gL;
+  const double fT = (nu + fv.top / sigma) * gT, fB = (nu + fv.bottom / sigma) * gB;
+  const double D = n * ((fR - fL) * loop.rdx() + (fT - fB) * loop.rdy());
+  auto upwind = [](double fwd, double bwd, double vel) {
+    const double a = vel >= 0.0 ? 2.0 : 0.0;  // full upwinding
+    return 0.5 * ((2.0 - a) * fwd + a * bwd);
   };
-  for_row_blocks(2, jmax - 1, ncells, out, walk);
+  const double fx = has_all(wet, E) ? (q.E - q.C) * loop.rdxp() : 0.0;
+  const double bx = has_all(wet, W) ? (q.C - q.W) * loop.rdxm() : 0.0;
+  const double fy = has_all(wet, N) ? (q.N - q.C) * loop.rdyp() : 0.0;
+  const double by = has_all(wet, S) ? (q.C - q.S) * loop.rdym() : 0.0;
+  const double A = fl.uc * upwind(fx, bx, fl.uc) + fl.vc * upwind(fy, by, fl.vc);
+  return Transport{D, A};
+}
 
-  // The boundary ring follows the cells next to it (a generating left side keeps its own).
-  StencilLoop loop(imax, jmax, xstencil, ystencil, xi, yj, delx, dely);
+// The new eps, its destruction C2e eps^2/k taken implicitly. A value out of bounds keeps the
+// cell's present eps.
+double new_dissipation(double kn, double epn, double delt, const Transport& te, double P,
+                       const PoreTurbulence& pt, double n, const KEpsilonConstants& kc,
+                       double ep_old, std::ostream& msg) {
+  double e = (epn + delt * (te.D - te.A + kc.C1e * (epn / kn) * P + kc.C2e * pt.e2k * n)) /
+             (1.0 + delt * kc.C2e * epn / kn);
+  if (e < kTiny) {
+    msg << "Epsilon too small \n";
+    e = ep_old;
+  }
+  if (e > 1e16) {
+    msg << "Check turbulence parameters! \n";
+    e = ep_old;
+  }
+  return e;
+}
+
+// The new k with the new eps. A value too small keeps the cell's present k.
+double new_k(double kn, double delt, const Transport& tk, double P, double e, double n,
+             const PoreTurbulence& pt, double k_old, std::ostream& msg) {
+  double kv = kn + delt * (tk.D - tk.A + P - e + n * pt.einf);
+  if (kv < kTiny) {
+    msg << "k too small \n";
+    kv = k_old;
+  }
+  return kv;
+}
+
+// When k or eps is still not positive the step has failed in this cell: it restarts from the
+// inflow turbulence (k_still, nuT = 5 nu TICF^2), or without one from the floor.
+void reset_failed_cell(double& kv, double& e, double n, const StepValues& sv, double ticf,
+                       std::ostream& msg) {
+  if (!(kv <= kTiny || e <= kTiny)) return;
+  msg << "*** Check for scheme! \n";
+  kv = sv.k_still;
+  double nt = 5.0 * sv.nu * (ticf * ticf);
+  e = kv > kTiny ? sv.cmu * (kv * kv) / (nt * n) : 0.0;
+  if (!(kv > kTiny && e > kTiny)) {
+    // No inflow turbulence scale to reset to: the floor.
+    kv = kFloorK;
+    e = sv.cmu * (kv * kv) / sv.nu;
+  }
+}
+
+// One interior cell of the walk: closed and empty cells carry nothing, wall cells take the
+// wall values, cells with nothing to transport the floor; the others are transported.
+void k_epsilon_cell(const KeStencil& s, const MeshView& mesh, const PorousView& porous,
+                    const SideTypes& sides, const RigidWalls& walls, const KEpsilonConstants& kc,
+                    const KEpsilonParams& kp, const StepValues& sv, std::ostream& msg) {
+  if (s.ac.C() <= 1e-6 || s.flag.C() == kNfEmpty) {
+    s.k.C() = s.ep.C() = s.nut.C() = 0.0;
+    return;
+  }
+  const Surroundings a = surroundings(s, porous.porous_model);
+  const double n = a.n, nu = sv.nu;
+  const CellFlow fl = cell_flow(s, a.porous);
+  PoreTurbulence pt;
+  if (a.porous && !a.near_surface && fl.s2 > 1e-32)
+    pt = pore_turbulence(n, fl.s2, porous.d50[s.mat.C() - 1]);
+
+  const WallNormal wn = wall_normal(s.loop, s.ac, s.ar, s.at, walls);
+  if (wn.near) {
+    set_wall_cell(s, sv, wn, fl, a, pt, msg);
+    return;
+  }
+
+  const double knC = s.kn.C(), epnC = s.epn.C();
+  const double c = eddy_coefficient(kp.kemodel_code, sv.cmu, fl, knC, epnC);
+  if (knC < kTiny) {
+    // Nothing to transport yet: floor values rather than a division by zero.
+    s.k.C() = kFloorK;
+    s.ep.C() = sv.cmu * (kFloorK * kFloorK) / nu;
+    s.nut.C() = limited_eddy_viscosity(c * (s.k.C() * s.k.C()) / (s.ep.C() * n), kp.EDDYCOEF, nu);
+    return;
+  }
+
+  const double P = production(s, fl, a, kp.RHOF, sv.k_low_production);
+  const FaceViscosities fv = face_eddy_viscosities(s, mesh, sides, a.empty);
+  const Transport te =
+      transport(s.loop, a.wet, fv, fl, nu, n, per_pore_volume(s, s.epn, n), kc.sige);
+  const Transport tk =
+      transport(s.loop, a.wet, fv, fl, nu, n, per_pore_volume(s, s.k0, n), kc.sigk);
+
+  const double ep_old = s.ep.C(), k_old = s.k.C();
+  double e = new_dissipation(knC, epnC, kp.delt, te, P, pt, n, kc, ep_old, msg);
+  double kv = new_k(knC, kp.delt, tk, P, e, n, pt, k_old, msg);
+  reset_failed_cell(kv, e, n, sv, kp.TICF, msg);
+  s.k.C() = kv;
+  s.ep.C() = e;
+  s.nut.C() = limited_eddy_viscosity(c * (kv * kv) / (e * n), kp.EDDYCOEF, nu);
+}
+
+// The boundary ring follows the cells next to it (a generating left side keeps its own).
+void copy_into_boundary_ring(const MeshView& mesh, const SideTypes& sides, const KEpsilonFields& ke,
+                             std::ostream& out) {
+  const int imax = mesh.imax, jmax = mesh.jmax;
+  StencilLoop loop(imax, jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
+                   mesh.dely);
   loop.set_output(out);
   loop.set_range(2, imax - 1, 2, jmax - 1);
-  const CellView<double> kk(loop, k), ep(loop, Ep), nut(loop, NuT);
+  const CellView<double> kk(loop, ke.k), ep(loop, ke.Ep), nut(loop, ke.NuT);
   for (bool more = loop.first(); more; more = loop.next()) {
     const int i = loop.i(), j = loop.j();
     auto copy_to = [&](double& kt, double& et, double& nt) {
       kt = kk.C(), et = ep.C(), nt = nut.C();
     };
-    if (i == 2 && kp.KL != kSideInflow)
+    if (i == 2 && sides.KL != kSideInflow)
       copy_to(kk.W(), ep.W(), nut.W());
     else if (i == imax - 1)
       copy_to(kk.E(), ep.E(), nut.E());
@@ -267,43 +390,88 @@ void k_epsilon_step(const double* AC, const double* AR, const double* AT, const 
     else if (j == jmax - 1)
       copy_to(kk.N(), ep.N(), nut.N());
   }
-  // A periodic channel wraps as the boundary conditions wrap its velocities: column im1
-  // repeats column 2, and the ring columns 1 and imax repeat im2 and 3. Copies of the
-  // neighbours there would make the turbulent normal stresses differ across the seam and
-  // push the flow along the channel.
-  if (kp.KL == kSidePeriodic && kp.KR == kSidePeriodic && imax >= 5) {
-    auto wrap = [&](int to, int from) {
-      for (int j = 1; j <= jmax; ++j) {
-        const std::size_t t = static_cast<std::size_t>(j - 1) * imax + (to - 1);
-        const std::size_t f = static_cast<std::size_t>(j - 1) * imax + (from - 1);
-        k[t] = k[f], Ep[t] = Ep[f], NuT[t] = NuT[f];
-      }
-    };
-    wrap(imax - 1, 2);
-    wrap(1, imax - 2);
-    wrap(imax, 3);
-  }
+}
+
+// A periodic channel wraps as the boundary conditions wrap its velocities: column im1
+// repeats column 2, and the ring columns 1 and imax repeat im2 and 3. Copies of the
+// neighbours there would make the turbulent normal stresses differ across the seam and
+// push the flow along the channel.
+void wrap_periodic_columns(const MeshView& mesh, const KEpsilonFields& ke) {
+  const int imax = mesh.imax, jmax = mesh.jmax;
+  auto wrap = [&](int to, int from) {
+    for (int j = 1; j <= jmax; ++j) {
+      const std::size_t t = static_cast<std::size_t>(j - 1) * imax + (to - 1);
+      const std::size_t f = static_cast<std::size_t>(j - 1) * imax + (from - 1);
+      ke.k[t] = ke.k[f], ke.Ep[t] = ke.Ep[f], ke.NuT[t] = ke.NuT[f];
+    }
+  };
+  wrap(imax - 1, 2);
+  wrap(1, imax - 2);
+  wrap(imax, 3);
+}
+
+}  // namespace
+
+void k_epsilon_step(const MeshView& mesh, const PorousView& porous, const SideTypes& sides,
+                    const FlowView& flow, const KEpsilonFields& ke, const KEpsilonConstants& kc,
+                    const KEpsilonParams& kp, std::vector<double>& kstart, std::ostream& out) {
+  const int imax = mesh.imax, jmax = mesh.jmax;
+  const std::size_t ncells = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
+  kstart.assign(ke.k, ke.k + ncells);
+
+  const RigidWalls walls = rigid_walls(sides.KL, sides.KR, sides.KB, sides.KT);
+  StepValues sv;
+  sv.rough = kp.rough_code == kRoughCodeRough;
+  sv.ks = kp.NKS * kp.SD;
+  sv.nu = kp.XNU;
+  sv.cmu = kc.cmu;
+  sv.k_still = 0.5 * (kp.uturb * kp.uturb);
+  sv.k_low_production = 0.5 * square(5.0 * kp.uturb);
+
+  // A cell reads its neighbours only from the start-of-cycle copies and writes its own k,
+  // eps and nuT: blocks of rows may run side by side.
+  auto walk = [&](int jlo, int jhi, std::ostream& msg) {
+    StencilLoop loop(imax, jmax, mesh.xstencil, mesh.ystencil, mesh.xi, mesh.yj, mesh.delx,
+                     mesh.dely);
+    loop.set_output(msg);
+    loop.set_range(2, imax - 1, jlo, jhi);
+    const KeStencil s(loop, mesh, porous, flow, ke, kstart.data());
+    for (bool more = loop.first(); more; more = loop.next())
+      k_epsilon_cell(s, mesh, porous, sides, walls, kc, kp, sv, msg);
+  };
+  for_row_blocks(2, jmax - 1, ncells, out, walk);
+
+  copy_into_boundary_ring(mesh, sides, ke, out);
+  if (sides.KL == kSidePeriodic && sides.KR == kSidePeriodic && imax >= 5)
+    wrap_periodic_columns(mesh, ke);
+}
+
+KEpsilonFields k_epsilon_fields(Model& m) {
+  Fields& f = m.f;
+  KEpsilonFields ke;
+  ke.k = f.k.cells();
+  ke.Ep = f.Ep.cells();
+  ke.NuT = f.NuT.cells();
+  ke.kn = f.kn.cells();
+  ke.Epn = f.Epn.cells();
+  ke.NuTn = f.NuTn.cells();
+  ke.Fn = f.Fn.cells();
+  ke.tauxxturb = f.tauxxturb.cells();
+  ke.tauyyturb = f.tauyyturb.cells();
+  ke.tauxyturb = f.tauxyturb.cells();
+  return ke;
 }
 
 void k_epsilon_step(Model& m) {
-  Geometry& g = m.g;
-  Fields& f = m.f;
   const Params& p = m.p;
   const Constants& c = m.derived;
   const KEpsilonConstants kc{c.cmu, c.C1e, c.C2e, c.sige, c.sigk};
   KEpsilonParams kp;
   kp.XNU = m.run.XNU, kp.EDDYCOEF = p.EDDYCOEF, kp.TICF = p.TICF, kp.uturb = c.uturb;
-  kp.SD = p.SD, kp.RHOF = p.RHOF, kp.NKS = p.NKS;
-  kp.KB = p.KB, kp.KT = m.run.KT, kp.KL = p.KL, kp.KR = p.KR;
-  kp.porous_model = g.porous_model, kp.kemodel_code = m.run.kemodel_code;
-  kp.rough_code = m.run.rough_code;
-  k_epsilon_step(g.AC.cells(), g.AR.cells(), g.AT.cells(), f.U.cells(), f.V.cells(), f.NuT.cells(),
-                 f.NuTn.cells(), f.tauxxturb.cells(), f.tauyyturb.cells(), f.tauxyturb.cells(),
-                 g.Porosity.cells(), f.k.cells(), f.Ep.cells(), f.kn.cells(), f.Epn.cells(),
-                 f.Fn.cells(), g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
-                 g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1, m.run.delt, g.imax, g.jmax,
-                 f.nf.cells(), g.matid.cells(), g.por_d50.data() + 1, kc, kp, m.kernels.kstart,
-                 m.con());
+  kp.SD = p.SD, kp.RHOF = p.RHOF, kp.NKS = p.NKS, kp.delt = m.run.delt;
+  kp.kemodel_code = m.run.kemodel_code, kp.rough_code = m.run.rough_code;
+  k_epsilon_step(mesh_view(m), porous_view(m), side_types(m), flow_view(m), k_epsilon_fields(m), kc,
+                 kp, m.kernels.kstart, m.con());
 }
 
 }  // namespace tessola

@@ -20,13 +20,12 @@
 
 #include "common/threads.hpp"
 #include "model/codes.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 
 namespace {
 
-constexpr double kKappa = 0.41;
-constexpr double kLogLawE = 9.0;
 constexpr double kDampingLength = 26.0;  // wall units over which eps leaves its wall value
 
 // The six transported quantities of one cell.
@@ -191,7 +190,7 @@ void Step::wall_function(int i, int j, int c, bool side) {
   if (std::fabs(ut) > 1.0e-6) {
     const double us = rsm_friction_velocity(ut, d, nu_);
     k = us * us / std::sqrt(cmu_);
-    ep = us * us * us / (kKappa * d * (1.0 - std::exp(-(us * d / kDampingLength) / nu_)));
+    ep = us * us * us / (wall_law::kappa * d * (1.0 - std::exp(-(us * d / kDampingLength) / nu_)));
   } else {
     k = rsm::k_still_wall;
     ep = cmu_ * (k * k) / 10.0 / nu_;
@@ -566,7 +565,7 @@ double Step::stable_step() const {
 double rsm_friction_velocity(double ut, double d, double nu, int* evaluations) {
   const double a = std::fabs(ut);
   const double sublayer = std::sqrt(nu * a / d);
-  const double R = a * kLogLawE * d / nu;
+  const double R = a * wall_law::E * d / nu;
   if (evaluations) *evaluations = 0;
   // Inside the viscous sublayer the log law has no meaningful root (it would give a friction
   // velocity many times the flow speed): the linear profile u = u*^2 y/nu holds there.
@@ -576,7 +575,7 @@ double rsm_friction_velocity(double ut, double d, double nu, int* evaluations) {
   double c = 0.05, cn = c;
   int n = 0;
   while (n < rsm::max_loglaw_evaluations) {
-    cn = c + (kKappa - c * (L + std::log(c))) / (kKappa / c + 1.0);
+    cn = c + (wall_law::kappa - c * (L + std::log(c))) / (wall_law::kappa / c + 1.0);
     ++n;
     if (!(cn > 0.0)) {
       // At very large wall Reynolds numbers the first steps overshoot below zero, where the

@@ -34,8 +34,6 @@ int stress_model_of(int kemodel_code) {
 
 namespace {
 
-constexpr double kKappa = 0.41;
-constexpr double kLogLawE = 9.0;
 constexpr double kTwoThirds = 2.0 / 3.0;
 
 struct Gradients {
@@ -217,8 +215,9 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
         // mean over the cell's corners, two of which lie on the wall, where the velocity
         // difference would reach into the boundary ring: the log law gives it instead.
         const double ut = wn.ny * (0.5 * (uW + uC)) - wn.nx * (0.5 * (vS + vC));
-        const double us = friction_velocity(rough, kLogLawE, ut, wn.d, XNU, kKappa, ks, msg);
-        wall_correct(cen, wn.nx, wn.ny, us / (kKappa * wn.d));
+        const double us =
+            friction_velocity(rough, wall_law::E, ut, wn.d, XNU, wall_law::kappa, ks, msg);
+        wall_correct(cen, wn.nx, wn.ny, us / (wall_law::kappa * wn.d));
         // The cell's own corner keeps its velocity differences. For a wall above or to the
         // right it lies on the wall, where the momentum step takes the wall stress itself.
         // For a wall below or to the left it lies a whole cell from the wall, between two

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/model.hpp"
+
 namespace tessola {
+
+// The model sits below the wall law and cannot read its constant: its default of the run's cmu
+// (which the start-up sets from wall_law::cmu) is held to the same value here.
+static_assert(Constants{}.cmu == wall_law::cmu, "the model's default cmu is not the wall law's");
 
 double friction_velocity(bool rough, double E, double ut, double y, double nu, double kappa,
                          double ks, std::ostream& out) {
