@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // In the second row the bottom face of the lower neighbour is not touched.
                       CleanCase{"LowerRing", 3, 2, 3, 1, 0.4, false, {{2, 1}}, {}},
                       CleanCase{"LowerRingOpens", 3, 2, 3, 1, 0.9, true, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Nearly closed cells are closed against the single-precision threshold 0.1,
 // and only completely full interior cells keep their fluid.

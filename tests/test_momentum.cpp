@@ -188,7 +188,7 @@ class BothSchemes : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Momentum, BothSchemes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Flux" : "NonConservative"; });
+                         [](const auto& test) { return test.param ? "Flux" : "NonConservative"; });
 
 TEST_P(BothSchemes, UniformFlowStaysUniformOnAStretchedMesh) {
   stretch(m);
