@@ -31,8 +31,9 @@ struct Tank {
   int nx, ny;
   std::vector<double> d, e, n, wrap;
   RowWrap row_wrap;
+  int light_cells = kThreadedLightCells;  // the grid size from which light passes are shared
   FivePointMatrix A() const {
-    return {d.data(), e.data(), n.data(), nx, ny, row_wrap.c ? &row_wrap : nullptr};
+    return {d.data(), e.data(), n.data(), nx, ny, row_wrap.c ? &row_wrap : nullptr, light_cells};
   }
   Tank(int nx_, int ny_, double contrast, bool periodic, unsigned seed = 3, bool pool = false)
       : nx(nx_), ny(ny_), d(nx_ * ny_, 0.0), e(nx_ * ny_, 0.0), n(nx_ * ny_, 0.0), wrap(ny_, 0.0) {
@@ -257,11 +258,11 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
   if (!threaded) GTEST_SKIP() << "built without OpenMP: every run has one thread";
   // The multigrid's passes are light: shared from the ordinary size here, to keep the grid
   // small.
-  set_light_pass_cells(kThreadedCells);
   for (const int shape : {0, 1, 2}) {
     const bool periodic = shape == 1, pool = shape == 2;
     SCOPED_TRACE(shape);
-    const Tank t(131, 71, 100.0, periodic, 3, pool);
+    Tank t(131, 71, 100.0, periodic, 3, pool);
+    t.light_cells = kThreadedCells;
     const int n = t.nx * t.ny;
     std::vector<double> b(n, 0.0);
     for (int row = 0; row < t.ny; ++row)
@@ -288,7 +289,6 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
     EXPECT_EQ(std::memcmp(one.x.data(), two.x.data(), n * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(z1.data(), z2.data(), n * sizeof(double)), 0);
   }
-  set_light_pass_cells(kThreadedLightCells);
 }
 
 TEST(Multigrid, IterationsStayNearlyFlatAsTheMeshIsRefined) {

@@ -85,7 +85,7 @@ struct RsmModel {
     }
   }
   // The next cycle starts from this one's values.
-  void new_cycle() { take_start_of_cycle_copies(m.f, m.g.ncells); }
+  void new_cycle() { take_start_of_cycle_copies(m.f, m.g.ncells, m.light_pass_cells); }
 };
 
 // The log law u_t/u* = ln(E u* d/nu)/kappa solved by bisection, never below the sublayer.
@@ -377,7 +377,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
     EXPECT_LE(f.uu[mid], uu * 1.001);
     EXPECT_LE(f.vv[mid], vv * 1.001);
     EXPECT_LE(f.NuT[mid], kCmu * (k * k) / ep * 1.002);
-    take_start_of_cycle_copies(f, m.g.ncells);
+    take_start_of_cycle_copies(f, m.g.ncells, m.light_pass_cells);
   }
 }
 

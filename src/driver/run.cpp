@@ -77,7 +77,7 @@ void start_up(Model& m, const std::string& case_file) {
                std::to_string(kMaxLightPassCells));
     error_stop(m, "start_up");
   }
-  set_light_pass_cells(*light);
+  m.light_pass_cells = *light;
   m.run.stop_run = false;
   open_info_files(m);
   initialize(m, case_file);

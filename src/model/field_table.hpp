@@ -115,9 +115,9 @@ void restore_paddle_history(Geometry& g, Fields& f);
 // Keeps the start-of-cycle copy of every field that has one. The velocities
 // keep their values: the momentum step sets every face from Un, Vn before
 // anything reads U or V again, so clearing them here would be a wasted pass.
-void take_start_of_cycle_copies(Fields& f, int ncells);
+void take_start_of_cycle_copies(Fields& f, int ncells, int light_pass_cells);
 
 // Restores every field from its start-of-cycle copy (velocities to zero).
-void restore_start_of_cycle(Fields& f, int ncells);
+void restore_start_of_cycle(Fields& f, int ncells, int light_pass_cells);
 
 }  // namespace tessola

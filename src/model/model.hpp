@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/codes.hpp"
 #include "model/field.hpp"
 #include "model/kernel_state.hpp"
@@ -280,6 +281,9 @@ struct Model {
   PressureSystem ps;    // pressure system and its solution history
   KernelState kernels;  // sponge table and scratch of the stencil kernels
   OutputState os;       // snapshot sets, envelope and vorticity fields
+  // The grid size from which light passes (copies, vector updates, the multigrid's sweeps) are
+  // shared among threads: kThreadedLightCells unless TESSOLA_LIGHT_PASS_CELLS sets it.
+  int light_pass_cells = kThreadedLightCells;
   // The free-surface step of the run's FREESURFACE_METHOD, chosen once at start-up.
   void (*free_surface_step)(Model&) = nullptr;
   std::ostream* console = &std::cout;  // tests point it at a string stream

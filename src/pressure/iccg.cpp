@@ -335,7 +335,7 @@ double sum_abs(const double* v, int n) {
 
 void matvec5(const FivePointMatrix& A, const double* v, double* y) {
   // Rows of the product are independent: shared among threads on a large grid.
-#pragma omp parallel for schedule(static) if (A.size() >= light_pass_cells())
+#pragma omp parallel for schedule(static) if (A.size() >= A.light_pass_cells)
   for (int row = 0; row < A.ny; ++row) matvec_row(A, v, y, row);
 }
 

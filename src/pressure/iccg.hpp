@@ -10,6 +10,8 @@
 #include <cmath>
 #include <iosfwd>
 
+#include "common/threads.hpp"
+
 namespace tessola {
 
 // Couplings outside the band: in every grid row, column 1 with column `col` (1 <= col <= nx;
@@ -29,6 +31,8 @@ struct FivePointMatrix {
   const double* A_n = nullptr;
   int nx = 0, ny = 0;
   const RowWrap* wrap = nullptr;  // null: no periodic closure
+  // The grid size from which its light passes are shared among threads (the run's value).
+  int light_pass_cells = kThreadedLightCells;
   int size() const { return nx * ny; }
 };
 

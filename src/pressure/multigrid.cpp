@@ -46,6 +46,7 @@ struct LevelMatrix {
   const int* lo;  // the columns [lo, hi) of each row that take part, rows [row0, row1)
   const int* hi;
   int row0, row1;
+  int light;  // the grid size from which light passes are shared
 };
 
 LevelMatrix matrix_of(const FivePointMatrix& A, const MultigridHierarchy& mg, int l) {
@@ -62,11 +63,12 @@ LevelMatrix matrix_of(const FivePointMatrix& A, const MultigridHierarchy& mg, in
             L.lo.data(),
             L.hi.data(),
             L.row0,
-            L.row1};
+            L.row1,
+            A.light_pass_cells};
   }
   return {L.d.data(),  L.e.data(), L.n.data(), L.wrap_col ? L.wrap.data() : nullptr,
           L.wrap_col,  L.nx,       L.ny,       L.lo.data(),
-          L.hi.data(), L.row0,     L.row1};
+          L.hi.data(), L.row0,     L.row1,     A.light_pass_cells};
 }
 
 // The couplings of cell k = row*nx + col times v (row-end links of e are not part of the
@@ -136,7 +138,7 @@ void smooth_colour(const LevelMatrix& M, const double* inv_d, const double* b, d
   }
   // Every cell of one colour reads only cells of the other colour, so the rows can be shared
   // among threads without changing a bit.
-#pragma omp parallel for schedule(static) if (nx * M.ny >= light_pass_cells())
+#pragma omp parallel for schedule(static) if (nx * M.ny >= M.light)
   for (int row = M.row0; row < M.row1; ++row) smooth_row(M, inv_d, b, x, colour, row);
 }
 
@@ -408,7 +410,7 @@ void restrict_residual(const LevelMatrix& M, const double* b, const double* x, c
                        const unsigned char* active, const MultigridLevel& C, double* cb,
                        double* rows) {
   const int nx = M.nx, ny = M.ny, cx = C.nx;
-#pragma omp parallel if (nx * ny >= light_pass_cells())
+#pragma omp parallel if (nx * ny >= M.light)
   {
 #ifdef _OPENMP
     double* __restrict rr = rows + static_cast<std::size_t>(omp_get_thread_num()) * nx;
@@ -466,7 +468,7 @@ inline void prolong_row(const LevelMatrix& M, const unsigned char* active, const
 // The same on every row.
 void prolong_correction(const LevelMatrix& M, const unsigned char* active, const double* cxv,
                         int cx, double* x) {
-#pragma omp parallel for schedule(static) if (M.nx * M.ny >= light_pass_cells())
+#pragma omp parallel for schedule(static) if (M.nx * M.ny >= M.light)
   for (int row = M.row0; row < M.row1; ++row) prolong_row(M, active, cxv, cx, x, row);
 }
 
@@ -488,8 +490,7 @@ void vcycle(const FivePointMatrix& A, MultigridHierarchy& mg, int l, const doubl
   // reads the first colour in rows t-1..t+1 only, all done by then, and the first colour in
   // row t+1 reads the second in rows t..t+2, none of them done yet. Every value is the one
   // of two separate passes; the arrays are read once instead of twice.
-  const bool pipelined =
-      !M.wrap && kSmoothingSweeps == 1 && (n < light_pass_cells() || threads_in_use() == 1);
+  const bool pipelined = !M.wrap && kSmoothingSweeps == 1 && (n < M.light || threads_in_use() == 1);
   if (pipelined) {
     first_red_row_from_zero(M, inv_d, b, x, row0);
     for (int t = row0; t < row1; ++t) {
@@ -718,7 +719,7 @@ void solve_multigrid_cg(const FivePointMatrix& A, MultigridHierarchy& mg, double
   // together with (the updates) the sums that read it, each sum in the order of the unknowns;
   // with a team the passes are shared and the sums follow on one thread in the same order.
   // Both give the same bits.
-  const bool one_team = n < light_pass_cells() || threads_in_use() == 1;
+  const bool one_team = n < A.light_pass_cells || threads_in_use() == 1;
   bool first = true;
   double beta = 0.0;
   // The new direction pdir = beta*pdir + z (pdir = z the first time) on one row's range.

@@ -181,8 +181,8 @@ PressureSolve pressure_step(Model& m, PressureSystem& ps) {
   int nit = kSolverLimit;
   CgMeasures measures;
   const FivePointMatrix A{
-      ps.pdiag.cells(),        ps.peast.cells(), ps.pnorth.cells(), g.im2, g.jm2,
-      wrap.c ? &wrap : nullptr};
+      ps.pdiag.cells(),         ps.peast.cells(),  ps.pnorth.cells(), g.im2, g.jm2,
+      wrap.c ? &wrap : nullptr, m.light_pass_cells};
   const CgWork work{ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()};
   if (p.pressure_solver == PressureSolver::Multigrid) {
     solve_multigrid_cg(A, ps.mg, ps.psol.cells(), ps.prhs.cells(), work, nit, p.ERRICCG, measures,

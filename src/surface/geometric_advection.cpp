@@ -64,32 +64,35 @@ void departure(Model& m, bool volumes) {
   const Fields& f = m.f;
   VofState& v = m.vof;
   const double cyl = m.derived.cyl, delt = m.run.delt;
-  for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j) {
-      const double dy = cell_width(g.y, j);
-      const int row = g.ij(0, j);
-      // Plain arrays of the row and one loop per line, so that each loop runs on whole
-      // vector registers (the overlap tests of one loop over both would be too many).
-      const double* const x = &g.x[0];
-      const double* const U = &f.U[row];
-      const double* const V = &f.V[row];
-      const double* const AR = &g.AR[row];
-      const double* const AT = &g.AT[row];
-      double* const xdep = &v.xdep[row];
-      double* const ydep = &v.ydep[row];
-      const double yj = g.y[j], dt = delt;
-      const int im1 = g.im1;
-      for (int i = 1; i <= im1; ++i) xdep[i] = x[i] - U[i] * AR[i] * dt;
-      for (int i = 1; i <= im1; ++i) ydep[i] = yj - V[i] * AT[i] * dt;
-      if (!volumes) continue;
-      // The first column (one width to the left of x(1)) apart, the rest as a plain loop.
-      double* const vol = &v.youngs_vol[row];
-      const double c = cyl;
-      if (im1 >= 1) vol[1] = (c * g.x[1] + 1.0 - c) * cell_width(g.x, 1) * dy;
-      for (int i = 2; i <= im1; ++i)
-        vol[i] = (c * ((x[i] + x[i - 1]) / 2.0) + 1.0 - c) * (x[i] - x[i - 1]) * dy;
-    }
-  });
+  for_row_blocks(
+      1, g.jm1, static_cast<std::size_t>(g.ncells),
+      [&](int jlo, int jhi) {
+        for (int j = jlo; j <= jhi; ++j) {
+          const double dy = cell_width(g.y, j);
+          const int row = g.ij(0, j);
+          // Plain arrays of the row and one loop per line, so that each loop runs on whole
+          // vector registers (the overlap tests of one loop over both would be too many).
+          const double* const x = &g.x[0];
+          const double* const U = &f.U[row];
+          const double* const V = &f.V[row];
+          const double* const AR = &g.AR[row];
+          const double* const AT = &g.AT[row];
+          double* const xdep = &v.xdep[row];
+          double* const ydep = &v.ydep[row];
+          const double yj = g.y[j], dt = delt;
+          const int im1 = g.im1;
+          for (int i = 1; i <= im1; ++i) xdep[i] = x[i] - U[i] * AR[i] * dt;
+          for (int i = 1; i <= im1; ++i) ydep[i] = yj - V[i] * AT[i] * dt;
+          if (!volumes) continue;
+          // The first column (one width to the left of x(1)) apart, the rest as a plain loop.
+          double* const vol = &v.youngs_vol[row];
+          const double c = cyl;
+          if (im1 >= 1) vol[1] = (c * g.x[1] + 1.0 - c) * cell_width(g.x, 1) * dy;
+          for (int i = 2; i <= im1; ++i)
+            vol[i] = (c * ((x[i] + x[i - 1]) / 2.0) + 1.0 - c) * (x[i] - x[i - 1]) * dy;
+        }
+      },
+      m.light_pass_cells);
 }
 
 // Volume of the donor's fluid inside the strip: the donor face opposite the
@@ -439,9 +442,12 @@ void sweep_x(Model& m) {
   boundary_fluxes(m);
   limit_to_donor_water(m, true);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, true);
-  for_light_row_blocks(1, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(2, j), g.ij(g.im1, j), 1);
-  });
+  for_row_blocks(
+      1, g.jm1, static_cast<std::size_t>(g.ncells),
+      [&](int jlo, int jhi) {
+        for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(2, j), g.ij(g.im1, j), 1);
+      },
+      m.light_pass_cells);
 }
 
 void sweep_y(Model& m) {
@@ -450,9 +456,12 @@ void sweep_y(Model& m) {
   face_fluxes<false>(m);
   limit_to_donor_water(m, false);
   if (v.sweep == v.nsweep) limit_to_donor_air(m, false);
-  for_light_row_blocks(2, g.jm1, static_cast<std::size_t>(g.ncells), [&](int jlo, int jhi) {
-    for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(1, j), g.ij(g.im1, j), g.imax);
-  });
+  for_row_blocks(
+      2, g.jm1, static_cast<std::size_t>(g.ncells),
+      [&](int jlo, int jhi) {
+        for (int j = jlo; j <= jhi; ++j) take_divergence(m, g.ij(1, j), g.ij(g.im1, j), g.imax);
+      },
+      m.light_pass_cells);
 }
 
 void geometric_advection(Model& m) {
@@ -465,8 +474,9 @@ void geometric_advection(Model& m) {
   // convection limit is watched.
   const std::size_t cells = static_cast<std::size_t>(ncells);
   if (v.nsweep > 0)
-    for_light_row_blocks(1, ncells, cells,
-                         [&](int lo, int hi) { std::copy(&f.F[lo], &f.F[hi] + 1, &v.fadv[lo]); });
+    for_row_blocks(
+        1, ncells, cells, [&](int lo, int hi) { std::copy(&f.F[lo], &f.F[hi] + 1, &v.fadv[lo]); },
+        m.light_pass_cells);
 
   // Any face over the limit repeats the cycle: the answer does not depend on which rows
   // are looked at first.
@@ -488,28 +498,31 @@ void geometric_advection(Model& m) {
     for (int k = 0; k < n; ++k) other |= mat[k] != 1;
     return other == 0;
   };
-  for_light_row_blocks(1, g.jm1, cells, [&](int jlo, int jhi) {
-    bool found = false;
-    for (int j = jlo; j <= jhi && !found; ++j) {
-      // Whether a row holds such a face is all that counts: the row is tested whole,
-      // without a branch per face, and the scan stops after the first row that has one.
-      const double dt = delt, lim = limit, open = emf, vlim = limit * g.dely[j];
-      const int row = g.ij(0, j), im1 = g.im1;
-      const double* const dx = &g.delx[0];
-      const double* const Ur = U + row;
-      const double* const Vr = V + row;
-      const double* const ACr = AC + row;
-      int over_row = 0;
-      for (int i = 1; i <= im1; ++i)
-        over_row |= ((std::abs(Ur[i] * dt) > lim * dx[i]) | (std::abs(Vr[i] * dt) > vlim)) &
-                    (ACr[i] > open);
-      bool over = over_row != 0;
-      if (!over && porous && !clear_fluid_rows(j))
-        for (int i = 1; i <= g.im1 && !over; ++i) over = pore_strip_too_deep(m, i, j);
-      found = over;
-    }
-    if (found) too_fast.store(true, std::memory_order_relaxed);
-  });
+  for_row_blocks(
+      1, g.jm1, cells,
+      [&](int jlo, int jhi) {
+        bool found = false;
+        for (int j = jlo; j <= jhi && !found; ++j) {
+          // Whether a row holds such a face is all that counts: the row is tested whole,
+          // without a branch per face, and the scan stops after the first row that has one.
+          const double dt = delt, lim = limit, open = emf, vlim = limit * g.dely[j];
+          const int row = g.ij(0, j), im1 = g.im1;
+          const double* const dx = &g.delx[0];
+          const double* const Ur = U + row;
+          const double* const Vr = V + row;
+          const double* const ACr = AC + row;
+          int over_row = 0;
+          for (int i = 1; i <= im1; ++i)
+            over_row |= ((std::abs(Ur[i] * dt) > lim * dx[i]) | (std::abs(Vr[i] * dt) > vlim)) &
+                        (ACr[i] > open);
+          bool over = over_row != 0;
+          if (!over && porous && !clear_fluid_rows(j))
+            for (int i = 1; i <= g.im1 && !over; ++i) over = pore_strip_too_deep(m, i, j);
+          found = over;
+        }
+        if (found) too_fast.store(true, std::memory_order_relaxed);
+      },
+      m.light_pass_cells);
   s.repeat_cycle = too_fast.load();
 
   double total = 0.0;
@@ -525,9 +538,10 @@ void geometric_advection(Model& m) {
     else
       sweep_y(m);
     if (k == v.nsweep) {
-      for_light_row_blocks(1, ncells, cells, [&](int lo, int hi) {
-        std::copy(&v.fadv[lo], &v.fadv[hi] + 1, &f.F[lo]);
-      });
+      for_row_blocks(
+          1, ncells, cells,
+          [&](int lo, int hi) { std::copy(&v.fadv[lo], &v.fadv[hi] + 1, &f.F[lo]); },
+          m.light_pass_cells);
       set_surface_flags(m);
       apply_boundary_conditions(m, kBcAfterVof);
     }

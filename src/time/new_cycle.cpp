@@ -41,7 +41,7 @@ void update_absorption_reference(Model& m) {
 }  // namespace
 
 void start_of_cycle_copies(Model& m) {
-  take_start_of_cycle_copies(m.f, m.g.ncells);
+  take_start_of_cycle_copies(m.f, m.g.ncells, m.light_pass_cells);
   m.vof.cleanup_removed_n = m.vof.cleanup_removed;
 }
 

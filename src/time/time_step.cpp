@@ -24,7 +24,7 @@ void undo_cycle(Model& m) {
   s.t = s.t - s.delt;
   s.ncyc = s.ncyc - 1;
   s.delt = s.delt * kRepeatStepCut;
-  restore_start_of_cycle(f, g.ncells);
+  restore_start_of_cycle(f, g.ncells, m.light_pass_cells);
   // The water the undone clean-up removed is back in F.
   m.vof.cleanup_removed = m.vof.cleanup_removed_n;
   if (m.moving_paddle()) restore_paddle_history(g, f);

@@ -76,19 +76,22 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
     const double* __restrict V = flow.V;
     const double* __restrict n = porous.Porosity;
     const std::size_t imax = static_cast<std::size_t>(mesh.imax);
-    for_light_row_blocks(1, mesh.jmax, ncells, [&](int jlo, int jhi) {
-      const std::size_t end = static_cast<std::size_t>(jhi) * imax;
-      // In clear fluid (n = 1) the quotient is the velocity itself: no division.
-      for (std::size_t k = static_cast<std::size_t>(jlo - 1) * imax; k < end; ++k) {
-        if (n[k] == 1.0) {
-          ui[k] = U[k];
-          vi[k] = V[k];
-        } else {
-          ui[k] = U[k] / n[k];
-          vi[k] = V[k] / n[k];
-        }
-      }
-    });
+    for_row_blocks(
+        1, mesh.jmax, ncells,
+        [&](int jlo, int jhi) {
+          const std::size_t end = static_cast<std::size_t>(jhi) * imax;
+          // In clear fluid (n = 1) the quotient is the velocity itself: no division.
+          for (std::size_t k = static_cast<std::size_t>(jlo - 1) * imax; k < end; ++k) {
+            if (n[k] == 1.0) {
+              ui[k] = U[k];
+              vi[k] = V[k];
+            } else {
+              ui[k] = U[k] / n[k];
+              vi[k] = V[k] / n[k];
+            }
+          }
+        },
+        terms.light_pass_cells);
   }
   const double XNU = terms.XNU, RHOF = terms.RHOF;
   const RigidWalls walls = rigid_walls(sides.KL, sides.KR, sides.KB, sides.KT);
@@ -308,6 +311,7 @@ void compute_stresses(Model& m) {
   terms.SD = m.p.SD;
   terms.NKS = m.p.NKS;
   terms.stress_model = stress_model_of(m.run.kemodel_code);
+  terms.light_pass_cells = m.light_pass_cells;
   compute_stresses(mesh_view(m), porous_view(m), side_types(m), flow_view(m), turbulence_view(m),
                    stress_fields(m), terms, m.con(), &m.kernels.intrinsic_uv);
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/model.hpp"
 #include "stencil/views.hpp"
 
@@ -40,13 +41,14 @@ StressFields stress_fields(Model& m);
 
 // The coefficients of the stresses.
 struct StressTerms {
-  double xmu = 0.0;                   // dynamic viscosity of the viscous stresses (Pa s)
-  double XNU = 0.0;                   // kinematic viscosity for the wall law (m²/s)
-  double RHOF = 1.0;                  // fluid density (kg/m³)
-  bool rough = false;                 // rough walls: roughness NKS*SD (m)
-  double SD = 0.0;                    // stone size of the wall roughness (m)
-  int NKS = 0;                        // its multiple
-  int stress_model = kStressLaminar;  // which stresses to form (StressModel)
+  double xmu = 0.0;                            // dynamic viscosity of the viscous stresses (Pa s)
+  double XNU = 0.0;                            // kinematic viscosity for the wall law (m²/s)
+  double RHOF = 1.0;                           // fluid density (kg/m³)
+  bool rough = false;                          // rough walls: roughness NKS*SD (m)
+  double SD = 0.0;                             // stone size of the wall roughness (m)
+  int NKS = 0;                                 // its multiple
+  int stress_model = kStressLaminar;           // which stresses to form (StressModel)
+  int light_pass_cells = kThreadedLightCells;  // grid size from which light passes are shared
 };
 
 // Viscous (tauxx, tauyy at centres, tauxy at the upper-right corner) and turbulent stresses
