@@ -175,14 +175,17 @@ void initial_velocities(Model& m) {
 void initial_turbulence(Model& m) {
   Constants& c = m.derived;
   const Params& p = m.p;
+  // The standard constants of the k-epsilon closure (single precision, as the model's
+  // published values); sigma_k = 1 exactly.
   c.C1e = double(1.44f);
   c.C2e = double(1.92f);
   c.cmu = wall_law::cmu;
   c.sige = double(1.3f);
   c.sigk = 1.0;
-  const double u0 =
-      std::max(1.0, std::sqrt(-p.GY * (inflow_amplitude(p) * inflow_amplitude(p)) /
-                              (p.H0 + double(1.0e-6f) + inflow_amplitude(p))));
+  // The velocity scale of the inflow turbulence: the long-wave orbital velocity of the
+  // amplitude AA, at least 1 m/s; the intensity TICF takes a quarter per cent of it.
+  const double u0 = std::max(1.0, std::sqrt(-p.GY * (inflow_amplitude(p) * inflow_amplitude(p)) /
+                                            (p.H0 + double(1.0e-6f) + inflow_amplitude(p))));
   c.uturb = double(0.0025f) * u0 * p.TICF;
   c.ticf_copy = p.TICF;
   const Geometry& g = m.g;

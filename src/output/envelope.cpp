@@ -60,7 +60,8 @@ void envelope_update(Model& m) {
   write_file("lower_env", [&](int ij) { return o.env_lower[ij]; });
   write_file("MWL", [&](int ij) { return o.env_sum[ij] / count; });
 
-  // The last update at or after the end time finishes the envelope.
+  // The last update at or after the end time finishes the envelope (a millisecond's slack, in
+  // single precision like the output times, for an instant that lands on the end time).
   if (p.TEND_ENVELOPE <= m.out.tnext_envelope + double(0.001f) && p.TEND_ENVELOPE <= t)
     o.env_done = true;
 }

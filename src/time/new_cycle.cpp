@@ -12,8 +12,8 @@ namespace tessola {
 
 namespace {
 
-// A step that has fallen to dtmin pulls the final time just below t, so the
-// next new-cycle step ends the run.
+// A step that has fallen to dtmin pulls the final time just below t (to 0.999 t, in single
+// precision), so the next new-cycle step ends the run.
 void end_if_step_collapsed(Model& m) {
   RunState& s = m.run;
   if (s.delt <= m.derived.dtmin) {

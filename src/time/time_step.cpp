@@ -94,6 +94,8 @@ Limits scan_limits(Model& m, bool by_cell) {
         double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);
         if (p.ZONESOILON) {
           const double d = std::min(g.xi[i + 1] - g.xi[i], g.yj[j + 1] - g.yj[j]);
+          // The consolidation time of the soil's pore water over the cell size, 4.9 n d²/(K Kw):
+          // the step stays below its inverse rate.
           const double cs = double(4.9f) * p.PORO / (p.PERMEABILITY * p.KW) * (d * d);
           rate =
               std::max(g.por_a[mat] / g.por_c[mat], std::max(bk / g.por_c[mat] * smax, 1.0 / cs));

@@ -571,7 +571,7 @@ double rsm_friction_velocity(double ut, double d, double nu, int* evaluations) {
   // velocity many times the flow speed): the linear profile u = u*^2 y/nu holds there.
   if (R <= 1.0) return sublayer;
   const double L = std::log(R);
-  const double tol = double(0.001f);
+  const double tol = double(0.001f);  // relative change of u*/|ut| that ends the iteration
   double c = 0.05, cn = c;
   int n = 0;
   while (n < rsm::max_loglaw_evaluations) {
