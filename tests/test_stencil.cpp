@@ -56,15 +56,15 @@ void expect_neighbours_clamped(const CellView<double>& v, const StencilLoop& L) 
   const int i = L.i(), j = L.j(), im = L.imax(), jm = L.jmax();
   auto at = [&](int di, int dj) { return 10.0 * reach(i, di, im) + reach(j, dj, jm); };
   SCOPED_TRACE("position (" + std::to_string(i) + ", " + std::to_string(j) + ")");
-  EXPECT_EQ(v.C(), at(0, 0));
-  EXPECT_EQ(v.N(), at(0, 1));
-  EXPECT_EQ(v.S(), at(0, -1));
-  EXPECT_EQ(v.E(), at(1, 0));
-  EXPECT_EQ(v.W(), at(-1, 0));
-  EXPECT_EQ(v.NE(), at(1, 1));
-  EXPECT_EQ(v.NW(), at(-1, 1));
-  EXPECT_EQ(v.SE(), at(1, -1));
-  EXPECT_EQ(v.SW(), at(-1, -1));
+  EXPECT_EQ(v.c(), at(0, 0));
+  EXPECT_EQ(v.n(), at(0, 1));
+  EXPECT_EQ(v.s(), at(0, -1));
+  EXPECT_EQ(v.e(), at(1, 0));
+  EXPECT_EQ(v.w(), at(-1, 0));
+  EXPECT_EQ(v.ne(), at(1, 1));
+  EXPECT_EQ(v.nw(), at(-1, 1));
+  EXPECT_EQ(v.se(), at(1, -1));
+  EXPECT_EQ(v.sw(), at(-1, -1));
 }
 
 TEST(StencilLoop, NeighboursOutsideTheMeshCollapseOntoTheCell) {
@@ -110,8 +110,8 @@ TEST(StencilLoop, WritesGoThroughTheViewToTheArray) {
   const FlagView<int> fl(L, flags.data());
   L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
-  v.C() = 1, v.N() = 2, v.S() = 3, v.E() = 4, v.W() = 5, v.NE() = 6;
-  fl.C() = 7;
+  v.c() = 1, v.n() = 2, v.s() = 3, v.e() = 4, v.w() = 5, v.ne() = 6;
+  fl.c() = 7;
   EXPECT_EQ(a, (std::vector<double>{0, 3, 0, 0, 5, 1, 4, 0, 0, 2, 6, 0}));
   EXPECT_EQ(flags[5], 7);
   EXPECT_EQ(fl.mask_eq(7), nb::C);
@@ -141,20 +141,20 @@ TEST(StencilLoop, LookAheadScratchIsCompleteAroundEveryCell) {
   int checked = 0;
   L.first2();
   do {
-    for (int k = 0; k < nviews; ++k) ahead[k].NE() = in[k].NE();
+    for (int k = 0; k < nviews; ++k) ahead[k].ne() = in[k].ne();
     if (!L.in_range()) continue;
     for (int k = 0; k < nviews; ++k) {
       const CellView<double>& s = ahead[k];
       const CellView<double>& a = in[k];
-      ASSERT_EQ(s.C(), a.C()) << "field " << k << " at (" << L.i() << ", " << L.j() << ")";
-      ASSERT_EQ(s.N(), a.N());
-      ASSERT_EQ(s.S(), a.S());
-      ASSERT_EQ(s.E(), a.E());
-      ASSERT_EQ(s.W(), a.W());
-      ASSERT_EQ(s.NE(), a.NE());
-      ASSERT_EQ(s.NW(), a.NW());
-      ASSERT_EQ(s.SE(), a.SE());
-      ASSERT_EQ(s.SW(), a.SW());
+      ASSERT_EQ(s.c(), a.c()) << "field " << k << " at (" << L.i() << ", " << L.j() << ")";
+      ASSERT_EQ(s.n(), a.n());
+      ASSERT_EQ(s.s(), a.s());
+      ASSERT_EQ(s.e(), a.e());
+      ASSERT_EQ(s.w(), a.w());
+      ASSERT_EQ(s.ne(), a.ne());
+      ASSERT_EQ(s.nw(), a.nw());
+      ASSERT_EQ(s.se(), a.se());
+      ASSERT_EQ(s.sw(), a.sw());
     }
     ++checked;
   } while (L.next2());
@@ -308,9 +308,9 @@ TEST(StencilViews, RowAndColumnViews) {
   const RowView<double> rv(L, row.data());
   std::vector<std::string> seen;
   for (bool more = L.first(); more; more = L.next()) {
-    seen.push_back(std::to_string(int(cv.left())) + std::to_string(int(cv.C())) +
+    seen.push_back(std::to_string(int(cv.left())) + std::to_string(int(cv.c())) +
                    std::to_string(int(cv.right())) + "/" + std::to_string(int(rv.down())) + "," +
-                   std::to_string(int(rv.C())) + "," + std::to_string(int(rv.up())));
+                   std::to_string(int(rv.c())) + "," + std::to_string(int(rv.up())));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"112/10,10,20", "123/10,10,20", "234/10,10,20",
                                             "344/10,10,20", "112/10,20,30", "123/10,20,30",

@@ -93,8 +93,8 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
         pidx(loop, por.face_materials);
     for (bool more = loop.first(); more; more = loop.next()) {
       // A face too light to carry momentum, or closed, keeps no velocity.
-      const bool right_open = RHOF * f.face_r() >= rhomin && ar.C() >= 1e-6;
-      const bool top_open = RHOF * f.face_t() >= rhomin && at.C() >= 1e-6;
+      const bool right_open = RHOF * f.face_r() >= rhomin && ar.c() >= 1e-6;
+      const bool top_open = RHOF * f.face_t() >= rhomin && at.c() >= 1e-6;
 
       const WallNormal wn = wall_normal(loop, ac, ar, at, walls);
       // A side declared free-slip holds nothing back: its wall shear is zero, which the
@@ -110,8 +110,8 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
       // Both faces at rest (the air above the water): nothing to form, unless the wall
       // function has a warning to give.
       if (!right_open && !top_open && !log_law) {
-        u.C() = 0.0;
-        v.C() = 0.0;
+        u.c() = 0.0;
+        v.c() = 0.0;
         continue;
       }
 
@@ -129,7 +129,7 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
         // U(C) for a wall below or above (it sits at the height of the cell centre, d from
         // the wall), V(C) for a wall to the side. The corner of the cell would be a whole
         // cell from a wall below and on a wall above.
-        const double ut = wn.ny * u.C() - wn.nx * v.C();
+        const double ut = wn.ny * u.c() - wn.nx * v.c();
         const double ustar =
             friction_velocity(rough, wall_law::E, ut, wn.d, XNU, wall_law::kappa, ks, msg);
         // The shear stress tauxy at the wall, rho u*|u*| in the units of the stresses beside
@@ -138,19 +138,19 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
         // and up the right one), so that the wall always holds the flow back.
         const double tauw = RHOF * (ustar * std::fabs(ustar)) * (wn.ny != 0.0 ? 1.0 : -1.0);
         if (wn.ny > 0.0)
-          sxyu = (txy.C() - tauw) / (2.0 * wn.d);
+          sxyu = (txy.c() - tauw) / (2.0 * wn.d);
         else if (wn.ny < 0.0)
-          sxyu = (tauw - txy.S()) / (2.0 * wn.d);
+          sxyu = (tauw - txy.s()) / (2.0 * wn.d);
         else if (wn.nx > 0.0)
-          sxyv = (txy.C() - tauw) / (2.0 * wn.d);
+          sxyv = (txy.c() - tauw) / (2.0 * wn.d);
         else if (wn.nx < 0.0)
-          sxyv = (tauw - txy.W()) / (2.0 * wn.d);
+          sxyv = (tauw - txy.w()) / (2.0 * wn.d);
       }
       const double fu = (sxx + sxyu) / RHOF;
       const double fv = (syy + sxyv) / RHOF;
 
       const double dmp = damp[loop.i()];
-      const double uC = u.C(), vC = v.C();
+      const double uC = u.c(), vC = v.c();
       double un, vn;
       if (mp != 0) {
         // Forchheimer resistance with the Keulegan-Carpenter correction of the quadratic
@@ -159,7 +159,7 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
         //   b_m' = b_m (1 + 7.5 / KC),  KC = max(|u|, 0.01) max(1, XXT) / (n_m D50_m)
         // with |u| the speed at the face's cell and KC the Keulegan-Carpenter number of the
         // oscillation (period XXT) in pores of size n D50.
-        const FaceMaterials fm = unpack_face_materials(pidx.C());
+        const FaceMaterials fm = unpack_face_materials(pidx.c());
         const int r = fm.right, q = fm.top;
         const double s = std::sqrt(uC * uC + vC * vC);
         const double KCu = std::max(std::fabs(uC), 0.01) * xxt / (por_n[r] * por_d50[r]);
@@ -176,8 +176,8 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
       un = limit_velocity(un, terms.MAXVELUCOMP, terms.SETVELTOZERO);
       vn = limit_velocity(vn, terms.MAXVELVCOMP, terms.SETVELTOZERO);
 
-      u.C() = right_open ? un : 0.0;
-      v.C() = top_open ? vn : 0.0;
+      u.c() = right_open ? un : 0.0;
+      v.c() = top_open ? vn : 0.0;
     }
   };
   for_row_blocks(2, jmax - 1, static_cast<std::size_t>(imax) * jmax, out, walk);

@@ -35,16 +35,16 @@ void assign_face_materials(const int* matid, int* face_materials, int im1, int j
     const NeighbourMask m = mat.mask_ne(1);  // porous cells around
     std::int64_t left = 0, right = 0, top = 0, bottom = 0;
     if (has_any(m, nb::N | nb::W | nb::C | nb::E | nb::S)) {
-      if (has_any(m, nb::C | nb::E)) right = face_material(mat.C(), mat.E());
-      if (has_any(m, nb::W | nb::C)) left = face_material(mat.W(), mat.C());
-      if (has_any(m, nb::C | nb::N)) top = face_material(mat.C(), mat.N());
-      if (has_any(m, nb::S | nb::C)) bottom = face_material(mat.S(), mat.C());
+      if (has_any(m, nb::C | nb::E)) right = face_material(mat.c(), mat.e());
+      if (has_any(m, nb::W | nb::C)) left = face_material(mat.w(), mat.c());
+      if (has_any(m, nb::C | nb::N)) top = face_material(mat.c(), mat.n());
+      if (has_any(m, nb::S | nb::C)) bottom = face_material(mat.s(), mat.c());
     }
     if (byte_ok(left) && byte_ok(right) && byte_ok(top) && byte_ok(bottom)) {
-      idx.C() = pack_face_materials(int(left), int(right), int(top), int(bottom));
+      idx.c() = pack_face_materials(int(left), int(right), int(top), int(bottom));
     } else {
       out << "Invalid porosity index \n";
-      idx.C() = 0;
+      idx.c() = 0;
     }
   }
 }

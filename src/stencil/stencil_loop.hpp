@@ -323,104 +323,104 @@ class CellView {
  public:
   CellView(const StencilLoop& loop, T* cells) : L_(&loop), a_(cells) {}
 
-  T& C() const { return a_[L_->cursor()]; }
-  T& N() const { return a_[L_->cursor() + L_->offsets().n]; }
-  T& S() const { return a_[L_->cursor() + L_->offsets().s]; }
-  T& E() const { return a_[L_->cursor() + L_->offsets().e]; }
-  T& W() const { return a_[L_->cursor() + L_->offsets().w]; }
-  T& NE() const { return a_[L_->cursor() + L_->offsets().ne]; }
-  T& NW() const { return a_[L_->cursor() + L_->offsets().nw]; }
-  T& SE() const { return a_[L_->cursor() + L_->offsets().se]; }
-  T& SW() const { return a_[L_->cursor() + L_->offsets().sw]; }
+  T& c() const { return a_[L_->cursor()]; }
+  T& n() const { return a_[L_->cursor() + L_->offsets().n]; }
+  T& s() const { return a_[L_->cursor() + L_->offsets().s]; }
+  T& e() const { return a_[L_->cursor() + L_->offsets().e]; }
+  T& w() const { return a_[L_->cursor() + L_->offsets().w]; }
+  T& ne() const { return a_[L_->cursor() + L_->offsets().ne]; }
+  T& nw() const { return a_[L_->cursor() + L_->offsets().nw]; }
+  T& se() const { return a_[L_->cursor() + L_->offsets().se]; }
+  T& sw() const { return a_[L_->cursor() + L_->offsets().sw]; }
 
-  Pair pair_ec() const { return {double(E()), double(C())}; }
-  Pair pair_cw() const { return {double(C()), double(W())}; }
-  Pair pair_nc() const { return {double(N()), double(C())}; }
-  Pair pair_cs() const { return {double(C()), double(S())}; }
+  Pair pair_ec() const { return {double(e()), double(c())}; }
+  Pair pair_cw() const { return {double(c()), double(w())}; }
+  Pair pair_nc() const { return {double(n()), double(c())}; }
+  Pair pair_cs() const { return {double(c()), double(s())}; }
 
   // Staggered positions: right face (i+1/2, j), top face (i, j+1/2), corner (i+1/2, j+1/2).
-  double face_r() const { return L_->bx() * C() + L_->ax() * E(); }
-  double face_t() const { return L_->by() * C() + L_->ay() * N(); }
+  double face_r() const { return L_->bx() * c() + L_->ax() * e(); }
+  double face_t() const { return L_->by() * c() + L_->ay() * n(); }
   double corner() const {
-    return L_->w_c() * C() + L_->w_e() * E() + L_->w_n() * N() + L_->w_ne() * NE();
+    return L_->w_c() * c() + L_->w_e() * e() + L_->w_n() * n() + L_->w_ne() * ne();
   }
 
   // Top face of the east cell (i+1, j+1/2), from what the mask allows.
   double top_face_east(NeighbourMask m) const {
     if (has_all(m, nb::E | nb::NE))
-      return (L_->w_e() + L_->w_c()) * E() + (L_->w_ne() + L_->w_n()) * NE();
-    if (has_all(m, nb::E)) return E();
-    return NE();
+      return (L_->w_e() + L_->w_c()) * e() + (L_->w_ne() + L_->w_n()) * ne();
+    if (has_all(m, nb::E)) return e();
+    return ne();
   }
   // Right face of the north cell (i+1/2, j+1), from what the mask allows.
   double right_face_north(NeighbourMask m) const {
     if (has_all(m, nb::N | nb::NE))
-      return (L_->w_n() + L_->w_c()) * N() + (L_->w_ne() + L_->w_e()) * NE();
-    if (has_all(m, nb::N)) return N();
-    return NE();
+      return (L_->w_n() + L_->w_c()) * n() + (L_->w_ne() + L_->w_e()) * ne();
+    if (has_all(m, nb::N)) return n();
+    return ne();
   }
   // Corner value from the cells the mask allows, renormalised; 0 when none is allowed.
   double corner_mean(NeighbourMask m) const {
     double num = 0.0, den = 0.0;
-    if (has_all(m, nb::C)) num += L_->w_c() * C(), den += L_->w_c();
-    if (has_all(m, nb::N)) num += L_->w_n() * N(), den += L_->w_n();
-    if (has_all(m, nb::E)) num += L_->w_e() * E(), den += L_->w_e();
-    if (has_all(m, nb::NE)) num += L_->w_ne() * NE(), den += L_->w_ne();
+    if (has_all(m, nb::C)) num += L_->w_c() * c(), den += L_->w_c();
+    if (has_all(m, nb::N)) num += L_->w_n() * n(), den += L_->w_n();
+    if (has_all(m, nb::E)) num += L_->w_e() * e(), den += L_->w_e();
+    if (has_all(m, nb::NE)) num += L_->w_ne() * ne(), den += L_->w_ne();
     return den == 0.0 ? 0.0 : num / den;
   }
   // A quarter of the sum of C, E, N, NE, the ones outside the mask counting 0.
   double quarter_sum(NeighbourMask m) const {
     double s = 0.0;
-    if (has_all(m, nb::C)) s += C();
-    if (has_all(m, nb::E)) s += E();
-    if (has_all(m, nb::N)) s += N();
-    if (has_all(m, nb::NE)) s += NE();
+    if (has_all(m, nb::C)) s += c();
+    if (has_all(m, nb::E)) s += e();
+    if (has_all(m, nb::N)) s += n();
+    if (has_all(m, nb::NE)) s += ne();
     return 0.25 * s;
   }
 
-  double mean4() const { return 0.25 * (C() + E() + N() + NE()); }
-  double mean_wc() const { return 0.5 * (W() + C()); }
-  double mean_sc() const { return 0.5 * (S() + C()); }
+  double mean4() const { return 0.25 * (c() + e() + n() + ne()); }
+  double mean_wc() const { return 0.5 * (w() + c()); }
+  double mean_sc() const { return 0.5 * (s() + c()); }
 
   // Masked gradients: exactly 0 unless both cells of the difference are in the mask, so a
   // missing neighbour never turns into a one-sided difference.
   double grad_x_right(NeighbourMask m) const {  // at (i+1/2, j)
-    return has_all(m, nb::C | nb::E) ? (E() - C()) * L_->rdxp() : 0.0;
+    return has_all(m, nb::C | nb::E) ? (e() - c()) * L_->rdxp() : 0.0;
   }
   double grad_y_top(NeighbourMask m) const {  // at (i, j+1/2)
-    return has_all(m, nb::C | nb::N) ? (N() - C()) * L_->rdyp() : 0.0;
+    return has_all(m, nb::C | nb::N) ? (n() - c()) * L_->rdyp() : 0.0;
   }
   double diff_x(NeighbourMask m) const {
-    return has_all(m, nb::C | nb::E) ? (E() - C()) * L_->rdx() : 0.0;
+    return has_all(m, nb::C | nb::E) ? (e() - c()) * L_->rdx() : 0.0;
   }
   double diff_y(NeighbourMask m) const {
-    return has_all(m, nb::C | nb::N) ? (N() - C()) * L_->rdy() : 0.0;
+    return has_all(m, nb::C | nb::N) ? (n() - c()) * L_->rdy() : 0.0;
   }
   double diff_x_left(NeighbourMask m) const {
-    return has_all(m, nb::W | nb::C) ? (C() - W()) * L_->rdx() : 0.0;
+    return has_all(m, nb::W | nb::C) ? (c() - w()) * L_->rdx() : 0.0;
   }
   double diff_y_below(NeighbourMask m) const {
-    return has_all(m, nb::S | nb::C) ? (C() - S()) * L_->rdy() : 0.0;
+    return has_all(m, nb::S | nb::C) ? (c() - s()) * L_->rdy() : 0.0;
   }
   double diff_x_above(NeighbourMask m) const {  // in the row above
-    return has_all(m, nb::N | nb::NE) ? (NE() - N()) * L_->rdxe() : 0.0;
+    return has_all(m, nb::N | nb::NE) ? (ne() - n()) * L_->rdxe() : 0.0;
   }
   double diff_y_right(NeighbourMask m) const {  // in the column to the right
-    return has_all(m, nb::E | nb::NE) ? (NE() - E()) * L_->rdyn() : 0.0;
+    return has_all(m, nb::E | nb::NE) ? (ne() - e()) * L_->rdyn() : 0.0;
   }
 
   // Blend of the forward and backward differences: alpha = 0 central, alpha = 1 upwind
   // against the advecting velocity v (v = 0 counts as positive).
   double upwind_x(NeighbourMask m, double alpha, double v) const {
     const double a = v >= 0.0 ? 1.0 + alpha : 1.0 - alpha;
-    const double forward = has_all(m, nb::E) ? (E() - C()) * L_->rdxp() : 0.0;
-    const double backward = has_all(m, nb::W) ? (C() - W()) * L_->rdxm() : 0.0;
+    const double forward = has_all(m, nb::E) ? (e() - c()) * L_->rdxp() : 0.0;
+    const double backward = has_all(m, nb::W) ? (c() - w()) * L_->rdxm() : 0.0;
     return 0.5 * ((2.0 - a) * forward + a * backward);
   }
   double upwind_y(NeighbourMask m, double alpha, double v) const {
     const double a = v >= 0.0 ? 1.0 + alpha : 1.0 - alpha;
-    const double forward = has_all(m, nb::N) ? (N() - C()) * L_->rdyp() : 0.0;
-    const double backward = has_all(m, nb::S) ? (C() - S()) * L_->rdym() : 0.0;
+    const double forward = has_all(m, nb::N) ? (n() - c()) * L_->rdyp() : 0.0;
+    const double backward = has_all(m, nb::S) ? (c() - s()) * L_->rdym() : 0.0;
     return 0.5 * ((2.0 - a) * forward + a * backward);
   }
 
@@ -428,15 +428,15 @@ class CellView {
   template <class Pred>
   NeighbourMask mask_where(Pred pred) const {
     NeighbourMask m = 0;
-    if (pred(NW())) m |= nb::NW;
-    if (pred(N())) m |= nb::N;
-    if (pred(NE())) m |= nb::NE;
-    if (pred(W())) m |= nb::W;
-    if (pred(C())) m |= nb::C;
-    if (pred(E())) m |= nb::E;
-    if (pred(SW())) m |= nb::SW;
-    if (pred(S())) m |= nb::S;
-    if (pred(SE())) m |= nb::SE;
+    if (pred(nw())) m |= nb::NW;
+    if (pred(n())) m |= nb::N;
+    if (pred(ne())) m |= nb::NE;
+    if (pred(w())) m |= nb::W;
+    if (pred(c())) m |= nb::C;
+    if (pred(e())) m |= nb::E;
+    if (pred(sw())) m |= nb::SW;
+    if (pred(s())) m |= nb::S;
+    if (pred(se())) m |= nb::SE;
     return m;
   }
   NeighbourMask mask_ne(T v) const {
@@ -474,11 +474,11 @@ template <class T>
 class RowView {
  public:
   RowView(const StencilLoop& loop, T* rows) : L_(&loop), a_(rows) {}
-  T& C() const { return a_[L_->j() - 1]; }
+  T& c() const { return a_[L_->j() - 1]; }
   T& up() const { return a_[L_->j() - 1 + (L_->j() < L_->jmax() ? 1 : 0)]; }  // j+1
   T& down() const { return a_[L_->j() - 1 + (L_->j() > 1 ? -1 : 0)]; }        // j-1
-  Pair pair_nc() const { return {double(up()), double(C())}; }
-  Pair pair_cs() const { return {double(C()), double(down())}; }
+  Pair pair_nc() const { return {double(up()), double(c())}; }
+  Pair pair_cs() const { return {double(c()), double(down())}; }
 
  private:
   const StencilLoop* L_;
@@ -491,11 +491,11 @@ template <class T>
 class XLCRMask {
  public:
   XLCRMask(StencilLoop& loop, T* columns) : L_(&loop), a_(columns) { loop.register_column_view(); }
-  T& C() const { return a_[L_->column_cursor()]; }
+  T& c() const { return a_[L_->column_cursor()]; }
   T& left() const { return a_[L_->column_cursor() + L_->offsets().w]; }   // i-1
   T& right() const { return a_[L_->column_cursor() + L_->offsets().e]; }  // i+1
-  Pair pair_ec() const { return {double(right()), double(C())}; }
-  Pair pair_cw() const { return {double(C()), double(left())}; }
+  Pair pair_ec() const { return {double(right()), double(c())}; }
+  Pair pair_cw() const { return {double(c()), double(left())}; }
 
  private:
   const StencilLoop* L_;

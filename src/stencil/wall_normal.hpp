@@ -52,37 +52,37 @@ inline WallNormal wall_normal(const StencilLoop& loop, const CellView<const doub
   } else if (j == loop.jmax() - 1 && walls.top) {
     set(0.0, -1.0);
   } else {
-    const double ac = AC.C();
-    const double sA = AC.E() + AC.W() + AC.N() + AC.S();
+    const double ac = AC.c();
+    const double sA = AC.e() + AC.w() + AC.n() + AC.s();
     if (ac == 1.0 && sA < 3.01) {
       // A closed neighbour next to an open cell. Above and below, the right faces of those
       // cells are what tells a solid row from a cut one.
-      if (AC.W() < 1e-6)
+      if (AC.w() < 1e-6)
         set(1.0, 0.0);
-      else if (AC.E() < 1e-6)
+      else if (AC.e() < 1e-6)
         set(-1.0, 0.0);
-      else if (AR.S() < 1e-6)
+      else if (AR.s() < 1e-6)
         set(0.0, 1.0);
-      else if (AR.N() < 1e-6)
+      else if (AR.n() < 1e-6)
         set(0.0, -1.0);
       else
         return w;
     } else if (ac == 1.0 && sA < 4.0) {
       // Only partly blocked neighbours: the wall is a cell further away.
-      if (AC.S() < 1.0)
+      if (AC.s() < 1.0)
         set(0.0, 1.0);
-      else if (AC.N() < 1.0)
+      else if (AC.n() < 1.0)
         set(0.0, -1.0);
-      else if (AC.W() < 1.0)
+      else if (AC.w() < 1.0)
         set(1.0, 0.0);
-      else if (AC.E() < 1.0)
+      else if (AC.e() < 1.0)
         set(-1.0, 0.0);
       else
         return w;
       f = 3.0;
     } else {
       // A cut cell: its own face openings give the orientation of the wall through it.
-      const double atc = AT.C(), ats = AT.S(), arc = AR.C(), arw = AR.W();
+      const double atc = AT.c(), ats = AT.s(), arc = AR.c(), arw = AR.w();
       const double sF = atc + ats + arc + arw;
       if (sF >= 4.0) return w;
       if (sF > 2.0) {

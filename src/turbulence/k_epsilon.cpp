@@ -81,7 +81,7 @@ struct Surroundings {
 Surroundings surroundings(const KeStencil& s, int porous_model) {
   using namespace nb;
   Surroundings a;
-  a.n = s.por.C();
+  a.n = s.por.c();
   a.porous_nb = porous_model != 0 ? s.mat.mask_ne(1) : 0;
   a.porous = has_all(a.porous_nb, C);
   a.not_full = s.flag.mask_ne(kNfFull);
@@ -105,8 +105,8 @@ struct CellFlow {
 
 CellFlow cell_flow(const KeStencil& s, bool porous) {
   CellFlow f;
-  f.quC = flux(s.u.C(), s.ar.C()), f.quW = flux(s.u.W(), s.ar.W());
-  f.qvC = flux(s.v.C(), s.at.C()), f.qvS = flux(s.v.S(), s.at.S());
+  f.quC = flux(s.u.c(), s.ar.c()), f.quW = flux(s.u.w(), s.ar.w());
+  f.qvC = flux(s.v.c(), s.at.c()), f.qvS = flux(s.v.s(), s.at.s());
   f.uc = 0.5 * (f.quW + f.quC), f.vc = 0.5 * (f.qvS + f.qvC);
   f.ux = porous ? 0.0 : (f.quC - f.quW) * s.loop.rdx();
   f.vy = porous ? 0.0 : (f.qvC - f.qvS) * s.loop.rdy();
@@ -136,9 +136,9 @@ void set_wall_cell(const KeStencil& s, const StepValues& sv, const WallNormal& w
                    std::ostream& msg) {
   const double n = a.n, cmu = sv.cmu;
   if (a.porous) {
-    s.k.C() = pt.kinf;
-    s.ep.C() = pt.einf;
-    s.nut.C() = (pt.kinf == 0.0 && pt.einf == 0.0) ? 0.0 : cmu * n * (pt.kinf * pt.kinf) / pt.einf;
+    s.k.c() = pt.kinf;
+    s.ep.c() = pt.einf;
+    s.nut.c() = (pt.kinf == 0.0 && pt.einf == 0.0) ? 0.0 : cmu * n * (pt.kinf * pt.kinf) / pt.einf;
     return;
   }
   const double ut = wn.ny * fl.uc - wn.nx * fl.vc;
@@ -148,13 +148,13 @@ void set_wall_cell(const KeStencil& s, const StepValues& sv, const WallNormal& w
                                          : friction_velocity(sv.rough, wall_law::E, ut, wn.d, sv.nu,
                                                              wall_law::kappa, sv.ks, msg);
   if (us == 0.0) {
-    s.k.C() = sv.k_still;
-    s.nut.C() = 0.1 * sv.nu;
-    s.ep.C() = cmu * (s.k.C() * s.k.C()) / (s.nut.C() * n);
+    s.k.c() = sv.k_still;
+    s.nut.c() = 0.1 * sv.nu;
+    s.ep.c() = cmu * (s.k.c() * s.k.c()) / (s.nut.c() * n);
   } else {
-    s.k.C() = us * us / std::sqrt(cmu);
-    s.ep.C() = std::fabs(us * us * us) / (wall_law::kappa * wn.d);
-    s.nut.C() = cmu * (s.k.C() * s.k.C()) / s.ep.C();
+    s.k.c() = us * us / std::sqrt(cmu);
+    s.ep.c() = std::fabs(us * us * us) / (wall_law::kappa * wn.d);
+    s.nut.c() = cmu * (s.k.c() * s.k.c()) / s.ep.c();
   }
 }
 
@@ -186,19 +186,19 @@ double production(const KeStencil& s, const CellFlow& fl, const Surroundings& a,
     return (qn - q0) * ry + (qe - qv0) * rx;
   };
   const double quC = fl.quC, quW = fl.quW, qvC = fl.qvC, qvS = fl.qvS;
-  const double quN = flux(u.N(), ar.N()), quS = flux(u.S(), ar.S());
-  const double quNW = flux(u.NW(), ar.NW()), quSW = flux(u.SW(), ar.SW());
-  const double qvE = flux(v.E(), at.E()), qvW = flux(v.W(), at.W());
-  const double qvSE = flux(v.SE(), at.SE()), qvSW = flux(v.SW(), at.SW());
+  const double quN = flux(u.n(), ar.n()), quS = flux(u.s(), ar.s());
+  const double quNW = flux(u.nw(), ar.nw()), quSW = flux(u.sw(), ar.sw());
+  const double qvE = flux(v.e(), at.e()), qvW = flux(v.w(), at.w());
+  const double qvSE = flux(v.se(), at.se()), qvSW = flux(v.sw(), at.sw());
   // The four corners of the cell, each stored with the cell it is the upper right of.
   double q = 0.0;
-  if (has_all(cm, C)) q += txyt.SW() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
-  if (has_all(cm, E)) q += txyt.S() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
-  if (has_all(cm, N)) q += txyt.W() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
-  if (has_all(cm, NE)) q += txyt.C() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
+  if (has_all(cm, C)) q += txyt.sw() * shear(quW, quSW, loop.rdym(), qvS, qvSW, loop.rdxm());
+  if (has_all(cm, E)) q += txyt.s() * shear(quC, quS, loop.rdym(), qvSE, qvS, loop.rdxp());
+  if (has_all(cm, N)) q += txyt.w() * shear(quNW, quW, loop.rdyp(), qvC, qvW, loop.rdxm());
+  if (has_all(cm, NE)) q += txyt.c() * shear(quN, quC, loop.rdyp(), qvE, qvC, loop.rdxp());
   const double Q = 0.25 * q;
-  double P = (s.txxt.C() * fl.ux + s.tyyt.C() * fl.vy + Q) / (rhof * a.n);
-  if (P < 0.0 && (a.near_surface || s.k0.C() < k_low_production)) P = 0.0;
+  double P = (s.txxt.c() * fl.ux + s.tyyt.c() * fl.vy + Q) / (rhof * a.n);
+  if (P < 0.0 && (a.near_surface || s.k0.c() < k_low_production)) P = 0.0;
   return P;
 }
 
@@ -225,14 +225,14 @@ FaceViscosities face_eddy_viscosities(const KeStencil& s, const MeshView& mesh,
   const double* xsW = mesh.xstencil + 6 * (i - 2);  // column i-1
   const double* ysS = mesh.ystencil + 6 * (j - 2);  // row j-1
   FaceViscosities fv;
-  fv.right = face_value(nutn.C(), nutn.E(), true,
+  fv.right = face_value(nutn.c(), nutn.e(), true,
                         !(sides.KR == kSideOutflow && i == imax1) && !has_all(empty, E), loop.bx(),
                         loop.ax());
-  fv.left = face_value(nutn.W(), nutn.C(), !has_all(empty, W), true, xsW[3], xsW[2]);
-  fv.top = face_value(nutn.C(), nutn.N(), true,
+  fv.left = face_value(nutn.w(), nutn.c(), !has_all(empty, W), true, xsW[3], xsW[2]);
+  fv.top = face_value(nutn.c(), nutn.n(), true,
                       !(sides.KT == kSideOutflow && j == jmax1) && !has_all(empty, N), loop.by(),
                       loop.ay());
-  fv.bottom = face_value(nutn.S(), nutn.C(), !has_all(empty, S), true, ysS[3], ysS[2]);
+  fv.bottom = face_value(nutn.s(), nutn.c(), !has_all(empty, S), true, ysS[3], ysS[2]);
   return fv;
 }
 
@@ -243,7 +243,7 @@ struct Cross {
 
 Cross per_pore_volume(const KeStencil& s, const CellView<const double>& q, double n) {
   const CellView<const double>& por = s.por;
-  return {q.C() / n, q.W() / por.W(), q.E() / por.E(), q.S() / por.S(), q.N() / por.N()};
+  return {q.c() / n, q.w() / por.w(), q.e() / por.e(), q.s() / por.s(), q.n() / por.n()};
 }
 
 // Diffusion D = n div((nu + nuT/sigma) grad q) and first-order upwind advection A = u.grad q
@@ -324,8 +324,8 @@ void reset_failed_cell(double& kv, double& e, double n, const StepValues& sv, do
 void k_epsilon_cell(const KeStencil& s, const MeshView& mesh, const PorousView& porous,
                     const SideTypes& sides, const RigidWalls& walls, const KEpsilonConstants& kc,
                     const KEpsilonParams& kp, const StepValues& sv, std::ostream& msg) {
-  if (s.ac.C() <= 1e-6 || s.flag.C() == kNfEmpty) {
-    s.k.C() = s.ep.C() = s.nut.C() = 0.0;
+  if (s.ac.c() <= 1e-6 || s.flag.c() == kNfEmpty) {
+    s.k.c() = s.ep.c() = s.nut.c() = 0.0;
     return;
   }
   const Surroundings a = surroundings(s, porous.porous_model);
@@ -333,7 +333,7 @@ void k_epsilon_cell(const KeStencil& s, const MeshView& mesh, const PorousView& 
   const CellFlow fl = cell_flow(s, a.porous);
   PoreTurbulence pt;
   if (a.porous && !a.near_surface && fl.s2 > 1e-32)
-    pt = pore_turbulence(n, fl.s2, porous.d50[s.mat.C() - 1]);
+    pt = pore_turbulence(n, fl.s2, porous.d50[s.mat.c() - 1]);
 
   const WallNormal wn = wall_normal(s.loop, s.ac, s.ar, s.at, walls);
   if (wn.near) {
@@ -341,13 +341,13 @@ void k_epsilon_cell(const KeStencil& s, const MeshView& mesh, const PorousView& 
     return;
   }
 
-  const double knC = s.kn.C(), epnC = s.epn.C();
+  const double knC = s.kn.c(), epnC = s.epn.c();
   const double c = eddy_coefficient(kp.kemodel_code, sv.cmu, fl, knC, epnC);
   if (knC < kTiny) {
     // Nothing to transport yet: floor values rather than a division by zero.
-    s.k.C() = kFloorK;
-    s.ep.C() = sv.cmu * (kFloorK * kFloorK) / nu;
-    s.nut.C() = limited_eddy_viscosity(c * (s.k.C() * s.k.C()) / (s.ep.C() * n), kp.EDDYCOEF, nu);
+    s.k.c() = kFloorK;
+    s.ep.c() = sv.cmu * (kFloorK * kFloorK) / nu;
+    s.nut.c() = limited_eddy_viscosity(c * (s.k.c() * s.k.c()) / (s.ep.c() * n), kp.EDDYCOEF, nu);
     return;
   }
 
@@ -358,13 +358,13 @@ void k_epsilon_cell(const KeStencil& s, const MeshView& mesh, const PorousView& 
   const Transport tk =
       transport(s.loop, a.wet, fv, fl, nu, n, per_pore_volume(s, s.k0, n), kc.sigk);
 
-  const double ep_old = s.ep.C(), k_old = s.k.C();
+  const double ep_old = s.ep.c(), k_old = s.k.c();
   double e = new_dissipation(knC, epnC, kp.delt, te, P, pt, n, kc, ep_old, msg);
   double kv = new_k(knC, kp.delt, tk, P, e, n, pt, k_old, msg);
   reset_failed_cell(kv, e, n, sv, kp.TICF, msg);
-  s.k.C() = kv;
-  s.ep.C() = e;
-  s.nut.C() = limited_eddy_viscosity(c * (kv * kv) / (e * n), kp.EDDYCOEF, nu);
+  s.k.c() = kv;
+  s.ep.c() = e;
+  s.nut.c() = limited_eddy_viscosity(c * (kv * kv) / (e * n), kp.EDDYCOEF, nu);
 }
 
 // The boundary ring follows the cells next to it (a generating left side keeps its own).
@@ -379,16 +379,16 @@ void copy_into_boundary_ring(const MeshView& mesh, const SideTypes& sides, const
   for (bool more = loop.first(); more; more = loop.next()) {
     const int i = loop.i(), j = loop.j();
     auto copy_to = [&](double& kt, double& et, double& nt) {
-      kt = kk.C(), et = ep.C(), nt = nut.C();
+      kt = kk.c(), et = ep.c(), nt = nut.c();
     };
     if (i == 2 && sides.KL != kSideInflow)
-      copy_to(kk.W(), ep.W(), nut.W());
+      copy_to(kk.w(), ep.w(), nut.w());
     else if (i == imax - 1)
-      copy_to(kk.E(), ep.E(), nut.E());
+      copy_to(kk.e(), ep.e(), nut.e());
     if (j == 2)
-      copy_to(kk.S(), ep.S(), nut.S());
+      copy_to(kk.s(), ep.s(), nut.s());
     else if (j == jmax - 1)
-      copy_to(kk.N(), ep.N(), nut.N());
+      copy_to(kk.n(), ep.n(), nut.n());
   }
 }
 

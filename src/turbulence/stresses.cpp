@@ -167,12 +167,12 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
       const NeighbourMask w = flag.mask_ne(kNfEmpty) & f.mask_gt(1e-6);
       auto both = [w](NeighbourMask bits) { return has_all(w, bits); };
       // Intrinsic velocities on the right (u) and top (v) faces of the neighbours.
-      const double uC = u.C(), uW = u.W(), uN = u.N();
-      const double uS = u.S(), uE = u.E(), uNW = u.NW();
-      const double uSW = u.SW(), uNE = u.NE();
-      const double vC = v.C(), vS = v.S(), vE = v.E();
-      const double vW = v.W(), vSE = v.SE(), vSW = v.SW();
-      const double vN = v.N(), vNE = v.NE();
+      const double uC = u.c(), uW = u.w(), uN = u.n();
+      const double uS = u.s(), uE = u.e(), uNW = u.nw();
+      const double uSW = u.sw(), uNE = u.ne();
+      const double vC = v.c(), vS = v.s(), vE = v.e();
+      const double vW = v.w(), vSE = v.se(), vSW = v.sw();
+      const double vN = v.n(), vNE = v.ne();
 
       // Centre: normal strains of the cell, shear strains as the mean of its four corners.
       Gradients cen;
@@ -205,10 +205,10 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
       cor.ux = loop.w_c() * cen.ux + loop.w_e() * uxE + loop.w_n() * uxN + loop.w_ne() * uxNE;
       cor.vy = loop.w_c() * cen.vy + loop.w_e() * vyE + loop.w_n() * vyN + loop.w_ne() * vyNE;
 
-      const bool open = ac.C() > 1e-6;
-      if (std::fabs(ep.C()) < 1e-32 || !open) {
-        txx.C() = tyy.C() = txy.C() = 0.0;
-        txxt.C() = tyyt.C() = txyt.C() = 0.0;
+      const bool open = ac.c() > 1e-6;
+      if (std::fabs(ep.c()) < 1e-32 || !open) {
+        txx.c() = tyy.c() = txy.c() = 0.0;
+        txxt.c() = tyyt.c() = txyt.c() = 0.0;
         continue;
       }
 
@@ -232,7 +232,7 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
         // the wall).
       }
 
-      const double n = por.C(), kC = kk.C(), eC = ep.C(), nuC = nut.C();
+      const double n = por.c(), kC = kk.c(), eC = ep.c(), nuC = nut.c();
       // Eddy viscosity at the corner from the cells around it that carry turbulence.
       const NeighbourMask turb = ep.mask_gt(1e-32);
       const double nuc = nut.corner_mean(turb);
@@ -260,10 +260,10 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
         auto l2 = [](double kx, double ex, double nx) { return (kx * kx * kx) / square(ex * nx); };
         double num = 0.0, den = 0.0;
         if (has_all(turb, C)) num += loop.w_c() * L2, den += loop.w_c();
-        if (has_all(turb, N)) num += loop.w_n() * l2(kk.N(), ep.N(), por.N()), den += loop.w_n();
-        if (has_all(turb, E)) num += loop.w_e() * l2(kk.E(), ep.E(), por.E()), den += loop.w_e();
+        if (has_all(turb, N)) num += loop.w_n() * l2(kk.n(), ep.n(), por.n()), den += loop.w_n();
+        if (has_all(turb, E)) num += loop.w_e() * l2(kk.e(), ep.e(), por.e()), den += loop.w_e();
         if (has_all(turb, NE))
-          num += loop.w_ne() * l2(kk.NE(), ep.NE(), por.NE()), den += loop.w_ne();
+          num += loop.w_ne() * l2(kk.ne(), ep.ne(), por.ne()), den += loop.w_ne();
         const double L2c = den == 0.0 ? 0.0 : num / den;
         const double Sc = T * max2(std::fabs(cor.ux + cor.uy), std::fabs(cor.vx + cor.vy));
         const double c2c = -1.0 / (2.0 * Sc * Sc + 58.5);
@@ -271,12 +271,12 @@ void compute_stresses(const MeshView& mesh, const PorousView& porous, const Side
         txyv = RHOF * (nuc * (cor.uy + cor.vx) + L2c * (c2c * (cor.ux * cor.vx + cor.uy * cor.vy) +
                                                         c3c * (cor.ux * cor.uy + cor.vx * cor.vy)));
       }
-      txxt.C() = tx;
-      tyyt.C() = ty;
-      txyt.C() = txyv;
-      txx.C() = 2.0 * mu * cen.ux + tx;
-      tyy.C() = 2.0 * mu * cen.vy + ty;
-      txy.C() = mu * (cor.uy + cor.vx) + txyv;
+      txxt.c() = tx;
+      tyyt.c() = ty;
+      txyt.c() = txyv;
+      txx.c() = 2.0 * mu * cen.ux + tx;
+      tyy.c() = 2.0 * mu * cen.vy + ty;
+      txy.c() = mu * (cor.uy + cor.vx) + txyv;
     }
   };
   for_row_blocks(1, mesh.jmax, ncells, out, walk);
