@@ -280,8 +280,6 @@ void initialize(Model& m, const std::string& case_file) {
 
   read_mesh(m);
   check_series_rows(m);
-  if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
-  if (m.p.JEG == 0) m.p.JEG = m.g.nyfaces;
   say(m, "TESSOLA: Mesh File OK!");
   say(m, "TESSOLA: Initialization of derived types...");
   check_output_window(m);

@@ -73,11 +73,11 @@ void eta_record(Model& m, const SampleWindow& w) {
   m.out.eta_file << kEta.write(items) << '\n';
 }
 
-// One row of a sampled matrix: every column 1..IEG, zero where not sampled.
+// One row of a sampled matrix: every column up to the window's last, zero where not sampled.
 template <class Value>
 std::string matrix_row(const Model& m, const SampleWindow& w, int j, Value value) {
   std::string s;
-  const int ieg = m.p.IEG;
+  const int ieg = w.i1;
   for (int i = 1; i <= ieg; ++i) {
     double v = 0.0;
     if (sampled(i, w.i0, w.i1, w.di) && i <= m.g.imax && j <= m.g.jmax) v = value(m.g.ij(i, j));
@@ -118,7 +118,7 @@ void matrix_records(Model& m, const SampleWindow& w) {
 void write_information_records(Model& m) {
   m.out.log << '\n';
   if (!within_output_times(m)) return;
-  const SampleWindow w = sample_window(m.p);
+  const SampleWindow w = sample_window(m.p, m.g);
   if (m.p.kemodel != KeModel::None && m.out.info_k.is_open())
     m.out.info_k << list_line({"ncyc=", m.run.ncyc, "t=", m.run.t, "iter=", m.run.iter}) << '\n';
   if (m.p.freesurface_method == SurfaceMethod::VofEta) eta_record(m, w);
@@ -256,8 +256,8 @@ void write_snapshots(Model& m) {
   for (int k = 0; k < kSnapFields; ++k)
     if (p.*kSnapshotKinds[k].enabled) write_time(p, k, o.snapshot[k].os, t);
 
-  const SampleWindow w = sample_window(p);
-  const int jeg = std::max(p.JEG, 0);
+  const SampleWindow w = sample_window(p, m.g);
+  const int jeg = std::max(w.j1, 0);
   const int ilast = std::min(w.i1, m.g.imax), jlast = std::min(w.j1, m.g.jmax);
   o.lines_in_file += 1;
   for (int i = w.i0; i <= w.i1; i += w.di)
