@@ -12,6 +12,7 @@
 #include "model/face_materials.hpp"
 #include "momentum/explicit_terms.hpp"
 #include "momentum/face_materials.hpp"
+#include "momentum/sponge.hpp"
 #include "pressure/face_velocity_correction.hpp"
 #include "stencil/views.hpp"
 #include "stencil/wall_normal.hpp"

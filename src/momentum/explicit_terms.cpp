@@ -10,43 +10,17 @@
 #include "momentum/explicit_terms.hpp"
 
 #include <cmath>
-#include <string>
 
-#include "common/errors.hpp"
 #include "common/threads.hpp"
 #include "model/face_materials.hpp"
+#include "momentum/porous_resistance.hpp"
+#include "momentum/sponge.hpp"
 #include "stencil/stencil_loop.hpp"
 #include "stencil/views.hpp"
 #include "stencil/wall_normal.hpp"
 #include "turbulence/wall_law.hpp"
 
 namespace tessola {
-
-void build_sponge_table(const double* xi, int imax, int ISP, int ISP2, std::vector<double>& damp) {
-  auto check = [imax](const char* key, int value) {
-    if (value > 0 && value + 1 > imax)
-      throw IoError("case file", std::string("SPONGELAYER: ") + key + " = " +
-                                     std::to_string(value) +
-                                     " puts the sponge edge beyond the last column (" +
-                                     std::to_string(imax) + ")");
-  };
-  check("ISP", ISP);
-  check("ISP2", ISP2);
-  damp.assign(static_cast<std::size_t>(imax) + 1, 1.0);
-  const double xs = ISP > 0 ? xi[ISP] : 0.0;    // centre of column ISP+1
-  const double xe = ISP2 > 0 ? xi[ISP2] : 0.0;  // centre of column ISP2+1
-  const double xl = xi[imax - 1];
-  for (int i = 1; i <= imax; ++i) {
-    const double x = xi[i - 1];
-    double K = 0.0;
-    if (ISP > 0 && x < xs) K = (xs - x) / (1.25 * xs);
-    if (ISP2 > 0 && x > xe) K = (x - xe) / (1.25 * (xl - xe));
-    if (K > 0.0) {
-      const double K3 = K * K * K;
-      damp[i] = 1.0 - K3 * (0.4 + 0.6 * K3);
-    }
-  }
-}
 
 namespace {
 
@@ -153,21 +127,17 @@ void explicit_momentum_terms(const MeshView& mesh, const PorousView& por, const 
       const double uC = u.c(), vC = v.c();
       double un, vn;
       if (mp != 0) {
-        // Forchheimer resistance with the Keulegan-Carpenter correction of the quadratic
-        // term, divided by the inertia coefficient of the face's material m:
-        //   u' = damp u + delt (f_u + GX - (a_m + b_m' |u|) u) / c_m
-        //   b_m' = b_m (1 + 7.5 / KC),  KC = max(|u|, 0.01) max(1, XXT) / (n_m D50_m)
-        // with |u| the speed at the face's cell and KC the Keulegan-Carpenter number of the
-        // oscillation (period XXT) in pores of size n D50.
+        // The resistance of the face's material (m: r for U, q for V), with the
+        // Keulegan-Carpenter number of the oscillation of period max(1, XXT).
         const FaceMaterials fm = unpack_face_materials(pidx.c());
         const int r = fm.right, q = fm.top;
         const double s = std::sqrt(uC * uC + vC * vC);
-        const double KCu = std::max(std::fabs(uC), 0.01) * xxt / (por_n[r] * por_d50[r]);
-        const double bu = por_b[r] * (1.0 + 7.5 / KCu);
-        un = dmp * uC + delt * (fu + GX - (por_a[r] + bu * s) * uC) / por_c[r];
-        const double KCv = std::max(std::fabs(vC), 0.01) * xxt / (por_n[q] * por_d50[q]);
-        const double bv = por_b[q] * (1.0 + 7.5 / KCv);
-        vn = dmp * vC + delt * (fv + GY - (por_a[q] + bv * s) * vC) / por_c[q];
+        const double bu =
+            quadratic_resistance(por_b[r], keulegan_carpenter(uC, xxt, por_n[r], por_d50[r]));
+        un = porous_face_velocity(dmp, uC, delt, fu, GX, por_a[r], bu, s, por_c[r]);
+        const double bv =
+            quadratic_resistance(por_b[q], keulegan_carpenter(vC, xxt, por_n[q], por_d50[q]));
+        vn = porous_face_velocity(dmp, vC, delt, fv, GY, por_a[q], bv, s, por_c[q]);
       } else {
         un = dmp * uC + delt * (fu + GX);
         vn = dmp * vC + delt * (fv + GY);

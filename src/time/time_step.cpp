@@ -12,6 +12,7 @@
 
 #include "common/format.hpp"
 #include "model/field_table.hpp"
+#include "momentum/porous_resistance.hpp"
 
 namespace tessola {
 
@@ -90,7 +91,7 @@ Limits scan_limits(Model& m, bool by_cell) {
         smax = std::max(smax, std::sqrt(f.Un[ij] * f.Un[ij] + f.Vn[ij] * f.Vn[ij]));
         const double kc = std::max(std::fabs(f.Un[ij]), 0.01) * std::max(1.0, m.boundary.XXT) /
                           g.Porosity[ij] / g.por_d50[mat];
-        const double bk = g.por_b[mat] * (1.0 + 7.5 / kc);
+        const double bk = quadratic_resistance(g.por_b[mat], kc);
         double rate = std::max(g.por_a[mat] / g.por_c[mat], bk / g.por_c[mat] * smax);
         if (p.ZONESOILON) {
           const double d = std::min(g.xi[i + 1] - g.xi[i], g.yj[j + 1] - g.yj[j]);
