@@ -77,7 +77,8 @@ void paddle_row(Model& m, int j) {
   const BoundaryState& b = m.boundary;
   if (!b.ser_on) return;
   Fields& f = m.f;
-  f.U(1, j) = series_u(m, j) - absorption_gain(m.p) * (b.hl - b.hl0) * std::sqrt(downward_gravity(m.p) / b.hl);
+  f.U(1, j) = series_u(m, j) -
+              absorption_gain(m.p) * (b.hl - b.hl0) * std::sqrt(downward_gravity(m.p) / b.hl);
   f.V(1, j) = series_v(m, j);
 }
 
