@@ -184,8 +184,8 @@ void initial_turbulence(Model& m) {
   c.sigk = 1.0;
   // The velocity scale of the inflow turbulence: the long-wave orbital velocity of the
   // amplitude AA, at least 1 m/s; the intensity TICF takes a quarter per cent of it.
-  const double u0 = std::max(1.0, std::sqrt(-p.GY * (inflow_amplitude(p) * inflow_amplitude(p)) /
-                                            (p.H0 + double(1.0e-6f) + inflow_amplitude(p))));
+  const double a = inflow_amplitude(p);
+  const double u0 = std::max(1.0, std::sqrt(-p.GY * (a * a) / (p.H0 + double(1.0e-6f) + a)));
   c.uturb = double(0.0025f) * u0 * p.TICF;
   c.ticf_copy = p.TICF;
   const Geometry& g = m.g;

@@ -18,7 +18,6 @@
 #include "output/restart.hpp"
 #include "pressure/pressure_step.hpp"
 #include "pressure/velocity_correction.hpp"
-#include "stencil/views.hpp"
 #include "surface/donor_acceptor_step.hpp"
 #include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
@@ -96,7 +95,8 @@ void start_up(Model& m, const std::string& case_file) {
   write_log_start(m);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
   apply_boundary_conditions(m, kBcPlain);
-  // The paddle takes its place at t = 0 from the water the boundary columns now hold.
+  // The paddle's motion at t = 0, from the water in front of it and the still-water depth
+  // the boundary conditions have just measured.
   if (m.moving_paddle()) move_paddle(m);
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);

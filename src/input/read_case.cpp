@@ -187,7 +187,7 @@ void after_group(Model& m, const std::string& name) {
     const bool right = p.generation_side == GenerationSide::Right;
     if (p.wave_type == WaveType::StaticPaddle || right) read_wave_series(m);
     if (p.wave_type == WaveType::DynamicPaddle || right) read_paddle_series(m);
-    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * absorption_gain(p);
+    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * constant_mass_velocity(p);
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
     m.out.tnext_output = 0;

@@ -56,7 +56,8 @@ struct MeshParameter {
 // AA, H0 and AA1 mean different things in different cases; read them through the named
 // functions below the groups, which say which meaning a stage takes.
 struct WaveParameter {
-  double AA = 0.0;  // see absorption_gain, inflow_amplitude, viscosity_off_time
+  double AA = 0.0;  // see absorption_gain, constant_mass_velocity, inflow_amplitude,
+                    // viscosity_off_time
   double H0 = 0.0;  // still-water depth (m); see also free_slip_lid_time
   std::string WAVE_TYPE = "none";
   std::string WAVE_GENERATION_SIDE = "left";
@@ -226,9 +227,12 @@ inline double downward_gravity(const Params& p) {
 
 // AA on a generating side: the gain of its active absorption, the share of the surplus height
 // over the still water that is pushed back at the long-wave celerity (dimensionless; 1 for
-// full absorption, 0 for none). With a 'constant-mass' inflow it is the inflow velocity
-// instead (the discharge is H0*AA).
+// full absorption, 0 for none).
 inline double absorption_gain(const Params& p) {
+  return p.AA;
+}
+// AA with a 'constant-mass' inflow: its velocity (m/s); the discharge is H0*AA.
+inline double constant_mass_velocity(const Params& p) {
   return p.AA;
 }
 // AA as the wave amplitude that sets the velocity scale of the inflow turbulence (m).
