@@ -10,15 +10,15 @@
 #include <ostream>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
-#include "driver/newcyc.hpp"
-#include "solver/CG_SOLVE.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
-#include "stencil/pressure_kernels.hpp"
+#include "boundary/boundary_conditions.hpp"
+#include "momentum/momentum_step.hpp"
+#include "pressure/assembly.hpp"
+#include "pressure/iccg.hpp"
+#include "pressure/pressure_step.hpp"
+#include "pressure/velocity_correction.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
+#include "time/new_cycle.hpp"
 
 namespace {
 
@@ -36,8 +36,8 @@ void make_tank(Model& m, std::ostream& console) {
   test::make_tiny_model(m, kCols + 2, kRows + 2, 0.05, 0.01);
   m.console = &console;
   test::fill_rows(m, kRows / 2 + 1);
-  SURFACE_FLAGS(m);
-  BC_APPLY(m, kBcPlain);
+  set_surface_flags(m);
+  apply_boundary_conditions(m, kBcPlain);
 }
 
 // Output that goes nowhere: the cycle report is still formatted, as in a run.
@@ -49,12 +49,12 @@ void BM_CgSolve_ColdStart(benchmark::State& state) {
   NullStream null;
   Model m;
   make_tank(m, null);
-  m.s.delt = m.p.DELT;
+  m.run.delt = m.p.DELT;
   for (int j = 2; j <= kRows / 2 + 1; ++j)
-    for (int i = 2; i <= m.g.im1; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
+    for (int i = 2; i <= m.g.im1; ++i) m.f.V(i, j) = m.run.delt * m.p.GY;
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
-  CPressure(m, ps);
+  assemble_pressure(m, ps);
   const int nx = m.g.im2, ny = m.g.jm2, n = nx * ny;
   std::vector<double> W(n), S(n), G(n), x(n);
   long long total = 0;
@@ -70,9 +70,9 @@ void BM_CgSolve_ColdStart(benchmark::State& state) {
     state.ResumeTiming();
     nit = 1000;
     CgMeasures mz;
-    CG_SOLVE({ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, ny},
-             {ps.cg_d.cells(), W.data(), G.data(), S.data()}, x.data(), ps.prhs.cells(),
-             {ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()}, nit, m.p.ERRICCG, mz, null);
+    solve_iccg({ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, ny},
+               {ps.cg_d.cells(), W.data(), G.data(), S.data()}, x.data(), ps.prhs.cells(),
+               {ps.cg_r.cells(), ps.cg_z.cells(), ps.cg_p.cells()}, nit, m.p.ERRICCG, mz, null);
     benchmark::DoNotOptimize(x.data());
     total += nit;
   }
@@ -90,27 +90,27 @@ void BM_StillWaterCycle(benchmark::State& state) {
   MomentumWork mw;
   KernelState ks;
   auto cycle = [&] {
-    NEWCYC(m);
-    MOMENTUM_EXPLICIT(m, mw, ks);
-    BC_APPLY(m, kBcPlain);
-    PRESSURE_STEP(m, ps);
-    VELOCITY_CORRECTION(m);
-    BC_APPLY(m, kBcPlain);
+    new_cycle(m);
+    momentum_step(m, mw, ks);
+    apply_boundary_conditions(m, kBcPlain);
+    pressure_step(m, ps);
+    velocity_correction(m);
+    apply_boundary_conditions(m, kBcPlain);
   };
   for (int c = 0; c < 5; ++c) cycle();  // the history of the guess fills up
   long long iters = 0;
   double pressure_seconds = 0.0;
   for (auto _ : state) {
-    NEWCYC(m);
-    MOMENTUM_EXPLICIT(m, mw, ks);
-    BC_APPLY(m, kBcPlain);
+    new_cycle(m);
+    momentum_step(m, mw, ks);
+    apply_boundary_conditions(m, kBcPlain);
     const auto t0 = std::chrono::steady_clock::now();
-    PRESSURE_STEP(m, ps);
-    VELOCITY_CORRECTION(m);
-    BC_APPLY(m, kBcPlain);
+    pressure_step(m, ps);
+    velocity_correction(m);
+    apply_boundary_conditions(m, kBcPlain);
     pressure_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    iters += m.s.iter;
+    iters += m.run.iter;
   }
   const double cycles = double(state.iterations());
   state.counters["iterations/cycle"] = double(iters) / cycles;

@@ -2,7 +2,10 @@
 // in the lower half, a porous mound of rubble in the middle, rigid bottom and ends.
 #include <benchmark/benchmark.h>
 
-#include "stencil/kernels.hpp"
+#include "momentum/explicit_terms.hpp"
+#include "momentum/face_materials.hpp"
+#include "pressure/face_velocity_correction.hpp"
+#include "stencil/views.hpp"
 #include "support/tiny_model.hpp"
 
 namespace {
@@ -28,11 +31,11 @@ void make_flume(Model& m, int imax, int jmax) {
   m.p.KT = 3;
   m.p.ISP = 20;
   m.p.ISP2 = imax - 21;
-  m.s.delt = 0.001;
+  m.run.delt = 0.001;
   m.p.GY = 0.0;  // keeps the state from drifting towards the velocity limits while timing
   start_run_values(m);
   for (int ij = 1; ij <= g.ncells; ++ij) m.f.U[ij] = 0.1, m.f.V[ij] = 0.01;
-  CPorosityIndex(m);
+  assign_face_materials(m);
 }
 
 void BM_C1stStep(benchmark::State& state) {
@@ -40,7 +43,7 @@ void BM_C1stStep(benchmark::State& state) {
   make_flume(m, 1000, 200);
   KernelState ks;
   for (auto _ : state) {
-    C1stStep(m, ks);
+    explicit_momentum_terms(m, ks);
     benchmark::DoNotOptimize(m.f.U[m.g.ij(500, 50)]);
   }
   const double cells = double(m.g.imax - 2) * double(m.g.jmax - 2);
@@ -55,7 +58,7 @@ void BM_C2ndStep(benchmark::State& state) {
   for (int j = 1; j <= m.g.jmax; ++j)
     for (int i = 1; i <= m.g.imax; ++i) m.f.p(i, j) = 9.81 * (m.g.jmax / 2 - j) * 0.02;
   for (auto _ : state) {
-    C2ndStep(m);
+    correct_face_velocities(m);
     benchmark::DoNotOptimize(m.f.U[m.g.ij(500, 50)]);
   }
   const double cells = double(m.g.imax) * double(m.g.jmax);

@@ -1,13 +1,13 @@
 // Cell updates per second of the explicit momentum step on a 1000 x 200 flume: water up to
 // mid-depth under a wavy surface, a progressive-wave velocity field, both advection
-// schemes. "Stage" is the whole MOMENTUM_EXPLICIT (advection, C1stStep and both boundary
+// schemes. "Stage" is the whole momentum_step (advection, explicit_momentum_terms and both boundary
 // passes); "Advection" the advection routine alone with its boundary pass.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
-#include "boundary/BC_APPLY.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "boundary/boundary_conditions.hpp"
+#include "momentum/momentum_step.hpp"
 #include "support/tiny_model.hpp"
 
 namespace tessola {
@@ -19,9 +19,9 @@ void build_flume(Model& m, bool conserve) {
   test::make_tiny_model(m, kImax, kJmax, 0.05, 0.02);
   m.p.CONSERVE = conserve;
   m.p.ALPHA = double(0.3f);
-  m.c.blend_near = 1.0 + m.p.ALPHA;
-  m.c.blend_far = 1.0 - m.p.ALPHA;
-  m.s.delt = 0.002;
+  m.derived.blend_near = 1.0 + m.p.ALPHA;
+  m.derived.blend_far = 1.0 - m.p.ALPHA;
+  m.run.delt = 0.002;
   const Geometry& g = m.g;
   const double k = 2.0 * 3.141592653589793 / 5.0;  // 5 m waves
   for (int i = 1; i <= g.imax; ++i) {
@@ -47,8 +47,8 @@ void BM_MomentumStage(benchmark::State& state) {
   mw.allocate(m.g.imax, m.g.jmax);
   KernelState ks;
   for (auto _ : state) {
-    MOMENTUM_EXPLICIT(m, mw, ks);
-    BC_APPLY(m, kBcPlain);
+    momentum_step(m, mw, ks);
+    apply_boundary_conditions(m, kBcPlain);
     benchmark::DoNotOptimize(m.f.U.cells());
     benchmark::ClobberMemory();
   }
@@ -67,9 +67,9 @@ void BM_MomentumAdvection(benchmark::State& state) {
     m.f.U = m.f.Un;
     m.f.V = m.f.Vn;
     if (conserve)
-      ADVECT_MOM_FLUX(m, mw);
+      advect_momentum_conservative(m, mw);
     else
-      ADVECT_MOM_NC(m);
+      advect_momentum_nonconservative(m);
     benchmark::DoNotOptimize(m.f.U.cells());
     benchmark::ClobberMemory();
   }

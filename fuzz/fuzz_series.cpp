@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <sstream>
 
-#include "boundary/wave_series.hpp"
 #include "common/errors.hpp"
 #include "fuzz_support.hpp"
+#include "waves/wave_series.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tessola::fuzz::enter_scratch_directory("tessola-fuzz-series");
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream console;
   m.console = &console;
   try {
-    WAVE_SERIES_READ(m);
+    read_wave_series(m);
   } catch (const IoError&) {
   }
   try {
-    PADDLE_SERIES_READ(m);
+    read_paddle_series(m);
   } catch (const IoError&) {
   }
   return 0;

@@ -12,7 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 # Top floor first.
-floors=(driver output input mesh solver surface boundary turbulence stencil model common)
+floors=(driver time output input mesh momentum pressure surface boundary waves turbulence stencil model common)
 
 declare -A level
 for n in "${!floors[@]}"; do level[${floors[$n]}]=$n; done

@@ -13,6 +13,11 @@ command -v clang-format >/dev/null || need+=(clang-format)
 for pkg in python3-numpy python3-scipy python3-matplotlib python3-pil python3-vtk9 chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# The Python distribution (pyproject.toml): its build in the package test, and the checkers of
+# scripts/check_python.sh.
+for pkg in python3-pip python3-setuptools python3-wheel flake8 mypy; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
 # tessola-campaign: munge and a single-machine Slurm for its end-to-end test (started by the
 # test itself, on 127.0.0.1); matplotlib above draws its summary plots.
 for pkg in munge slurmctld slurmd slurm-client; do

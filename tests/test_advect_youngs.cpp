@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -30,9 +30,9 @@ struct YoungsModel {
   }
   // The state the start-up leaves: ring cells, flags from F, ring cells again.
   void settle() {
-    BC_APPLY(m, kBcAfterAdvection);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    apply_boundary_conditions(m, kBcAfterAdvection);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
   }
   std::string log() {
     m.out.youngs_err.flush();
@@ -62,13 +62,13 @@ TEST(AdvectYoungs, StillFlatSurfaceStaysPut) {
   const auto F0 = m.f.F.storage();
   const auto nf0 = m.f.nf.storage();
   const auto U0 = m.f.U.storage(), V0 = m.f.V.storage();
-  m.s.ncyc = 3;
-  ADVECT_YOUNGS(m);
+  m.run.ncyc = 3;
+  geometric_advection(m);
   EXPECT_EQ(m.f.F.storage(), F0);
   EXPECT_EQ(m.f.nf.storage(), nf0);
   EXPECT_EQ(m.f.U.storage(), U0);
   EXPECT_EQ(m.f.V.storage(), V0);
-  EXPECT_FALSE(m.s.repeat_cycle);
+  EXPECT_FALSE(m.run.repeat_cycle);
   const std::string log = t.log();
   EXPECT_NE(log.find(" Cycle 3 : total fluid volume = "), std::string::npos);
   // The total counts the interior cells only, as the initial volume does (the
@@ -92,12 +92,12 @@ TEST(AdvectYoungs, FullRowUnderACleanedTraceBecomesSurfaceCells) {
     test::fill_rows(m, 3);
     t.settle();
     for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.nfn[ij] = m.f.nf[ij];
-    m.s.delt = 0.01;
-    m.s.ncyc = 3;
+    m.run.delt = 0.01;
+    m.run.ncyc = 3;
     for (int i = 2; i <= 5; ++i) m.f.V(i, 3) = v;  // strips of 2e-8 of a cell
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     const auto nf = m.f.nf.storage();
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     for (int i = 2; i <= 5; ++i) {
       EXPECT_EQ(m.f.F(i, 3), 1.0) << i;
       EXPECT_EQ(m.f.F(i, 4), 0.0) << i;
@@ -126,12 +126,12 @@ TEST(AdvectYoungs, FullBlockMovesAndStaysFullInside) {
     Model& m = t.m;
     for (int j = 2; j <= 3; ++j)
       for (int i = 3; i <= 5; ++i) m.f.F(i, j) = 1.0;
-    SURFACE_FLAGS(m);
-    m.s.delt = 0.02;
+    set_surface_flags(m);
+    m.run.delt = 0.02;
     m.f.U.fill(0.5);
-    m.s.ncyc = c.ncyc;
+    m.run.ncyc = c.ncyc;
     const double before = t.volume();
-    ADVECT_YOUNGS(m);
+    geometric_advection(m);
     for (int j = 2; j <= 3; ++j) {
       EXPECT_EQ(m.f.F(4, j), 1.0);
       EXPECT_EQ(m.f.F(5, j), 1.0);
@@ -165,14 +165,14 @@ TEST(AdvectYoungs, ConvectionLimitFlagsTheCycle) {
     test::fill_rows(m, 2);
     for (int i = 1; i <= 6; ++i) m.f.F(i, 3) = 0.5;
     t.settle();
-    m.s.delt = 0.005;
+    m.run.delt = 0.005;
     m.f.V(3, 3) = c.U;  // a vertical face: the same test with dely
     m.g.AC(3, 3) = c.AC;
     m.vof.nsweep = c.nsweep;
     const auto F0 = m.f.F.storage();
     const auto nf0 = m.f.nf.storage();
-    ADVECT_YOUNGS(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    geometric_advection(m);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
     if (c.nsweep == 0) {
       EXPECT_EQ(m.f.F.storage(), F0);
       EXPECT_EQ(m.f.nf.storage(), nf0);
@@ -210,17 +210,17 @@ TEST(SweepX, FluxIsTheDonorFluidInsideTheStrip) {
     Model& m = t.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     const int ij = g.ij(3, 3), face = g.ij(c.face_i, 3);
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = c.ynorm;
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     m.f.U[face] = c.U;
-    v.xdep[face] = g.x[c.face_i] - c.U * g.AR[face] * m.s.delt;
+    v.xdep[face] = g.x[c.face_i] - c.U * g.AR[face] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[face], c.expected, 1e-15);
     // What leaves the donor arrives next door.
     const int acceptor = c.U > 0 ? ij + 1 : ij - 1;
@@ -233,22 +233,22 @@ TEST(SweepX, FluxIsTheDonorFluidInsideTheStrip) {
 // fraction with it, whatever the shape of its interface; a wall side keeps
 // the geometric flux of the full ring cell.
 TEST(SweepX, InflowFaceCarriesTheRingFraction) {
-  for (int KL : {1, 3, 5, 6}) {
+  for (int KL : {kSideFreeSlip, kSideOutflow, kSidePressure, kSideInflow}) {
     SCOPED_TRACE(KL);
     YoungsModel t(6, 5);
     Model& m = t.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
     m.p.KL = KL;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F(1, 3) = 0.4;
     m.f.U(1, 3) = 0.5;
-    v.xdep(1, 3) = g.x[1] - 0.5 * m.s.delt;
+    v.xdep(1, 3) = g.x[1] - 0.5 * m.run.delt;
     v.youngs_vol.fill(0.01);
-    SWEEP_X(m);
+    sweep_x(m);
     // Behind a wall the ring cell, never reconstructed, has no normal to cut
     // with: the full strip stands.
-    const double expected = KL == 1 ? 0.01 * 0.1 : 0.5 * 0.02 * 0.4 * 0.1;
+    const double expected = KL == kSideFreeSlip ? 0.01 * 0.1 : 0.5 * 0.02 * 0.4 * 0.1;
     EXPECT_NEAR(v.vflux(1, 3), expected, 1e-15);
   }
 }
@@ -262,21 +262,21 @@ TEST(SweepX, InflowThroughTheRightSideCarriesTheRingFraction) {
   // interior and the left ring only): whatever a line there holds must not
   // enter the flux, so the test leaves them as NaN.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int KR : {1, 3, 5, 6}) {
+  for (int KR : {kSideFreeSlip, kSideOutflow, kSidePressure, kSideInflow}) {
     SCOPED_TRACE(KR);
     YoungsModel t(6, 5);
     Model& m = t.m;
     Geometry& g = m.g;
     VofState& v = m.vof;
     m.p.KR = KR;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F(g.im1, 3) = 1.0;
     m.f.F(g.imax, 3) = 0.4;
     m.f.U(g.im1, 3) = -0.5;
-    v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.s.delt;
+    v.xdep(g.im1, 3) = g.x[g.im1] + 0.5 * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (CellField<double>* a : {&v.xs1, &v.ys1, &v.xs2, &v.ys2}) a->fill(nan);
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux(g.im1, 3), -0.5 * 0.02 * 0.4 * 0.1, 1e-15);
   }
 }
@@ -296,32 +296,33 @@ struct CleanCase {
 TEST(CleaningPass, RemovesRemnantsAndRoundsNearlyFullCells) {
   const double remnant = double(1.0e-3f), emptied = double(1.0e-6f), filled = double(0.999999f);
   for (CleanCase c : {
-           CleanCase{2, 0.0005, 3, false, 0.0, 6},     // remnant away from full cells
-           CleanCase{1, 0.0005, 3, false, 0.0005, 3},  // kept until the last sweep
-           CleanCase{2, 0.0005, 3, true, 0.0005, 3},
-           CleanCase{2, 0.0005, 6, false, 0.0005, 6},  // flagged empty: not a remnant
-           CleanCase{2, 0.0005, 0, false, 0.0005, 0},  // flagged full: not a remnant
-           CleanCase{2, remnant, 5, false, 0.0, 6},
-           CleanCase{2, 1.0000001e-3, 5, false, 1.0000001e-3, 5},
-           CleanCase{2, emptied, 3, true, 0.0, 6},
-           CleanCase{1, emptied, 3, true, 0.0, 3},
-           CleanCase{2, 1.0e-6, 3, true, 1.0e-6, 3},
-           CleanCase{2, filled, 3, true, 1.0, 3},
-           CleanCase{2, 0.9999989, 3, true, 0.9999989, 3},
-           CleanCase{2, 1.3, 0, true, 1.0, 0},  // an open cell is rounded, not clipped
-           CleanCase{2, -0.2, 3, true, 0.0, 6},
+           // A remnant away from full cells, kept until the last sweep.
+           CleanCase{2, 0.0005, kNfEmptyAbove, false, 0.0, kNfEmpty},
+           CleanCase{1, 0.0005, kNfEmptyAbove, false, 0.0005, kNfEmptyAbove},
+           CleanCase{2, 0.0005, kNfEmptyAbove, true, 0.0005, kNfEmptyAbove},
+           CleanCase{2, 0.0005, kNfEmpty, false, 0.0005, kNfEmpty},  // flagged empty: not a remnant
+           CleanCase{2, 0.0005, kNfFull, false, 0.0005, kNfFull},    // flagged full: not a remnant
+           CleanCase{2, remnant, kNfIsolated, false, 0.0, kNfEmpty},
+           CleanCase{2, 1.0000001e-3, kNfIsolated, false, 1.0000001e-3, kNfIsolated},
+           CleanCase{2, emptied, kNfEmptyAbove, true, 0.0, kNfEmpty},
+           CleanCase{1, emptied, kNfEmptyAbove, true, 0.0, kNfEmptyAbove},
+           CleanCase{2, 1.0e-6, kNfEmptyAbove, true, 1.0e-6, kNfEmptyAbove},
+           CleanCase{2, filled, kNfEmptyAbove, true, 1.0, kNfEmptyAbove},
+           CleanCase{2, 0.9999989, kNfEmptyAbove, true, 0.9999989, kNfEmptyAbove},
+           CleanCase{2, 1.3, kNfFull, true, 1.0, kNfFull},  // an open cell is rounded, not clipped
+           CleanCase{2, -0.2, kNfEmptyAbove, true, 0.0, kNfEmpty},
        }) {
     SCOPED_TRACE(testing::Message()
                  << "k " << c.k << " F " << c.F << " nf " << c.nf << " anchored " << c.anchored);
     YoungsModel t(5, 5);
     Model& m = t.m;
-    m.f.nf.fill(6);
+    m.f.nf.fill(kNfEmpty);
     m.vof.youngs_vol.fill(0.01);
     m.f.F(3, 3) = c.F;
     m.f.nf(3, 3) = c.nf;
     if (c.anchored) {
       m.f.F(3, 2) = 1.0;
-      m.f.nf(3, 2) = 0;
+      m.f.nf(3, 2) = kNfFull;
     }
     const double total = cleaning_pass(m, c.k);
     EXPECT_EQ(m.f.F(3, 3), c.F_after);
@@ -367,7 +368,7 @@ TEST(CleaningPass, EmptyFlaggedCellWithFluidBorrowsVelocities) {
     SCOPED_TRACE(k);
     YoungsModel t(5, 5);
     Model& m = t.m;
-    m.f.nf.fill(6);
+    m.f.nf.fill(kNfEmpty);
     m.vof.youngs_vol.fill(0.01);
     m.f.F(3, 3) = 0.5;
     m.f.U(2, 3) = 0.2;  // left face

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "support/tiny_model.hpp"
 
 namespace tessola {
 namespace {
 
+using test::Gravity;
+using test::kGravities;
 using test::make_tiny_model;
 
 // A distinct value in every cell, so a copy from the wrong cell shows.
@@ -41,17 +43,18 @@ TEST_F(BcApply, LeftSideTypes) {
     int kl;
     double U, V, p;
   };
-  for (Case c : {Case{1, 0.0, V2, p2}, Case{2, 0.0, -V2 * 0.05 / 0.1, p2}, Case{3, U2, V2, p2},
-                 Case{5, Uold, Vold, 0.0}, Case{7, 1.0, 0.0, p2}, Case{9, Uold, Vold, 0.0}}) {
+  for (Case c : {Case{kSideFreeSlip, 0.0, V2, p2}, Case{kSideNoSlip, 0.0, -V2 * 0.05 / 0.1, p2},
+                 Case{kSideOutflow, U2, V2, p2}, Case{kSidePressure, Uold, Vold, 0.0},
+                 Case{kSideSpecial, 1.0, 0.0, p2}, Case{9, Uold, Vold, 0.0}}) {
     SCOPED_TRACE(c.kl);
     SetUp();
     m.g.delx[1] = 0.05;
-    set_sides(m, c.kl, 1, 1, 1);
-    BC_APPLY(m, kBcPlain);
+    set_sides(m, c.kl, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
+    apply_boundary_conditions(m, kBcPlain);
     EXPECT_EQ(m.f.U(1, j), c.U);
     EXPECT_EQ(m.f.V(1, j), c.V);
     EXPECT_EQ(m.f.p(1, j), c.p);
-    if (c.kl == 7) {
+    if (c.kl == kSideSpecial) {
       EXPECT_EQ(m.f.k(1, j), 0.05000000074505806);
       EXPECT_EQ(m.f.Ep(1, j), 0.04500000178813934);
     }
@@ -59,8 +62,8 @@ TEST_F(BcApply, LeftSideTypes) {
 }
 
 TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
-  set_sides(m, 2, 2, 2, 2);
-  BC_APPLY(m, kBcPlain);
+  set_sides(m, kSideNoSlip, kSideNoSlip, kSideNoSlip, kSideNoSlip);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm1; ++j) {
     EXPECT_DOUBLE_EQ(m.f.V(1, j), -m.f.V(2, j));
@@ -77,9 +80,9 @@ TEST_F(BcApply, NoSlipWallsMirrorTheTangentialVelocity) {
 }
 
 TEST_F(BcApply, OutflowSidesCopyTheInteriorInAPlaneRun) {
-  set_sides(m, 3, 1, 3, 3);
+  set_sides(m, kSideOutflow, kSideFreeSlip, kSideOutflow, kSideOutflow);
   const RField U0 = m.f.U, V0 = m.f.V;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm2; ++j) {
     EXPECT_EQ(m.f.U(1, j), U0(2, j));
@@ -99,10 +102,10 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
   for (bool after_vof : {false, true}) {
     SCOPED_TRACE(after_vof);
     SetUp();
-    set_sides(m, 3, 1, 4, 3);
-    m.s.iter = 3;
+    set_sides(m, kSideOutflow, kSideFreeSlip, kSidePeriodic, kSideOutflow);
+    m.run.iter = 3;
     const RField U0 = m.f.U, V0 = m.f.V;
-    BC_APPLY(m, BcMode{.after_vof = after_vof});
+    apply_boundary_conditions(m, BcMode{.after_vof = after_vof});
     const Geometry& g = m.g;
     const int j = 3, i = 3;
     if (!after_vof) {
@@ -125,9 +128,9 @@ TEST_F(BcApply, OutflowAndPeriodicWaitForTheNextFreeSurfaceStep) {
 
 TEST_F(BcApply, PeriodicSidesCopyTheOppositeColumns) {
   fill_distinct(m.f.F, 0.001);
-  set_sides(m, 4, 4, 5, 5);
+  set_sides(m, kSidePeriodic, kSidePeriodic, kSidePressure, kSidePressure);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int j = 2; j <= g.jm1; ++j) {
     SCOPED_TRACE(j);
@@ -141,9 +144,9 @@ TEST_F(BcApply, PeriodicSidesCopyTheOppositeColumns) {
 
 TEST_F(BcApply, PeriodicTopAndBottomCopyTheOppositeRows) {
   fill_distinct(m.f.F, 0.001);
-  set_sides(m, 5, 5, 4, 4);
+  set_sides(m, kSidePressure, kSidePressure, kSidePeriodic, kSidePeriodic);
   const RField F0 = m.f.F, U0 = m.f.U, V0 = m.f.V, p0 = m.f.p;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const Geometry& g = m.g;
   for (int i = 2; i <= g.im1; ++i) {
     SCOPED_TRACE(i);
@@ -168,19 +171,21 @@ TEST_F(BcApply, BoundaryCellBesideASurfaceCellFacingAway) {
     int side;  // 0 left, 1 right, 2 bottom, 3 top
     int in_i, in_j, bc_i, bc_j, away, toward;
   };
-  for (Case c : {Case{0, 2, 3, 1, 3, 2, 1}, Case{1, g.im1, 3, g.imax, 3, 1, 2},
-                 Case{2, 3, 2, 3, 1, 4, 3}, Case{3, 3, g.jm1, 3, g.jmax, 3, 4}}) {
+  for (Case c : {Case{0, 2, 3, 1, 3, kNfEmptyLeft, kNfEmptyRight},
+                 Case{1, g.im1, 3, g.imax, 3, kNfEmptyRight, kNfEmptyLeft},
+                 Case{2, 3, 2, 3, 1, kNfEmptyBelow, kNfEmptyAbove},
+                 Case{3, 3, g.jm1, 3, g.jmax, kNfEmptyAbove, kNfEmptyBelow}}) {
     for (bool away : {true, false}) {
       SCOPED_TRACE(c.side * 10 + away);
-      m.f.nf.fill(0);
+      m.f.nf.fill(kNfFull);
       m.f.nf(c.in_i, c.in_j) = away ? c.away : c.toward;
-      set_sides(m, 1, 1, 1, 1);
+      set_sides(m, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
       m.f.p(c.in_i, c.in_j) = 7.0;
-      BC_APPLY(m, kBcPlain);
+      apply_boundary_conditions(m, kBcPlain);
       if (away) {
         EXPECT_EQ(m.f.F(c.bc_i, c.bc_j), 0.0);
         EXPECT_EQ(m.f.p(c.bc_i, c.bc_j), 0.0);
-        EXPECT_EQ(m.f.nf(c.bc_i, c.bc_j), 6);
+        EXPECT_EQ(m.f.nf(c.bc_i, c.bc_j), kNfEmpty);
       } else {
         EXPECT_EQ(m.f.F(c.bc_i, c.bc_j), m.f.F(c.in_i, c.in_j));
         EXPECT_EQ(m.f.p(c.bc_i, c.bc_j), 7.0);
@@ -193,10 +198,10 @@ TEST_F(BcApply, BoundaryCellBesideASurfaceCellFacingAway) {
 TEST(BcApplyBottom, PrescribedVerticalVelocityChangesSignAtXEqual16_5) {
   Model m;
   make_tiny_model(m, 7, 4, 5.5, 0.1);  // x(4) = 16.5 exactly
-  set_sides(m, 1, 1, 6, 1);
+  set_sides(m, kSideFreeSlip, kSideFreeSlip, kSideInflow, kSideFreeSlip);
   m.p.VINF[1] = 0.2;
   fill_distinct(m.f.U, 0.01);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(m.f.V(i, 1), -0.2) << i;
   for (int i = 5; i <= 7; ++i) EXPECT_EQ(m.f.V(i, 1), 0.2) << i;
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(m.f.U(i, 1), m.f.U(i, 2));
@@ -229,10 +234,10 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   Model m;
   make_tiny_model(m, 6, 6);
   still_water(m);
-  set_sides(m, 6, 1, 1, 1);
+  set_sides(m, kSideInflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
   m.p.KEMODEL = "k-epsilon";
   parse_options(m.p);
-  m.c.uturb = 0.02;
+  m.derived.uturb = 0.02;
   m.p.XNU = 1.0e-6;
   m.p.TICF = 0.5;
   start_run_values(m);
@@ -241,13 +246,13 @@ TEST(BcApplyGeneration, GeneratingColumnIsFilledToTheStillWaterLevel) {
   fill_distinct(m.f.p, 1.0);
   m.f.U(1, 4) = 0.3;
   m.f.F(2, 5) = 0.0;
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double hl = 1.0 * 0.1 + 0.5 * 0.1;
-  EXPECT_EQ(m.b.hl, hl);
-  EXPECT_EQ(m.b.hgen0, hl);
-  EXPECT_EQ(m.b.hl0, hl);
-  EXPECT_EQ(m.b.H0, hl);   // the measured depth replaces the nominal one
-  EXPECT_EQ(m.p.H0, 0.0);  // the case key keeps its value
+  EXPECT_EQ(m.boundary.hl, hl);
+  EXPECT_EQ(m.boundary.hgen0, hl);
+  EXPECT_EQ(m.boundary.hl0, hl);
+  EXPECT_EQ(m.boundary.H0, hl);  // the measured depth replaces the nominal one
+  EXPECT_EQ(m.p.H0, 0.0);        // the case key keeps its value
   EXPECT_EQ(m.f.F(1, 2), 1.0);
   EXPECT_EQ(m.f.F(1, 3), (hl - 0.1) / 0.1);
   for (int j = 4; j <= 5; ++j) {
@@ -269,12 +274,12 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
   Model m;
   make_tiny_model(m, 6, 6);
   still_water(m);
-  set_sides(m, 6, 1, 1, 1);
+  set_sides(m, kSideInflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
   m.p.WAVE_TYPE = "constant-mass";
   parse_options(m.p);
-  m.c.qconst = 0.03;
+  m.derived.qconst = 0.03;
   fill_distinct(m.f.V, 0.01);
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   const double h = 1.0 * 0.1 + 0.5 * 0.1;
   for (int j = 2; j <= 3; ++j) {
     EXPECT_EQ(m.f.U(1, j), 0.03 / h);
@@ -284,69 +289,84 @@ TEST(BcApplyGeneration, ConstantMassInflowAndOutflow) {
 }
 
 // The absorbing right side compares the last column with its height at t = 0
-// also in a flume that generates nothing.
+// also in a flume that generates nothing, and lets the rise out at the
+// long-wave velocity of the case's gravity.
 TEST(BcApplyAbsorbing, RightOutflowFollowsTheRiseAboveStillWater) {
-  Model m;
-  make_tiny_model(m, 6, 6);
-  still_water(m);
-  set_sides(m, 1, 3, 1, 1);
-  BC_APPLY(m, kBcPlain);
-  const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
-  EXPECT_EQ(m.b.hr0, h0);
-  EXPECT_EQ(m.b.vr0, h0);
-  for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.U(m.g.im1, j), 0.0);
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    Model m;
+    make_tiny_model(m, 6, 6);
+    still_water(m);
+    m.p.GY = c.GY;
+    set_sides(m, kSideFreeSlip, kSideOutflow, kSideFreeSlip, kSideFreeSlip);
+    apply_boundary_conditions(m, kBcPlain);
+    const double h0 = 1.0 * 0.1 + 0.5 * 0.1;
+    EXPECT_EQ(m.boundary.hr0, h0);
+    EXPECT_EQ(m.boundary.vr0, h0);
+    for (int j = 2; j <= 5; ++j) EXPECT_EQ(m.f.U(m.g.im1, j), 0.0);
 
-  m.s.t = 0.1;
-  m.f.F(m.g.im1, 3) = 0.9;
-  BC_APPLY(m, kBcPlain);
-  const double hr = 1.0 * 0.1 + 0.9 * 0.1;
-  EXPECT_EQ(m.b.hr0, h0);
-  EXPECT_EQ(m.b.vr0, h0);
-  const double u = (hr - h0) / h0 * std::sqrt(9.800000190734863 * h0);
-  for (int j = 2; j <= 5; ++j) {
-    EXPECT_EQ(m.f.U(m.g.im1, j), u);
-    EXPECT_EQ(m.f.V(m.g.imax, j), 0.0);
-    EXPECT_EQ(m.f.F(m.g.imax, j), level_fraction(m.g, j, hr));
+    m.run.t = 0.1;
+    m.f.F(m.g.im1, 3) = 0.9;
+    apply_boundary_conditions(m, kBcPlain);
+    const double hr = 1.0 * 0.1 + 0.9 * 0.1;
+    EXPECT_EQ(m.boundary.hr0, h0);
+    EXPECT_EQ(m.boundary.vr0, h0);
+    const double u = (hr - h0) / h0 * std::sqrt(c.g * h0);
+    for (int j = 2; j <= 5; ++j) {
+      EXPECT_EQ(m.f.U(m.g.im1, j), u);
+      EXPECT_EQ(m.f.V(m.g.imax, j), 0.0);
+      EXPECT_EQ(m.f.F(m.g.imax, j), level_fraction(m.g, j, hr));
+    }
   }
 }
 
 // Radiation through a left outflow: the boundary level follows the first
 // interior column at the long-wave celerity.
 TEST(BcApplyRadiation, LeftOutflowRadiatesTheStartOfCycleLevel) {
-  Model m;
-  make_tiny_model(m, 6, 6);
-  set_sides(m, 3, 1, 1, 1);
-  m.p.SOMMERFIELD = "varesko";
-  parse_options(m.p);
-  m.p.H0 = 0.3;
-  start_run_values(m);
-  m.s.ncyc = 4;
-  m.s.t = 0.2;
-  m.s.delt = 0.01;
-  // Column 1 brim-full (no surface crossing), column 2 with its surface in row 3.
-  for (int j = 1; j <= 6; ++j) m.f.Fn(1, j) = 1.0;
-  m.f.Fn(2, 2) = 1.0;
-  m.f.Fn(2, 3) = 0.5;
-  m.f.F = m.f.Fn;
-  fill_distinct(m.f.Un, 0.01);
-  fill_distinct(m.f.Vn, 0.02);
-  BC_APPLY(m, kBcPlain);
-  const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
-  const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
-  const double c1 = std::sqrt(9.8100004196167 * (0.3 + (eta1 + eta2) / 2.0));
-  const double c2 = std::sqrt(9.8100004196167 * (0.3 + eta2));
-  EXPECT_EQ(m.b.c_rad1, c1);
-  EXPECT_EQ(m.b.c_rad2, c2);
-  const double eta_b = eta1 + c1 * 0.01 / ((0.1 + 0.1) / 2.0) * (eta2 - eta1) + 0.0;
-  EXPECT_EQ(m.b.eta_b, eta_b);
-  for (int j = 2; j <= 5; ++j) {
-    SCOPED_TRACE(j);
-    EXPECT_EQ(m.f.U(1, j), m.f.Un(1, j) + c2 * 0.01 / 0.1 * (m.f.Un(2, j) - m.f.Un(1, j)));
-    // The top wall zeroes V(1, jm1) afterwards.
-    if (j < 5) {
-      EXPECT_EQ(m.f.V(1, j), m.f.Vn(1, j) + c1 * 0.01 / 0.1 * (m.f.Vn(2, j) - m.f.Vn(1, j)));
+  for (const Gravity c : kGravities) {
+    SCOPED_TRACE(c.GY);
+    Model m;
+    m.p.GY = c.GY;
+    make_tiny_model(m, 6, 6);
+    set_sides(m, kSideOutflow, kSideFreeSlip, kSideFreeSlip, kSideFreeSlip);
+    m.p.SOMMERFIELD = "varesko";
+    parse_options(m.p);
+    m.p.H0 = 0.3;
+    start_run_values(m);
+    m.run.ncyc = 4;
+    m.run.t = 0.2;
+    m.run.delt = 0.01;
+    // Column 1 brim-full (no surface crossing), column 2 with its surface in row 3.
+    for (int j = 1; j <= 6; ++j) m.f.Fn(1, j) = 1.0;
+    m.f.Fn(2, 2) = 1.0;
+    m.f.Fn(2, 3) = 0.5;
+    m.f.F = m.f.Fn;
+    fill_distinct(m.f.Un, 0.01);
+    fill_distinct(m.f.Vn, 0.02);
+    apply_boundary_conditions(m, kBcAfterMomentum);  // before the pressure solution
+    const double eta1 = (0.1 + 0.1 + 0.1 + 0.1) - 0.3;
+    const double eta2 = 0.1 + 0.5 * 0.1 - 0.3;
+    const double c1 = std::sqrt(c.g * (0.3 + (eta1 + eta2) / 2.0));
+    const double c2 = std::sqrt(c.g * (0.3 + eta2));
+    EXPECT_EQ(m.boundary.c_rad1, c1);
+    EXPECT_EQ(m.boundary.c_rad2, c2);
+    const double eta_b = eta1 + c1 * 0.01 / ((0.1 + 0.1) / 2.0) * (eta2 - eta1) + 0.0;
+    EXPECT_EQ(m.boundary.eta_b, eta_b);
+    for (int j = 2; j <= 5; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(m.f.U(1, j), m.f.Un(1, j) + c2 * 0.01 / 0.1 * (m.f.Un(2, j) - m.f.Un(1, j)));
+      // The top wall zeroes V(1, jm1) afterwards.
+      if (j < 5) {
+        EXPECT_EQ(m.f.V(1, j), m.f.Vn(1, j) + c1 * 0.01 / 0.1 * (m.f.Vn(2, j) - m.f.Vn(1, j)));
+      }
+      EXPECT_EQ(m.f.F(1, j), level_fraction(m.g, j, eta_b + 0.3));
     }
-    EXPECT_EQ(m.f.F(1, j), level_fraction(m.g, j, eta_b + 0.3));
+    // After the pressure solution the level is reused, whatever the fluid now holds.
+    m.f.Fn(2, 3) = 0.9;
+    apply_boundary_conditions(m, kBcPlain);
+    EXPECT_EQ(m.boundary.eta_b, eta_b);
+    apply_boundary_conditions(m, kBcAfterMomentum);
+    EXPECT_NE(m.boundary.eta_b, eta_b);
   }
 }
 

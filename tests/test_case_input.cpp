@@ -62,11 +62,11 @@ TEST(CaseInput, TitleOnlyRunsOnDefaults) {
   EXPECT_NE(dir.read("mesh_info.out").find(fcv), std::string::npos);
   EXPECT_EQ(r.m.p.FCVLIM, 0.3900000011920923);
   EXPECT_EQ(r.m.p.DELT, 0.004999999888241291);
-  EXPECT_EQ(r.m.s.delt, r.m.p.DELT);
+  EXPECT_EQ(r.m.run.delt, r.m.p.DELT);
   EXPECT_EQ(r.m.p.GY, -9.8100004196167);
-  EXPECT_EQ(r.m.c.dtmin, 9.999999747378752e-05 * 0.004999999888241291);
-  EXPECT_EQ(r.m.c.twopi, 1.0);
-  EXPECT_EQ(r.m.c.rhomin, 0.009999999776482582);
+  EXPECT_EQ(r.m.derived.dtmin, 9.999999747378752e-05 * 0.004999999888241291);
+  EXPECT_EQ(r.m.derived.twopi, 1.0);
+  EXPECT_EQ(r.m.derived.rhomin, 0.009999999776482582);
   EXPECT_NE(text.find("  Closing input file!\n"), std::string::npos);
 }
 
@@ -222,6 +222,74 @@ TEST(CaseInput, LimitsOfTheAddedChecksAreAccepted) {
             "&RESTART\n RESTARTON=T, ACTIVATERESTARTREAD=T /\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
   EXPECT_EQ(r.m.p.KL, 7);
+}
+
+// A side that moves water at the long-wave celerity sqrt(g h) takes g from
+// GY. A case whose gravity does not point down is refused with one line per
+// such side; a case without one runs under whatever gravity it gives.
+TEST(CaseInput, SidesWithALongWaveCelerityNeedGravityPointingDown) {
+  struct Case {
+    const char* groups;              // besides FLUID_PARAMETER
+    std::vector<const char*> sides;  // the sides refused; empty: accepted
+  };
+  const Case cases[] = {
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KR=3 /\n", {"the absorbing right side (kr= 3)"}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=6 /\n&WAVE_PARAMETER\n WAVE_TYPE='static-paddle' /\n",
+       {"the generating left side (kl= 6, wave_type= static-paddle)"}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=3 /\n&BOUNDARY\n SOMMERFIELD='varesko' /\n",
+       {"the radiating left side (kl= 3, sommerfield= varesko)"}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=6 /\n&BOUNDARY\n WEAK_REFLEXION='reflexion' /\n",
+       {"the radiating left side (weak_reflexion= reflexion)"}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1. /\n"
+       "&WAVE_PARAMETER\n WAVE_TYPE='dynamic-paddle', AA1=1, H0=0.4 /\n",
+       {"the absorbing paddle (aa1= 1)"}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KR=6 /\n"
+       "&WAVE_PARAMETER\n WAVE_TYPE='static-paddle', WAVE_GENERATION_SIDE='right' /\n",
+       {"the generating right side (kr= 6, wave_generation_side= right)"}},
+      // Every side at once: each is named.
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=6, KR=3 /\n"
+       "&WAVE_PARAMETER\n WAVE_TYPE='static-paddle', AA1=1 /\n"
+       "&BOUNDARY\n WEAK_REFLEXION='reflexion' /\n",
+       {"the generating left side (kl= 6, wave_type= static-paddle)",
+        "the radiating left side (weak_reflexion= reflexion)", "the absorbing right side (kr= 3)"}},
+      // Walls, a plain left outflow, a fixed inflow on the right, a constant
+      // discharge and a paddle that does not absorb take no celerity.
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=3, KR=6 /\n", {}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1., KL=6 /\n&WAVE_PARAMETER\n WAVE_TYPE='constant-mass' /\n",
+       {}},
+      {"&NUMERIC_PARAMETER\n TWFIN=1. /\n&WAVE_PARAMETER\n WAVE_TYPE='dynamic-paddle' /\n", {}},
+  };
+  for (const char* gy : {"0", "2.5", "-1.62"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(gy) + ": " + c.groups);
+      WorkDir dir;
+      dir.write("info_ext.in", "0 3 2 1.0\n");
+      dir.write("eta_ext.in", "0.0 0.0\n1.0 0.0\n");
+      dir.write("u_ext.in", "0 0\n0 0\n0 0\n");
+      dir.write("v_ext.in", "0 0\n0 0\n0 0\n");
+      dir.write("wave_paddle.in", "3\n0 0 0\n1 0 0\n2 0 0\n");
+      CaseRun r;
+      read_text(r, dir, std::string("title\n&FLUID_PARAMETER\n GY=") + gy + " /\n" + c.groups);
+      const std::string out = r.out.str();
+      const bool down = std::string(gy) == "-1.62";
+      if (c.sides.empty() || down) {
+        ASSERT_FALSE(r.stopped) << out;
+        EXPECT_EQ(r.m.p.GY, std::stod(gy));
+        continue;
+      }
+      ASSERT_TRUE(r.stopped) << out;
+      EXPECT_EQ(r.stage, "FLUID_PARAMETER Namelist-3");
+      const std::string shown = std::string(gy) == "0" ? "0.0" : gy;
+      for (const char* side : c.sides)
+        EXPECT_NE(out.find("  FATAL ERROR in FLUID_PARAMETER namelist: gy= " + shown +
+                           " is invalid; " + side +
+                           " needs gravity pointing down (gy < 0.0) for its long-wave celerity!\n"),
+                  std::string::npos)
+            << side << "\n"
+            << out;
+      EXPECT_EQ(count(out, "FATAL ERROR"), static_cast<int>(c.sides.size())) << out;
+    }
+  }
 }
 
 TEST(CaseInput, ADirectoryAsTheCaseFileIsNamedSo) {
@@ -394,7 +462,7 @@ TEST(CaseInput, TurbulenceSetUpAndDirectories) {
        {"ZonePressure/Pressure_left.out", "ZonePressure/Pressure_right.out",
         "ZonePressure/Pressure_bottom.out", "ZonePressure/Pressure_top.out", "ZoneQ/q.dat"})
     EXPECT_TRUE(fs::exists(f)) << f;
-  EXPECT_EQ(r.m.c.fixed_p_left, 1.0);
+  EXPECT_EQ(r.m.derived.fixed_p_left, 1.0);
   EXPECT_FALSE(r.m.p.SYM);
 }
 
@@ -404,8 +472,8 @@ TEST(CaseInput, ViscosityZeroWithoutTurbulenceStaysZero) {
   read_text(r, dir, "t\n&FLUID_PARAMETER\n XNU=0., ICYL=1 /\n");
   ASSERT_FALSE(r.stopped);
   EXPECT_EQ(r.m.p.XNU, 0.0);
-  EXPECT_EQ(r.m.c.twopi, 6.283185307);
-  EXPECT_EQ(r.m.c.cyl, 1.0);
+  EXPECT_EQ(r.m.derived.twopi, 6.283185307);
+  EXPECT_EQ(r.m.derived.cyl, 1.0);
   EXPECT_EQ(dir.read("mesh_info.out").find("warning"), std::string::npos);
 }
 
@@ -464,7 +532,7 @@ TEST(CaseInput, WaveSeriesAreRead) {
   CaseRun r;
   read_text(r, dir, "t\n&WAVE_PARAMETER\n WAVE_TYPE='static-paddle', H0=1 /\n");
   ASSERT_FALSE(r.stopped) << r.out.str();
-  const BoundaryState& b = r.m.b;
+  const BoundaryState& b = r.m.boundary;
   EXPECT_EQ(b.nlev, 3);
   EXPECT_EQ(b.nser, 2);
   EXPECT_EQ(b.XXT, 1.25);     // the period of the series

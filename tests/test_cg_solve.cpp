@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/CG_SOLVE.hpp"
+#include "pressure/iccg.hpp"
 
 namespace tessola {
 namespace {
@@ -73,9 +73,9 @@ Solution solve(const Grid5& a, const std::vector<double>& b, std::vector<double>
   s.iterations = limit;
   std::ostringstream out;
   CgMeasures mz;
-  CG_SOLVE({a.d.data(), a.e.data(), a.n.data(), a.nx, a.ny},
-           {D.data(), W.data(), G.data(), S.data()}, s.x.data(), b.data(),
-           {r.data(), z.data(), p.data()}, s.iterations, tol, mz, out);
+  solve_iccg({a.d.data(), a.e.data(), a.n.data(), a.nx, a.ny},
+             {D.data(), W.data(), G.data(), S.data()}, s.x.data(), b.data(),
+             {r.data(), z.data(), p.data()}, s.iterations, tol, mz, out);
   s.xratio = mz.xratio;
   s.ratio = mz.ratio;
   s.solnorm = mz.solnorm;
@@ -207,11 +207,11 @@ TEST(CgSolve, PreconditionerIsExactWhereItsPatternHoldsTheWholeFactor) {
     std::vector<double> W(n, 0.0), S(n, 0.0), G(n, 0.0), D = a.d, z(n);
     for (int k = 1; k < n; ++k) W[k] = a.e[k - 1];
     for (int k = c.nx; k < n; ++k) S[k] = a.n[k - c.nx];
-    IC_FACTOR({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny);
+    ic_factor({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny);
     std::vector<double> v(n);
     for (int k = 0; k < n; ++k) v[k] = 1.0 + 0.5 * k - 0.1 * k * k;
     const std::vector<double> av = a.times(v);
-    IC_APPLY({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny, av.data(), z.data());
+    ic_apply({D.data(), W.data(), G.data(), S.data()}, c.nx, c.ny, av.data(), z.data());
     if (c.exact)
       EXPECT_LE(max_abs_diff(z, v), 1e-13);
     else
@@ -228,10 +228,10 @@ TEST(CgSolve, InRowPassesFollowTheTwoTermSeries) {
   for (int k = 0; k < nx; ++k) a.d[k] = 3.0 + 0.25 * k;
   std::vector<double> w(nx, 0.0), S(nx, 0.0), G(nx, 0.0), d = a.d, z(nx);
   for (int k = 1; k < nx; ++k) w[k] = a.e[k - 1] * (1.0 + 0.1 * k);
-  IC_FACTOR({d.data(), w.data(), G.data(), S.data()}, nx, 1);
+  ic_factor({d.data(), w.data(), G.data(), S.data()}, nx, 1);
   std::vector<double> r(nx);
   for (int k = 0; k < nx; ++k) r[k] = std::cos(1.3 * k) + 0.2;
-  IC_APPLY({d.data(), w.data(), G.data(), S.data()}, nx, 1, r.data(), z.data());
+  ic_apply({d.data(), w.data(), G.data(), S.data()}, nx, 1, r.data(), z.data());
 
   auto at = [nx](const std::vector<double>& v, int k) { return k >= 0 && k < nx ? v[k] : 0.0; };
   std::vector<double> y(nx), want(nx);
@@ -254,7 +254,7 @@ Solution plain_solve(const Grid5& a, const std::vector<double>& b, std::vector<d
   for (int k = nx; k < n; ++k) S[k] = a.n[k - nx];
   const FivePointMatrix A{a.d.data(), a.e.data(), a.n.data(), nx, ny};
   const IcFactors M{D.data(), W.data(), G.data(), S.data()};
-  IC_FACTOR(M, nx, ny);
+  ic_factor(M, nx, ny);
   Solution s;
   CgMeasures mz;
   auto done = [&](int iterations) {
@@ -264,12 +264,12 @@ Solution plain_solve(const Grid5& a, const std::vector<double>& b, std::vector<d
     return s;
   };
   if (start_residual(A, x.data(), b.data(), r.data(), mz)) return done(0);
-  IC_APPLY(M, nx, ny, r.data(), z.data());
+  ic_apply(M, nx, ny, r.data(), z.data());
   double rho = 0.0, beta = 0.0;
   for (int k = 0; k < n; ++k) rho = rho + r[k] * z[k];
   for (int m = 1; m <= limit; ++m) {
     for (int k = 0; k < n; ++k) p[k] = m == 1 ? z[k] : beta * p[k] + z[k];
-    MATVEC5(A, p.data(), q.data());
+    matvec5(A, p.data(), q.data());
     double qp = 0.0, psum = 0.0, rsum = 0.0, xsum = 0.0;
     for (int k = 0; k < n; ++k) qp = qp + q[k] * p[k];
     for (int k = 0; k < n; ++k) psum = psum + std::fabs(p[k]);
@@ -280,7 +280,7 @@ Solution plain_solve(const Grid5& a, const std::vector<double>& b, std::vector<d
     for (int k = 0; k < n; ++k) rsum = rsum + std::fabs(r[k]);
     for (int k = 0; k < n; ++k) xsum = xsum + std::fabs(x[k]);
     if (converged_after_update(mz, rsum, xsum, alpha, psum, tol)) return done(m);
-    IC_APPLY(M, nx, ny, r.data(), z.data());
+    ic_apply(M, nx, ny, r.data(), z.data());
     double rho_new = 0.0;
     for (int k = 0; k < n; ++k) rho_new = rho_new + r[k] * z[k];
     beta = rho_new / rho;

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/geometry.hpp"
 #include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 #include "turbulence/turbulence.hpp"
 
 namespace tessola {
@@ -35,7 +35,7 @@ struct ChannelSpec {
   double first_row = 0.0;     // height of the row on the bed when it differs from dy
   double surface_fill = 0.0;  // water in the row above the full rows, a fraction of the row
   double GX = 1e-3, UI = 0.0, twfin = 60.0, dtmax = 0.05, EDDYCOEF = 50.0;
-  int KB = 2, KT = 2;
+  int KB = kSideNoSlip, KT = kSideNoSlip;
   std::string kemodel = "none";
   bool rough = false;
   double SD = 0.0;
@@ -54,7 +54,7 @@ struct Channel {
     p.XNU = 1.0e-6;
     p.GX = s.GX;
     p.GY = -9.81;
-    p.KL = p.KR = 4;
+    p.KL = p.KR = kSidePeriodic;
     p.KB = s.KB;
     p.KT = s.KT;
     p.AUTOT = 1.0;
@@ -80,7 +80,7 @@ struct Channel {
       derive_coordinates(m);
       cell_metrics(m);
     }
-    m.c.dtmin = double(1.0e-4f) * p.DELT;
+    m.derived.dtmin = double(1.0e-4f) * p.DELT;
     youngs_allocate(m);
     youngs_setup(m);
     m.console = &console;
@@ -88,17 +88,20 @@ struct Channel {
     if (s.surface_fill > 0.0)
       for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, s.water_rows + 2) = s.surface_fill;
     initial_velocities(m);
-    m.s.kemodel_code = s.kemodel == "k-epsilon" ? 1 : s.kemodel == "k-epsilon-anisotropic" ? 4 : 0;
-    m.s.rough_code = s.rough ? 1 : 0;
+    m.run.kemodel_code = s.kemodel == "k-epsilon"               ? kKeCodeStandard
+                         : s.kemodel == "k-epsilon-anisotropic" ? kKeCodeAnisotropic
+                                                                : kKeCodeNone;
+    m.run.rough_code = s.rough ? kRoughCodeRough : kRoughCodeSmooth;
     if (m.kepsilon_on()) initial_turbulence(m);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
   }
 
   void run() {
     for (;;) {
-      NEWCYC(m);
-      if (m.s.stop_run) break;
+      new_cycle(m);
+      if (m.run.stop_run) break;
       if (!run_cycle(m)) break;
       for (int ij = 1; ij <= m.g.ncells; ++ij) {
         if (!std::isfinite(m.f.U[ij]) || !std::isfinite(m.f.k[ij]) || !std::isfinite(m.f.Ep[ij]) ||
@@ -134,7 +137,7 @@ TEST(ChannelValidation, LaminarPoiseuilleProfile) {
     const double want = s.GX / (2.0 * nu) * y * (h - y);
     worst = std::max(worst, std::fabs(c.u_row(j) - want) / umax);
   }
-  std::printf("Poiseuille: worst deviation %.4f of u_max after %d cycles\n", worst, c.m.s.ncyc);
+  std::printf("Poiseuille: worst deviation %.4f of u_max after %d cycles\n", worst, c.m.run.ncyc);
   for (int j = 2; j <= s.water_rows + 1; ++j) {
     const double y = c.y_row(j);
     std::printf("  y/h %.3f u %.6f exact %.6f\n", y / h, c.u_row(j),
@@ -187,7 +190,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   s.first_row = 0.01975;  // centre 1 cm off the bed: y+ = 99, twice the rough bed's ks
   s.dy = (h - s.first_row) / (s.water_rows - 1 + s.surface_fill);
   s.EDDYCOEF = 1.0;
-  s.KB = 2, s.KT = 1;
+  s.KB = kSideNoSlip, s.KT = kSideFreeSlip;
   s.GX = 1e-3;  // u* = 0.01 m/s
   s.UI = 0.18;
   s.twfin = 1200.0;
@@ -201,7 +204,7 @@ TEST_P(ChannelLogLawValidation, OpenChannelFollowsTheLawOfTheWall) {
   const double nu = c.m.p.XNU, rho = c.m.p.RHOF;
   const double us = std::sqrt(s.GX * h), ks = s.SD * s.NKS;
   std::printf("%s %s: after %d cycles, t = %g\n", lc.kemodel, lc.rough ? "rough" : "smooth",
-              c.m.s.ncyc, c.m.s.t);
+              c.m.run.ncyc, c.m.run.t);
   for (int j = 2; j <= s.water_rows + 1; ++j) {
     const double y = c.m.g.y[j] - c.m.g.y[1];  // the corner above row j
     EXPECT_NEAR(c.m.f.tauxy(2, j) / (rho * us * us), 1.0 - y / h, 0.01) << "y/h " << y / h;
@@ -224,10 +227,10 @@ INSTANTIATE_TEST_SUITE_P(Models, ChannelLogLawValidation,
                                            LogLawCase{"k-epsilon", true},
                                            LogLawCase{"k-epsilon-anisotropic", false},
                                            LogLawCase{"k-epsilon-anisotropic", true}),
-                         [](const auto& info) {
-                           return std::string(info.param.kemodel[9] == '-' ? "Anisotropic"
+                         [](const auto& test) {
+                           return std::string(test.param.kemodel[9] == '-' ? "Anisotropic"
                                                                            : "Standard") +
-                                  (info.param.rough ? "Rough" : "Smooth");
+                                  (test.param.rough ? "Rough" : "Smooth");
                          });
 
 // The closures side by side on one flow: the open channel's velocity held at the law of the
@@ -245,7 +248,7 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
   auto settle = [&](const std::string& kemodel) {
     ChannelSpec s;
     s.cols = 2, s.water_rows = 20, s.air_rows = 4, s.dy = 0.005, s.dx = 0.05;
-    s.KB = 2, s.KT = 1, s.EDDYCOEF = 1.0;
+    s.KB = kSideNoSlip, s.KT = kSideFreeSlip, s.EDDYCOEF = 1.0;
     s.kemodel = kemodel;
     Channel c(s);
     Model& m = c.m;
@@ -258,7 +261,7 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
         f.Fn(i, j) = f.F(i, j);
         f.V(i, j) = 0.0;
       }
-    m.s.delt = dt;
+    m.run.delt = dt;
     std::vector<double> k_before(m.g.ncells + 1);
     double change = 0.0;
     for (int n = 0; n < steps; ++n) {
@@ -269,10 +272,10 @@ TEST(ChannelValidation, TurbulenceOfTheLawOfTheWallFlowWithEachClosure) {
       if (n == steps - 200)
         for (int ij = 1; ij <= m.g.ncells; ++ij) k_before[ij] = f.k[ij];
       if (m.kepsilon_on()) {
-        CStress(m);
-        updateKEpsilon(m);
+        compute_stresses(m);
+        k_epsilon_step(m);
       } else {
-        RSM_STEP(m);
+        reynolds_stress_step(m);
       }
     }
     Profile p;

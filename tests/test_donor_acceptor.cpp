@@ -15,7 +15,7 @@
 #include "support/flume_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/FREE_SURFACE_DA.hpp"
+#include "surface/donor_acceptor_step.hpp"
 
 namespace tessola {
 namespace {
@@ -30,8 +30,8 @@ void setup(Model& m, int imax, int jmax) {
   // The sweep moves the surface with the blended velocities; still unless a case sets them.
   m.f.tempU.fill(0.0);
   m.f.tempV.fill(0.0);
-  m.s.delt = kDt;
-  m.s.ncyc = 1;
+  m.run.delt = kDt;
+  m.run.ncyc = 1;
 }
 
 void set_F(Model& m, int i, int j, double F) {
@@ -73,24 +73,25 @@ struct FaceCase {
 
 TEST(DonorAcceptor, FluxOfOneFace) {
   const FaceCase cases[] = {
-      {"full into full passes the whole strip", 1, 1, 1, -1, 0, true, 2.0, 1, false, 0.8, 1.2},
-      {"negative velocity, mirrored", 1, 1, 1, -1, 0, true, -2.0, 1, false, 0.8, 1.2},
+      {"full into full passes the whole strip", 1, 1, 1, -1, kNfFull, true, 2.0, 1, false, 0.8,
+       1.2},
+      {"negative velocity, mirrored", 1, 1, 1, -1, kNfFull, true, -2.0, 1, false, 0.8, 1.2},
       // Into an empty cell only the donor fluid within reach of the face.
-      {"half donor, empty both sides", 0, 0.5, 0, -1, 0, true, 2.0, 1, false, 0.4, 0.1},
-      {"half donor backed by full fluid", 1, 0.5, 0, -1, 0, true, 2.0, 1, false, 0.5, 0.0},
+      {"half donor, empty both sides", 0, 0.5, 0, -1, kNfFull, true, 2.0, 1, false, 0.4, 0.1},
+      {"half donor backed by full fluid", 1, 0.5, 0, -1, kNfFull, true, 2.0, 1, false, 0.5, 0.0},
       // The acceptor's fraction leads while the surface crosses the flow, the
-      // donor's while it lies along it (fluid below the donor, nf = 3).
-      {"acceptor leads", 1, 0.5, 0.25, -1, 1, true, 2.0, 1, false, 0.45, 0.3},
-      {"surface along the flow", 1, 0.5, 0.25, -1, 3, true, 2.0, 1, false, 0.4, 0.35},
+      // donor's while it lies along it (fluid below the donor, kNfEmptyAbove).
+      {"acceptor leads", 1, 0.5, 0.25, -1, kNfEmptyRight, true, 2.0, 1, false, 0.45, 0.3},
+      {"surface along the flow", 1, 0.5, 0.25, -1, kNfEmptyAbove, true, 2.0, 1, false, 0.4, 0.35},
       // A bubble within full fluid passes by its own fraction.
-      {"bubble donor", 1, 0.5, 1, -1, 0, false, 2.0, 1, false, 0.4, 1.1},
+      {"bubble donor", 1, 0.5, 1, -1, kNfFull, false, 2.0, 1, false, 0.4, 1.1},
       // Never more than the donor held at the start, nor than it still holds.
-      {"start content caps", 1, 0.1, 1, -1, 0, true, 2.0, 1, false, 0.0, 1.1},
-      {"current content caps", 1, 1, 1, 0.05, 0, true, 2.0, 1, false, 0.0, 1.05},
-      {"closed face", 1, 1, 1, -1, 0, true, 2.0, 1, true, 1.0, 1.0},
+      {"start content caps", 1, 0.1, 1, -1, kNfFull, true, 2.0, 1, false, 0.0, 1.1},
+      {"current content caps", 1, 1, 1, 0.05, kNfFull, true, 2.0, 1, false, 0.0, 1.05},
+      {"closed face", 1, 1, 1, -1, kNfFull, true, 2.0, 1, true, 1.0, 1.0},
       // A porous donor (n = 0.5) gives the Darcy volume 0.02*dy: 0.4 of its
       // pores, 0.2 of the clear acceptor.
-      {"porous donor", 1, 1, 1, -1, 0, true, 2.0, 0.5, false, 0.6, 1.2},
+      {"porous donor", 1, 1, 1, -1, kNfFull, true, 2.0, 0.5, false, 0.6, 1.2},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,12 +105,12 @@ TEST(DonorAcceptor, FluxOfOneFace) {
     if (c.Fd_now >= 0.0) m.f.F(id, 2) = c.Fd_now;
     m.f.nf(id, 2) = c.nf_d;
     if (c.empty_above)
-      for (int i = 1; i <= 7; ++i) m.f.nf(i, 3) = 6;
+      for (int i = 1; i <= 7; ++i) m.f.nf(i, 3) = kNfEmpty;
     if (c.porosity_d != 1.0) make_porous(m, id, 2, c.porosity_d);
     if (c.closed_face) m.g.AR(3, 2) = 0.0;
     m.f.tempU(3, 2) = c.u;
     const double before = water(m, false);
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     EXPECT_NEAR(m.f.F(id, 2), c.want_d, 1e-14);
     EXPECT_NEAR(m.f.F(ia, 2), c.want_a, 1e-14);
     EXPECT_EQ(m.f.F(iu, 2), c.Fu);
@@ -124,12 +125,12 @@ TEST(DonorAcceptor, SweepOrderAlternatesBetweenCycles) {
     SCOPED_TRACE(ncyc);
     Model m;
     setup(m, 6, 6);
-    m.s.ncyc = ncyc;
+    m.run.ncyc = ncyc;
     for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.F[ij] = m.f.Fn[ij] = 1.0;
     m.f.F(3, 3) = 0.3;  // lost fluid earlier in the cycle; flags all 0
     m.f.tempU(3, 3) = 2.5;
     m.f.tempV(3, 3) = 2.5;  // each face asks for 0.25
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     const double first = 1.25, second = 1.05;
     EXPECT_NEAR(m.f.F(4, 3), ncyc % 2 ? first : second, 1e-14);
     EXPECT_NEAR(m.f.F(3, 4), ncyc % 2 ? second : first, 1e-14);
@@ -146,7 +147,7 @@ TEST(DonorAcceptor, ClosedBoxKeepsItsPoreWeightedWater) {
     SCOPED_TRACE(ncyc);
     Model m;
     setup(m, 12, 10);
-    m.s.ncyc = ncyc;
+    m.run.ncyc = ncyc;
     Geometry& g = m.g;
     for (int j = 2; j <= g.jm1; ++j)
       for (int i = 2; i <= g.im1; ++i) {
@@ -163,7 +164,7 @@ TEST(DonorAcceptor, ClosedBoxKeepsItsPoreWeightedWater) {
     for (int j = 2; j <= g.jm2; ++j)
       for (int i = 2; i <= g.im1; ++i) m.f.tempV(i, j) = 3.0 * (unit(rng) - 0.5);
     const double before = water(m, true);
-    DONOR_ACCEPTOR(m);
+    donor_acceptor(m);
     EXPECT_NEAR(water(m, true), before, 1e-14 * before);
     for (int ij = 1; ij <= g.ncells; ++ij) EXPECT_GE(m.f.F[ij], 0.0) << ij;
     for (int i = 1; i <= g.imax; ++i) EXPECT_EQ(m.f.F(i, 1), 0.0);
@@ -196,16 +197,16 @@ TEST(DonorAcceptor, ConvectionChecksAndMargin) {
     m.f.F(c.i, c.j) = c.F;
     m.f.tempU(c.i, c.j) = c.u;
     if (c.closed) m.g.AC(c.i, c.j) = 0.0;
-    m.s.repeat_cycle = !c.repeat;  // the sweep clears it first
-    DONOR_ACCEPTOR(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    m.run.repeat_cycle = !c.repeat;  // the sweep clears it first
+    donor_acceptor(m);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
   }
   Model m;
   setup(m, 8, 8);
   m.f.tempU(m.g.im1, m.g.jm1) = 1.0;  // cu = 0.01 m
-  DONOR_ACCEPTOR(m);
+  donor_acceptor(m);
   const double lim = double(0.39f);
-  EXPECT_NEAR(m.s.vof_margin, ((lim * kDx - 0.01) / lim) * kDx, 1e-16);
+  EXPECT_NEAR(m.run.vof_margin, ((lim * kDx - 0.01) / lim) * kDx, 1e-16);
 }
 
 // The water of each column is laid from the bottom without gaps; a closed
@@ -220,7 +221,7 @@ TEST(DonorAcceptor, PackColumnsStacksTheWaterOfEachColumn) {
   m.g.AC(4, 5) = 0.0;  // closed
   m.f.F(5, 6) = 0.75;  // above the packed rows: left alone
   const double before = water(m, false);
-  PACK_COLUMNS(m, 1, m.g.im1, 2, m.g.jm2);
+  pack_columns(m, 1, m.g.im1, 2, m.g.jm2);
   const double want3[] = {1.0, 0.75, 0.0, 0.0};
   for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(m.f.F(3, 2 + k), want3[k]) << k;
   EXPECT_DOUBLE_EQ(m.f.F(4, 2), 1.0);    // 0.7*dy of water fills the pores (0.5*dy) ...
@@ -252,7 +253,7 @@ TEST(DonorAcceptor, DivergenceCorrection) {
     m.g.AC(3, 3) = c.AC;
     if (c.n != 1.0) make_porous(m, 3, 3, c.n);
     m.f.tempU(3, 3) = 0.5;
-    DIV_CORRECTION(m, 2, m.g.im1, 2, m.g.jm1);
+    divergence_correction(m, 2, m.g.im1, 2, m.g.jm1);
     EXPECT_NEAR(m.f.F(3, 3), c.want, 1e-15);
   }
 }
@@ -265,10 +266,10 @@ TEST(DonorAcceptor, ElevationPath) {
     Model m;
     setup(m, 6, 7);
     const double H0 = on_face ? m.g.y[4] : 0.25;  // y(4) = 0.3 m
-    m.b.H0 = H0;
-    for (int k = 0; k < 3; ++k) ADVANCE_ETA(m);
+    m.boundary.H0 = H0;
+    for (int k = 0; k < 3; ++k) advance_eta(m);
     for (int i = 2; i <= m.g.im1; ++i) {
-      EXPECT_EQ(m.b.eta[i], 0.0);
+      EXPECT_EQ(m.boundary.eta[i], 0.0);
       for (int j = 2; j <= m.g.jm1; ++j) {
         const double top = m.g.y[j], bottom = m.g.y[j - 1];
         const double want = top <= H0 ? 1.0 : bottom < H0 ? (H0 - bottom) / kDx : 0.0;
@@ -289,15 +290,15 @@ TEST(DonorAcceptor, ElevationPath) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Model m;
   setup(m, 8, 7);
-  m.b.H0 = 0.22;
+  m.boundary.H0 = 0.22;
   m.p.BETA = 0.5;
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, j) = unit(rng);
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 2; i <= m.g.im2; ++i) m.f.U(i, j) = unit(rng) - 0.5, m.f.Un(i, j) = unit(rng);
-  ADVANCE_ETA(m);
+  advance_eta(m);
   double total = 0.0;
-  for (int i = 2; i <= m.g.im1; ++i) total += m.b.eta[i] * m.g.delx[i];
+  for (int i = 2; i <= m.g.im1; ++i) total += m.boundary.eta[i] * m.g.delx[i];
   EXPECT_NEAR(total, 0.0, 1e-17);
 
   // One open face between two full columns 0.3 m deep: the blended velocity
@@ -305,16 +306,16 @@ TEST(DonorAcceptor, ElevationPath) {
   // the right one rises as much.
   Model one;
   setup(one, 8, 7);
-  one.b.H0 = 0.3;
+  one.boundary.H0 = 0.3;
   one.p.BETA = 0.5;
   for (int j = 2; j <= 4; ++j) {
     one.f.F(3, j) = one.f.F(4, j) = 1.0;
     one.f.U(3, j) = 0.3, one.f.Un(3, j) = 0.1;
   }
-  ADVANCE_ETA(one);
-  EXPECT_NEAR(one.b.eta[3], -0.006, 1e-15);
-  EXPECT_EQ(one.b.eta[4], -one.b.eta[3]);
-  EXPECT_EQ(one.b.eta[5], 0.0);
+  advance_eta(one);
+  EXPECT_NEAR(one.boundary.eta[3], -0.006, 1e-15);
+  EXPECT_EQ(one.boundary.eta[4], -one.boundary.eta[3]);
+  EXPECT_EQ(one.boundary.eta[5], 0.0);
   EXPECT_NEAR(one.f.F(3, 4), 0.94, 1e-13);
   EXPECT_NEAR(one.f.F(4, 5), 0.06, 1e-13);
 }
@@ -324,13 +325,13 @@ TEST(DonorAcceptor, ElevationPath) {
 TEST(DonorAcceptor, ElevationFromFInvertsTheRebuild) {
   Model m;
   setup(m, 8, 9);  // faces y(1..9) = 0 ... 0.8 m
-  m.b.H0 = 0.33;
+  m.boundary.H0 = 0.33;
   const double eta[] = {0.0, 0.0, 0.012, -0.047, m.g.y[6] - 0.33, 0.2, -0.33, 0.0};
-  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = eta[i];
-  ADVANCE_ETA(m);  // at rest: rebuilds F only
-  for (int i = 2; i <= m.g.im1; ++i) m.b.eta[i] = 99.0;
-  ETA_FROM_F(m);
-  for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.b.eta[i], eta[i], 1e-15) << i;
+  for (int i = 2; i <= m.g.im1; ++i) m.boundary.eta[i] = eta[i];
+  advance_eta(m);  // at rest: rebuilds F only
+  for (int i = 2; i <= m.g.im1; ++i) m.boundary.eta[i] = 99.0;
+  eta_from_f(m);
+  for (int i = 2; i <= m.g.im1; ++i) EXPECT_NEAR(m.boundary.eta[i], eta[i], 1e-15) << i;
 }
 
 // A still tank run with "vof-eta": the start-up says when the mesh's water

@@ -1,4 +1,4 @@
-// FIELD_OUTPUT: the cycle line, the information records and the snapshot
+// field_output: the cycle line, the information records and the snapshot
 // file sets (layout, sampling window, timing, numbering) on a 5 x 4 mesh.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "common/binio.hpp"
 #include "input/read_case.hpp"
-#include "output/FIELD_OUTPUT.hpp"
+#include "output/field_output.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 
@@ -51,7 +51,7 @@ struct FieldOutput : ::testing::Test {
     p.IBG = 1, p.IEG = 5, p.INTERX = 2;
     p.JBG = 1, p.JEG = 4, p.INTERY = 2;
     p.TINIT_OUTPUT = 0.0, p.TEND_OUTPUT = 1.0, p.FREQ_OUTPUT = 0.1;
-    m.c.number_lines_copy = 2;
+    m.derived.number_lines_copy = 2;
     create_directory("filesVof");
     create_directory("filesU");
     // F = 0.1 i + 0.01 j above the bottom row; U = i on every face.
@@ -62,15 +62,15 @@ struct FieldOutput : ::testing::Test {
     m.g.AC(3, 3) = 5.0e-6;  // nearly closed: shows F * AC
   }
   void snapshot_at(double t) {
-    m.s.t = t;
-    FIELD_OUTPUT(m, 4);
+    m.run.t = t;
+    write_snapshots(m);
   }
 };
 
 TEST_F(FieldOutput, CycleLineLayout) {
-  m.s.iter = 12, m.s.t = 0.125, m.s.dtcode = "cx", m.s.dt_i = 3, m.s.dt_j = 2;
-  m.s.delt = 0.005, m.s.ncyc = 25, m.s.vchgt = -2.5e-7;
-  FIELD_OUTPUT(m, 2);
+  m.run.iter = 12, m.run.t = 0.125, m.run.dtcode = "cx", m.run.dt_i = 3, m.run.dt_j = 2;
+  m.run.delt = 0.005, m.run.ncyc = 25, m.run.vchgt = -2.5e-7;
+  write_cycle_line(m);
   EXPECT_EQ(file("mesh_info.out"),
             "  iter =    12 time =  1.25000E-01 dtcx(   3,   2) =  5.00000E-03 cycle =     25"
             " vchgt = -2.50000E-07\n");
@@ -91,12 +91,12 @@ TEST_F(FieldOutput, InformationRecordsBeforeTheFirstPressureSolution) {
   m.g.AC(3, 3) = 0.5;
   m.g.Porosity(5, 3) = 0.4;
   m.f.k(3, 1) = 2.0;  // sqrt(2k) = 2
-  for (int i = 1; i <= 5; ++i) m.b.eta[i] = 0.25 * i;
-  m.s.t = 0.0, m.s.iter = 0, m.s.ncyc = 0;
-  FIELD_OUTPUT(m, 3);
+  for (int i = 1; i <= 5; ++i) m.boundary.eta[i] = 0.25 * i;
+  m.run.t = 0.0, m.run.iter = 0, m.run.ncyc = 0;
+  write_information_records(m);
   // A later call before a pressure solution finds the two files closed.
-  m.s.t = 0.5, m.s.ncyc = 4;
-  FIELD_OUTPUT(m, 3);
+  m.run.t = 0.5, m.run.ncyc = 4;
+  write_information_records(m);
   m.out.info_k.close();
   m.out.eta_file.close();
 
@@ -117,15 +117,15 @@ TEST_F(FieldOutput, InformationRecordsOutsideTheOutputTimesOnlyMarkTheLog) {
   p.TINIT_OUTPUT = 0.2, p.TEND_OUTPUT = 0.4;
   m.out.obs_info.open("obs_info.out");
   for (double t : {0.2 - 2.0e-6, 0.4 + 2.0e-6}) {
-    m.s.t = t;
-    FIELD_OUTPUT(m, 3);
+    m.run.t = t;
+    write_information_records(m);
   }
   m.out.obs_info.flush();
   EXPECT_EQ(file("mesh_info.out"), "\n\n");
   EXPECT_EQ(file("obs_info.out"), "");
   // Within emf of the first output time the records are written.
-  m.s.t = 0.2 - 0.5e-6;
-  FIELD_OUTPUT(m, 3);
+  m.run.t = 0.2 - 0.5e-6;
+  write_information_records(m);
   m.out.obs_info.flush();
   EXPECT_NE(file("obs_info.out"), "");
 }
@@ -157,17 +157,17 @@ TEST_F(FieldOutput, FileSetsHoldNumberLinesSnapshotsAndAreNumberedOn) {
   snapshot_case(true);
   snapshot_at(0.15);
   snapshot_at(0.25);
-  EXPECT_EQ(m.p.START_NUMBER_LINES, 1);
+  EXPECT_EQ(m.os.next_file_set, 1);
   EXPECT_FALSE(m.os.snapshot[0].is_open());  // the full set is closed
   EXPECT_EQ(file("filesVof/t000.dat").size(), 112u);
   snapshot_at(0.35);
   EXPECT_EQ(file("filesVof/t001.dat").size(), 56u);
-  EXPECT_EQ(m.p.START_NUMBER_LINES, 2);
+  EXPECT_EQ(m.os.next_file_set, 2);
 
   // Numbers above 999 keep all their digits.
-  m.c.number_lines_copy = 1;
+  m.derived.number_lines_copy = 1;
   m.os.snapshot[0].close(), m.os.snapshot[4].close(), m.os.set_open = false;
-  m.p.START_NUMBER_LINES = 999;
+  m.os.next_file_set = 999;
   snapshot_at(0.45);
   snapshot_at(0.55);
   EXPECT_EQ(file("filesVof/t999.dat").size(), 56u);
@@ -209,7 +209,7 @@ TEST_F(FieldOutput, ZeroIntervalWritesEveryCycleAndZeroStepsSampleEveryCell) {
   snapshot_case(true);
   m.p.FREQ_OUTPUT = 0.0;
   m.p.INTERX = 0, m.p.INTERY = 0;
-  m.c.number_lines_copy = 0;  // every snapshot of the run in one set
+  m.derived.number_lines_copy = 0;  // every snapshot of the run in one set
   for (double t : {0.1, 0.2, 0.3}) snapshot_at(t);
   EXPECT_EQ(m.out.tnext_output, 0.0);
   const std::string vof = file("filesVof/t000.dat");
@@ -230,9 +230,9 @@ TEST_F(FieldOutput, VorticityAtCellCornersAndItsMasks) {
       m.f.V(i, j) = 0.5 * i;  // dV/dx = 5
       m.f.U(i, j) = 0.2 * j;  // dU/dy = 2
     }
-  m.f.nf(4, 2) = 6;                 // an empty cell
-  m.f.nf(3, 3) = m.f.nf(3, 4) = 6;  // both right neighbours of (2, 3) empty
-  m.g.AC(2, 2) = 0.0;               // a closed cell
+  m.f.nf(4, 2) = kNfEmpty;                 // an empty cell
+  m.f.nf(3, 3) = m.f.nf(3, 4) = kNfEmpty;  // both right neighbours of (2, 3) empty
+  m.g.AC(2, 2) = 0.0;                      // a closed cell
   m.p.TINIT_OUTPUT = 0.2;
   snapshot_at(0.2);  // not due (strict), but the vorticity is computed
   EXPECT_FALSE(exists("filesVortex/vortex000.dat"));
@@ -250,12 +250,12 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   m.p.WRITE_VOF = m.p.WRITE_U = false;
   m.p.WRITE_VORTEX = true;
   m.p.TOREAL4 = true;
-  m.c.number_lines_copy = 1;
+  m.derived.number_lines_copy = 1;
   create_directory("filesVortex");
   // A resumed run appends to the sequential file of its set.
   m.p.RESTARTON = m.p.ACTIVATERESTARTREAD = true;
   snapshot_at(0.15);
-  m.p.START_NUMBER_LINES = 0;  // the same set number again: appended
+  m.os.next_file_set = 0;  // the same set number again: appended
   snapshot_at(0.25);
   auto records = [](std::initializer_list<double> times) {
     std::vector<std::byte> one;
@@ -274,13 +274,9 @@ TEST_F(FieldOutput, Real4VorticityIsAnAppendedSequentialRecordFile) {
   EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.15, 0.25})));
   // A fresh run starts it afresh.
   m.p.ACTIVATERESTARTREAD = false;
-  m.p.START_NUMBER_LINES = 0;
+  m.os.next_file_set = 0;
   snapshot_at(0.35);
   EXPECT_EQ(file("filesVortex/vortex000.dat"), as_text(records({0.35})));
-}
-
-TEST_F(FieldOutput, UnknownModeIsRefused) {
-  EXPECT_THROW(FIELD_OUTPUT(m, 5), std::invalid_argument);
 }
 
 }  // namespace

@@ -57,14 +57,14 @@ TEST(FreeSurfaceBc, SurfaceCellWithEmptyLeftAndFullRight) {
   Model m;
   setup(m, 7);
   const Geometry& g = m.g;
-  flag(m, 4, 4, 2, 2);  // fluid on its right
-  flag(m, 3, 4, 6, 6);
-  flag(m, 3, 3, 6, 6);
-  flag(m, 4, 5, 2, 2);
+  flag(m, 4, 4, kNfEmptyLeft, kNfEmptyLeft);  // fluid on its right
+  flag(m, 3, 4, kNfEmpty, kNfEmpty);
+  flag(m, 3, 3, kNfEmpty, kNfEmpty);
+  flag(m, 4, 5, kNfEmptyLeft, kNfEmptyLeft);
   m.g.AT(5, 4) = 0.5;
   m.g.AT(4, 4) = 0.8;
   const RField U0 = m.f.U, V0 = m.f.V;
-  FREE_SURFACE_BC(m, kBcAfterAdvection);
+  apply_free_surface_rules(m, kBcAfterAdvection);
   EXPECT_EQ(m.f.V(4, 4), V0(5, 4) * 0.5 / 0.8);
   // The left face continues the flux of the right face and takes what the
   // top and bottom faces leave over.
@@ -83,18 +83,18 @@ TEST(FreeSurfaceBc, SkipRulesApplyOnlyAfterAFreeSurfaceStep) {
     int nfn_north;
     bool top_face, bottom_face, left_face;
   };
-  for (Case c : {Case{false, 0, true, true, true}, Case{true, 0, false, false, false},
-                 Case{true, 2, true, false, false}}) {
+  for (Case c : {Case{false, kNfFull, true, true, true}, Case{true, kNfFull, false, false, false},
+                 Case{true, kNfEmptyLeft, true, false, false}}) {
     SCOPED_TRACE(c.after_vof * 10 + c.nfn_north);
     Model m;
     setup(m, 7);
     const BcMode mode{.surface = true, .after_vof = c.after_vof};
-    flag(m, 4, 4, 2, 2);
-    flag(m, 3, 4, 6, 6);
-    flag(m, 4, 5, 2, c.nfn_north);
-    flag(m, 4, 3, 2, 0);
+    flag(m, 4, 4, kNfEmptyLeft, kNfEmptyLeft);
+    flag(m, 3, 4, kNfEmpty, kNfEmpty);
+    flag(m, 4, 5, kNfEmptyLeft, c.nfn_north);
+    flag(m, 4, 3, kNfEmptyLeft, kNfFull);
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.V(4, 4), c.top_face ? V0(5, 4) : V0(4, 4));
     EXPECT_EQ(m.f.V(4, 3), c.bottom_face ? V0(5, 3) : V0(4, 3));
     if (c.left_face)
@@ -116,7 +116,8 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
     int ei, ej;  // the empty neighbour of cell (4, 4)
     int nf;      // flag of the surface cell: where its fluid lies
   };
-  for (Case c : {Case{3, 4, 2}, Case{4, 3, 4}, Case{5, 4, 1}, Case{4, 5, 3}}) {
+  for (Case c : {Case{3, 4, kNfEmptyLeft}, Case{4, 3, kNfEmptyBelow}, Case{5, 4, kNfEmptyRight},
+                 Case{4, 5, kNfEmptyAbove}}) {
     for (bool balanced : {false, true}) {
       SCOPED_TRACE(10 * c.ei + c.ej + 100 * balanced);
       Model m;
@@ -125,7 +126,7 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
       g.delx[4] = 0.07, g.dely[4] = 0.13;
       g.AR(3, 4) = 0.6, g.AR(4, 4) = 0.9, g.AT(4, 3) = 0.7, g.AT(4, 4) = 0.8;
       flag(m, 4, 4, c.nf, c.nf);
-      flag(m, c.ei, c.ej, 6, 6);
+      flag(m, c.ei, c.ej, kNfEmpty, kNfEmpty);
       const bool x_face = c.ej == 4;
       if (balanced) {  // no net flux through the other pair of faces
         if (x_face)
@@ -134,7 +135,7 @@ TEST(FreeSurfaceBc, NormalFaceLeavesTheSurfaceCellDivergenceFree) {
           m.f.U(4, 4) = m.f.U(3, 4) * 0.6 / 0.9;
       }
       const RField U0 = m.f.U, V0 = m.f.V;
-      FREE_SURFACE_BC(m, kBcAfterAdvection);
+      apply_free_surface_rules(m, kBcAfterAdvection);
       EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
       if (balanced) {
         if (c.ei == 3) {
@@ -190,14 +191,14 @@ TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
     g.AC(4, 4) = g.AT(4, 4) = g.AT(4, 3) = open;
     m.f.ACn = g.AC;
     if (c.moving) m.f.ACn(4, 4) = 0.03;  // the paddle has advanced into the cell
-    m.s.upaddle = upaddle;
-    m.s.vpaddle = 0.0;
+    m.run.upaddle = upaddle;
+    m.run.vpaddle = 0.0;
     m.f.U(3, 4) = upaddle;
     m.f.U(4, 4) = c.u_right;
     m.f.V(4, 3) = v_below;
-    flag(m, 4, 4, 3, 3);  // fluid below
-    flag(m, 4, 5, 6, 6);
-    FREE_SURFACE_BC(m, kBcAfterAdvection);
+    flag(m, 4, 4, kNfEmptyAbove, kNfEmptyAbove);  // fluid below
+    flag(m, 4, 5, kNfEmpty, kNfEmpty);
+    apply_free_surface_rules(m, kBcAfterAdvection);
     EXPECT_NEAR(m.f.V(4, 4), c.expected, 1e-12);
   }
 }
@@ -205,21 +206,21 @@ TEST(FreeSurfaceBc, TopOfTheThinCellInFrontOfAMovingPaddleTakesThePaddleFlux) {
 TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
   struct Case {
     int ci, cj, nfn;
-    std::vector<std::pair<int, int>> empty;  // empty neighbours (flag 6/6)
+    std::vector<std::pair<int, int>> empty;  // empty neighbours (kNfEmpty now and at the start)
     std::vector<Face> zeroed, kept;
     std::vector<std::pair<int, int>> turb_to;
   };
   const std::vector<Case> cases = {
       {2,
        2,
-       3,
+       kNfEmptyAbove,
        {{1, 2}, {2, 1}, {3, 2}},
        {{true, 2, 2}, {true, 2, 1}, {true, 1, 2}, {true, 1, 1}, {false, 2, 1}, {false, 1, 1}},
        {{false, 2, 2}, {false, 1, 2}},
        {{1, 2}, {2, 1}}},
       {4,
        4,
-       4,
+       kNfEmptyBelow,
        {{5, 4}, {4, 5}},
        {{true, 4, 4}, {true, 4, 5}, {false, 4, 4}, {false, 5, 4}},
        {{true, 3, 4}, {true, 3, 5}, {false, 4, 3}, {false, 5, 3}},
@@ -230,13 +231,13 @@ TEST(FreeSurfaceBc, EmptiedCellClosesFacesToEmptyNeighbours) {
     Model m;
     setup(m, 5);
     const BcMode mode{.surface = true, .after_vof = true};
-    flag(m, c.ci, c.cj, 6, c.nfn);
-    for (auto [i, j] : c.empty) flag(m, i, j, 6, 6);
+    flag(m, c.ci, c.cj, kNfEmpty, c.nfn);
+    for (auto [i, j] : c.empty) flag(m, i, j, kNfEmpty, kNfEmpty);
     m.f.k(c.ci, c.cj) = 0.3;
     m.f.Ep(c.ci, c.cj) = 0.2;
     m.f.NuT(c.ci, c.cj) = 0.1;
     const RField U0 = m.f.U, V0 = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     for (Face f : c.zeroed)
       EXPECT_EQ(f.is_u ? m.f.U(f.i, f.j) : m.f.V(f.i, f.j), 0.0) << f.is_u << f.i << f.j;
     for (Face f : c.kept)
@@ -265,12 +266,12 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     setup(m, 7);
     m.p.KEMODEL = c.kemodel;
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     m.p.XNU = 1.0e-6;
     m.p.TICF = 0.5;
     start_run_values(m);
     const BcMode mode{.surface = true, .after_vof = true};
-    flag(m, 4, 4, 0, 6);
+    flag(m, 4, 4, kNfFull, kNfEmpty);
     m.f.U(4, 5) = 0.4, m.f.U(4, 3) = 0.1;
     m.g.AR(4, 5) = 0.5, m.g.AR(4, 4) = 0.8;
     m.g.AR(3, 4) = 0.0;
@@ -282,7 +283,7 @@ TEST(FreeSurfaceBc, NewlyFilledCellTakesFacesAndTurbulenceFromNeighbours) {
     }
     m.f.k(4, 4) = 9.0, m.f.Ep(4, 4) = 8.0, m.f.NuT(4, 4) = 7.0;
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.U(4, 4), 0.4 * 0.5 / 0.8);
     EXPECT_EQ(m.f.U(3, 4), U0(3, 4));
     EXPECT_EQ(m.f.V(4, 4), 0.2);
@@ -318,15 +319,15 @@ TEST(FreeSurfaceBc, FreshlyWettedJetTipDoesNotTurnItsInflowDownwards) {
     int nfn;  // flag of the tip at the start of the cycle
     bool after_vof;
   };
-  for (Case c : {Case{6, true}, Case{6, false}, Case{1, true}}) {
+  for (Case c : {Case{kNfEmpty, true}, Case{kNfEmpty, false}, Case{kNfEmptyRight, true}}) {
     SCOPED_TRACE(10 * c.nfn + c.after_vof);
     Model m;
     setup(m, 7);
     const BcMode mode{.surface = true, .after_vof = c.after_vof};
-    flag(m, 4, 4, 1, c.nfn);
+    flag(m, 4, 4, kNfEmptyRight, c.nfn);
     for (auto [i, j] : {std::pair{5, 4}, {4, 3}, {4, 5}, {5, 3}, {5, 5}, {3, 3}, {3, 5}})
-      flag(m, i, j, 6, 6);
-    const bool fresh = c.nfn == 6;
+      flag(m, i, j, kNfEmpty, kNfEmpty);
+    const bool fresh = c.nfn == kNfEmpty;
     m.f.U(3, 4) = 2.0;                  // the jet, into the tip from the full cell on its left
     m.f.U(4, 4) = fresh ? 0.0 : 1.9;    // towards the empty cell on the right
     m.f.V(4, 4) = m.f.V(4, 3) = -0.05;  // the top and bottom faces
@@ -335,7 +336,7 @@ TEST(FreeSurfaceBc, FreshlyWettedJetTipDoesNotTurnItsInflowDownwards) {
     m.f.V(5, 4) = m.f.V(3, 4) = -0.05;
     m.f.Un = m.f.U;
     m.f.Vn = m.f.V;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_NEAR(divergence(m, 4, 4), 0.0, 1e-13);
     if (fresh) {
       EXPECT_EQ(m.f.U(4, 4), 2.0);
@@ -363,11 +364,11 @@ TEST(FreeSurfaceBc, NewIsolatedDropFollowsItsDonor) {
     Model m;
     setup(m, 7);
     const BcMode mode{.surface = true, .after_vof = true};
-    flag(m, 4, 4, 5, 6);
+    flag(m, 4, 4, kNfIsolated, kNfEmpty);
     m.f.V(4, 4) = c.vc, m.f.V(4, 3) = c.vs, m.f.U(4, 4) = c.uc;
     m.g.AR(4, 4) = 0.5, m.g.AT(4, 4) = 0.25;
     m.f.k(c.di, c.dj) = 0.6, m.f.Ep(c.di, c.dj) = 0.5, m.f.NuT(c.di, c.dj) = 0.4;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (c.u_set) {
       EXPECT_EQ(m.f.U(4, 4), m.f.Un(c.di, c.dj) * 1.0 / 0.5);
     } else {
@@ -387,22 +388,24 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
     double kw, ke, ks, kn;
     int di, dj;  // donor, or 0 for the fill
   };
-  for (Case c : {Case{1, 0.2, 0.3, 0.4, 0.5, 3, 4}, Case{2, 0.2, 0.0, 0.4, 0.5, 4, 3},
-                 Case{3, 0.2, 0.3, 0.0, 0.5, 4, 5}, Case{4, 0.2, 0.3, 0.4, 0.0, 0, 0}}) {
+  for (Case c :
+       {Case{kNfEmptyRight, 0.2, 0.3, 0.4, 0.5, 3, 4}, Case{kNfEmptyLeft, 0.2, 0.0, 0.4, 0.5, 4, 3},
+        Case{kNfEmptyAbove, 0.2, 0.3, 0.0, 0.5, 4, 5},
+        Case{kNfEmptyBelow, 0.2, 0.3, 0.4, 0.0, 0, 0}}) {
     SCOPED_TRACE(c.nf);
     Model m;
     setup(m, 7);
     m.p.KEMODEL = "k-epsilon";
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
-    flag(m, 4, 4, c.nf, 6);
+    flag(m, 4, 4, c.nf, kNfEmpty);
     m.f.k(3, 4) = c.kw, m.f.k(5, 4) = c.ke, m.f.k(4, 3) = c.ks, m.f.k(4, 5) = c.kn;
     for (int ij = 1; ij <= m.g.ncells; ++ij) {
       m.f.Ep[ij] = 0.01 * ij;
       m.f.NuT[ij] = 0.001 * ij;
     }
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (c.di != 0) {
       EXPECT_EQ(m.f.k(4, 4), m.f.k(c.di, c.dj));
       EXPECT_EQ(m.f.Ep(4, 4), m.f.Ep(c.di, c.dj));
@@ -416,21 +419,21 @@ TEST(FreeSurfaceBc, NewSurfaceCellTakesTurbulenceFromItsFluidSide) {
 // Next to a prescribed-pressure side only the copy into the ring is made; on
 // other sides the new cell also gets its turbulence.
 TEST(FreeSurfaceBc, NewCellBesideTheRingCopiesItsVelocitiesThere) {
-  for (int kl : {5, 1}) {
+  for (int kl : {kSidePressure, kSideFreeSlip}) {
     SCOPED_TRACE(kl);
     Model m;
     setup(m, 7);
     m.p.KL = kl;
     m.p.KEMODEL = "k-epsilon";
     parse_options(m.p);
-    m.c.uturb = 0.02;
+    m.derived.uturb = 0.02;
     const BcMode mode{.surface = true, .after_vof = true};
-    flag(m, 2, 4, 3, 6);
+    flag(m, 2, 4, kNfEmptyAbove, kNfEmpty);
     m.f.k(2, 3) = 0.7, m.f.Ep(2, 3) = 0.1;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     EXPECT_EQ(m.f.V(1, 4), m.f.V(2, 4));
     EXPECT_EQ(m.f.V(1, 3), m.f.V(2, 3));
-    EXPECT_EQ(m.f.k(2, 4), kl == 5 ? 0.0 : 0.7);
+    EXPECT_EQ(m.f.k(2, 4), kl == kSidePressure ? 0.0 : 0.7);
   }
 }
 
@@ -442,10 +445,10 @@ TEST(FreeSurfaceBc, DonorStepLeavesCellsFacingAwayFromTheSide) {
     Model m;
     setup(m, 7);
     const BcMode mode{.surface = true, .donor = donor};
-    flag(m, 2, 4, 2, 2);
-    flag(m, 1, 4, 6, 6);
+    flag(m, 2, 4, kNfEmptyLeft, kNfEmptyLeft);
+    flag(m, 1, 4, kNfEmpty, kNfEmpty);
     const RField U0 = m.f.U;
-    FREE_SURFACE_BC(m, mode);
+    apply_free_surface_rules(m, mode);
     if (donor)
       EXPECT_EQ(m.f.U(1, 4), U0(1, 4));
     else
@@ -514,8 +517,8 @@ TEST(FreeSurfaceBc, RightGeneratingRunSweepsInMirrorImage) {
   right.f.ACn = right.g.AC;  // the paddle stage's copy: a paddle that never entered the mesh
   const RField U0 = left.f.U;
 
-  FREE_SURFACE_BC(left, kBcAfterVof);
-  FREE_SURFACE_BC(right, kBcAfterVof);
+  apply_free_surface_rules(left, kBcAfterVof);
+  apply_free_surface_rules(right, kBcAfterVof);
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i < n; ++i) {
       SCOPED_TRACE(testing::Message() << "face (" << i << "," << j << ")");

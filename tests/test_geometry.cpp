@@ -73,7 +73,7 @@ TEST_F(GeometryTest, UniformMeshCoordinates) {
 // up to the last bit; the tables clamp their neighbours at both ends.
 TEST_F(GeometryTest, GradedAxisymmetricCoordinatesAreExact) {
   load(graded_mesh());
-  m.c.cyl = 1.0;
+  m.derived.cyl = 1.0;
   derive_coordinates(m);
   const Geometry& g = m.g;
   const int n = g.imax;
@@ -110,8 +110,8 @@ TEST_F(GeometryTest, GradedAxisymmetricCoordinatesAreExact) {
 
 TEST_F(GeometryTest, PeriodicSidesTakeTheThirdWidth) {
   load(graded_mesh());
-  m.p.KR = 4;
-  m.p.KT = 4;
+  m.p.KR = kSidePeriodic;
+  m.p.KT = kSidePeriodic;
   derive_coordinates(m);
   const Geometry& g = m.g;
   EXPECT_EQ(g.delx[g.imax], 0.75);  // delx(3), not delx(imax-1) = 0.5
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // In the second row the bottom face of the lower neighbour is not touched.
                       CleanCase{"LowerRing", 3, 2, 3, 1, 0.4, false, {{2, 1}}, {}},
                       CleanCase{"LowerRingOpens", 3, 2, 3, 1, 0.9, true, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Nearly closed cells are closed against the single-precision threshold 0.1,
 // and only completely full interior cells keep their fluid.
@@ -247,7 +247,7 @@ TEST_F(GeometryTest, PorosityAndGapBridging) {
 
 TEST_F(GeometryTest, CellVolumesFillTheRing) {
   load(graded_mesh());
-  m.c.cyl = 1.0;
+  m.derived.cyl = 1.0;
   derive_coordinates(m);
   cell_metrics(m);
   const Geometry& g = m.g;

@@ -1,4 +1,4 @@
-// updateKEpsilon on a tiny model: the cells that take fixed values (closed, empty, next to a
+// k_epsilon_step on a tiny model: the cells that take fixed values (closed, empty, next to a
 // wall, porous next to a wall, no start-of-cycle k), the coefficient of each model with the
 // limiter, the decay of a uniform field, and the copies into the boundary ring.
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "model/options.hpp"
-#include "stencil/CCalcFricVel.hpp"
 #include "support/tiny_model.hpp"
 #include "turbulence/turbulence.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 namespace {
@@ -21,7 +21,7 @@ struct KeModel {
   Model m;
   std::ostringstream console;
   // A 5 x 4 interior full of still water, uniform turbulence; periodic sides unless given.
-  explicit KeModel(int code, int kl = 4, int kb = 4) {
+  explicit KeModel(int code, int kl = kSidePeriodic, int kb = kSidePeriodic) {
     m.p.RHOF = 1000.0;
     m.p.XNU = 1e-6;
     m.p.KL = m.p.KR = kl;
@@ -29,10 +29,10 @@ struct KeModel {
     m.p.DELT = 0.01;
     test::make_tiny_model(m, 7, 6, kDx, kDy);
     m.console = &console;
-    m.s.kemodel_code = code;
-    m.p.KEMODEL = code == 4 ? "k-epsilon-anisotropic" : "k-epsilon";
+    m.run.kemodel_code = code;
+    m.p.KEMODEL = code == kKeCodeAnisotropic ? "k-epsilon-anisotropic" : "k-epsilon";
     parse_options(m.p);
-    Constants& c = m.c;
+    Constants& c = m.derived;
     c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f);
     c.sigk = 1.0;
     c.uturb = 0.00125;
@@ -61,13 +61,13 @@ bool finite_and_nonnegative(const Model& m) {
 // the eddy viscosity takes the model's coefficient (0.09, or 2/(3*7.4) without normal strain)
 // and passes the limiter.
 TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
-  for (int code : {1, 4}) {
+  for (int code : {kKeCodeStandard, kKeCodeAnisotropic}) {
     KeModel s(code);
-    updateKEpsilon(s.m);
-    const double dt = s.m.s.delt, k0 = 1e-4, e0 = 1e-5;
-    const double e = e0 / (1.0 + dt * s.m.c.C2e * e0 / k0);
+    k_epsilon_step(s.m);
+    const double dt = s.m.run.delt, k0 = 1e-4, e0 = 1e-5;
+    const double e = e0 / (1.0 + dt * s.m.derived.C2e * e0 / k0);
     const double k = k0 + dt * (-e);
-    const double c = code == 4 ? (2.0 / 3.0) / 7.4 : kCmu;
+    const double c = code == kKeCodeAnisotropic ? (2.0 / 3.0) / 7.4 : kCmu;
     for (int j = 2; j <= 5; ++j)
       for (int i = 2; i <= 6; ++i) {
         EXPECT_DOUBLE_EQ(s.m.f.Ep(i, j), e) << code;
@@ -80,39 +80,40 @@ TEST(KEpsilon, UniformFieldDecaysWithEachModelsCoefficient) {
 
 // The limiter keeps a large eddy viscosity and squashes a small one towards nuT^2/(E nu).
 TEST(KEpsilon, LimiterDampsSmallEddyViscosities) {
-  KeModel s(1);
+  KeModel s(kKeCodeStandard);
   const double nu = s.m.p.XNU, E = s.m.p.EDDYCOEF;
   EXPECT_NEAR(s.limited(1e3 * E * nu), 1e3 * E * nu, E * nu);
   EXPECT_NEAR(s.limited(1e-3 * E * nu), 1e-6 * E * nu, 1e-9 * E * nu);
   // The kernel applies it: a weak field gives a damped viscosity.
   for (int ij = 1; ij <= s.m.g.ncells; ++ij) s.m.f.kn[ij] = s.m.f.k[ij] = 1e-8;
-  updateKEpsilon(s.m);
+  k_epsilon_step(s.m);
   const double raw = kCmu * s.m.f.k(3, 3) * s.m.f.k(3, 3) / s.m.f.Ep(3, 3);
   EXPECT_LT(s.m.f.NuT(3, 3), 0.5 * raw);
 }
 
 // Cells that take fixed values instead of transport.
 TEST(KEpsilon, ClosedEmptyAndWallCells) {
-  KeModel s(1, 1, 4);  // free-slip side walls, periodic bottom and top
+  KeModel s(kKeCodeStandard, kSideFreeSlip,
+            kSidePeriodic);  // free-slip side walls, periodic bottom and top
   Model& m = s.m;
-  m.g.AC(4, 3) = 1e-6;  // closed
-  m.f.nf(5, 4) = 6;     // empty
+  m.g.AC(4, 3) = 1e-6;      // closed
+  m.f.nf(5, 4) = kNfEmpty;  // empty
   m.f.U.fill(0.0), m.f.V.fill(0.0);
   m.f.V(6, 2) = m.f.V(6, 1) = 0.2;  // flow along the right wall in the lowest row
-  updateKEpsilon(m);
+  k_epsilon_step(m);
   EXPECT_EQ(m.f.k(4, 3), 0.0);
   EXPECT_EQ(m.f.Ep(4, 3), 0.0);
   EXPECT_EQ(m.f.NuT(4, 3), 0.0);
   EXPECT_EQ(m.f.k(5, 4), 0.0);
   EXPECT_EQ(m.f.NuT(5, 4), 0.0);
   // Still water along the left wall: the inflow scale and a tenth of the viscosity.
-  const double nu = m.p.XNU, uturb = m.c.uturb;
+  const double nu = m.p.XNU, uturb = m.derived.uturb;
   EXPECT_EQ(m.f.k(2, 3), 0.5 * uturb * uturb);
   EXPECT_EQ(m.f.NuT(2, 3), 0.1 * nu);
   EXPECT_DOUBLE_EQ(m.f.Ep(2, 3), kCmu * m.f.k(2, 3) * m.f.k(2, 3) / (0.1 * nu));
   // Flow along the right wall: the log law with the centre velocity (0.2 + 0.2)/2.
   const double d = 0.5 * kDx;
-  const double us = CCalcFricVel(false, 9.0, 0.2, d, nu, 0.41, 0.0);  // normal (-1, 0)
+  const double us = friction_velocity(false, 9.0, 0.2, d, nu, 0.41, 0.0);  // normal (-1, 0)
   EXPECT_DOUBLE_EQ(m.f.k(6, 2), us * us / std::sqrt(kCmu));
   EXPECT_DOUBLE_EQ(m.f.Ep(6, 2), std::fabs(us * us * us) / (0.41 * d));
   EXPECT_TRUE(finite_and_nonnegative(m));
@@ -131,7 +132,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   Model m;
   std::ostringstream console;
   m.p.RHOF = 1000.0, m.p.XNU = 1e-6;
-  m.p.KL = m.p.KR = 4, m.p.KB = m.p.KT = 2;
+  m.p.KL = m.p.KR = kSidePeriodic, m.p.KB = m.p.KT = kSideNoSlip;
   m.p.DELT = 1e-4;
   m.p.KEMODEL = "k-epsilon";
   m.p.EDDYCOEF = 1.0;
@@ -139,9 +140,9 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
   const double dy = 0.005, us = 0.01, nu = 1e-6, kappa = 0.41, rho = 1000.0;
   test::make_tiny_model(m, 4, 26, 0.05, dy);
   m.console = &console;
-  m.c.xmu = nu * rho;
-  m.s.kemodel_code = 1;
-  Constants& c = m.c;
+  m.derived.xmu = nu * rho;
+  m.run.kemodel_code = kKeCodeStandard;
+  Constants& c = m.derived;
   c.cmu = kCmu, c.C1e = double(1.44f), c.C2e = double(1.92f), c.sige = double(1.3f), c.sigk = 1.0;
   c.uturb = 0.00125;
   Fields& f = m.f;
@@ -157,11 +158,11 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
       f.Ep(i, j) = f.Epn(i, j) = eps_of(y);
       f.NuT(i, j) = f.NuTn(i, j) = kappa * us * y;
     }
-  CStress(m);
+  compute_stresses(m);
   for (int j = 3; j <= 14; ++j)
     EXPECT_NEAR(f.tauxyturb(2, j) / (rho * us * us), 1.0, 0.03) << "corner above row " << j;
-  updateKEpsilon(m);
-  const double dt = m.s.delt;
+  k_epsilon_step(m);
+  const double dt = m.run.delt;
   for (int j = 4; j <= 12; ++j) {
     const double y = height(j), eps = eps_of(y);
     double P = 0.0, D = 0.0;
@@ -185,7 +186,7 @@ TEST(KEpsilon, LogLayerEquilibriumIsNearlySteady) {
 // A porous cell at a wall takes the equilibrium of the pores, which is nothing in still
 // water; a cell whose start-of-cycle k is zero takes the floor instead of dividing by it.
 TEST(KEpsilon, PorousWallCellAndFloor) {
-  KeModel s(1, 1, 4);
+  KeModel s(kKeCodeStandard, kSideFreeSlip, kSidePeriodic);
   Model& m = s.m;
   m.g.porous_model = 2;
   m.g.nmat = 1;
@@ -198,7 +199,7 @@ TEST(KEpsilon, PorousWallCellAndFloor) {
   m.g.matid(2, 4) = 2;
   m.g.Porosity(2, 4) = 0.4;
   m.f.kn(4, 4) = m.f.k(4, 4) = 0.0;
-  updateKEpsilon(m);
+  k_epsilon_step(m);
   EXPECT_EQ(m.f.k(2, 4), 0.0);
   EXPECT_EQ(m.f.Ep(2, 4), 0.0);
   EXPECT_EQ(m.f.NuT(2, 4), 0.0);
@@ -210,18 +211,18 @@ TEST(KEpsilon, PorousWallCellAndFloor) {
 // The ring copies its interior neighbour, except a generating left side; a periodic channel
 // wraps as its velocities do (column im1 repeats column 2, the ring repeats im2 and 3).
 TEST(KEpsilon, BoundaryRingCopies) {
-  for (int kl : {1, 6, 4}) {
-    KeModel s(1, kl, 4);
+  for (int kl : {kSideFreeSlip, kSideInflow, kSidePeriodic}) {
+    KeModel s(kKeCodeStandard, kl, kSidePeriodic);
     Model& m = s.m;
-    if (kl == 6) m.p.KR = 1;
+    if (kl == kSideInflow) m.p.KR = kSideFreeSlip;
     m.f.kn(2, 3) = m.f.k(2, 3) = 2e-4;
     m.f.kn(3, 3) = m.f.k(3, 3) = 3e-4;
     m.f.k(1, 3) = 9.0;  // what the ring held
-    updateKEpsilon(m);
+    k_epsilon_step(m);
     EXPECT_TRUE(finite_and_nonnegative(m));
-    if (kl == 6) {
+    if (kl == kSideInflow) {
       EXPECT_EQ(m.f.k(1, 3), 9.0);
-    } else if (kl == 1) {
+    } else if (kl == kSideFreeSlip) {
       EXPECT_EQ(m.f.k(1, 3), m.f.k(2, 3));
       EXPECT_EQ(m.f.k(7, 3), m.f.k(6, 3));
     } else {

@@ -1,7 +1,7 @@
 // The explicit momentum step on tiny models: the derivative rules, both advection schemes
 // (donor cell and centred blending, the flux-form sweeps and their order, the free-surface
 // fix-up), the empty-face mask, the pressure-side exceptions, the porous scaling, the
-// boundary values of the work copies and the whole stage with C1stStep.
+// boundary values of the work copies and the whole stage with explicit_momentum_terms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/MOMENTUM_EXPLICIT.hpp"
+#include "momentum/momentum_step.hpp"
 #include "support/tiny_model.hpp"
 
 namespace tessola {
@@ -19,8 +19,8 @@ using test::make_tiny_model;
 
 void set_alpha(Model& m, double alpha) {
   m.p.ALPHA = alpha;
-  m.c.blend_near = 1.0 + alpha;
-  m.c.blend_far = 1.0 - alpha;
+  m.derived.blend_near = 1.0 + alpha;
+  m.derived.blend_far = 1.0 - alpha;
 }
 
 void set_sides(Model& m, int kl, int kr, int kb, int kt) {
@@ -46,14 +46,14 @@ void stretch(Model& m) {
   }
 }
 
-// The start of the momentum step without C1stStep: U = Un, V = Vn, then one scheme.
+// The start of the momentum step without explicit_momentum_terms: U = Un, V = Vn, then one scheme.
 void advect(Model& m, MomentumWork& mw, bool conserve) {
   m.f.U = m.f.Un;
   m.f.V = m.f.Vn;
   if (conserve)
-    ADVECT_MOM_FLUX(m, mw);
+    advect_momentum_conservative(m, mw);
   else
-    ADVECT_MOM_NC(m);
+    advect_momentum_nonconservative(m);
 }
 
 // ---------------------------------------------------------------- derivatives
@@ -124,7 +124,7 @@ TEST(MomDerivs, IntrinsicDerivativesAndTheirSwitches) {
         m.f.V(i, j) = 2.0 * i * i + j * j;
       }
     c.change(m);
-    const MomDerivs d = MOM_DERIVS(m, m.f.U, m.f.V, 3, 3);
+    const MomDerivs d = momentum_derivatives(m, m.f.U, m.f.V, 3, 3);
     const double tol = 1e-9;
     EXPECT_NEAR(d.du_r, c.want.du_r, tol);
     EXPECT_NEAR(d.du_l, c.want.du_l, tol);
@@ -150,12 +150,12 @@ TEST(EmptyFaceMask, ZeroOnlyBetweenTwoLightEmptyCellsOrOnAClosedFace) {
     bool empty;
   };
   const std::vector<Case> cases = {
-      {"two empty cells, light face", 0.0, 0.02, 6, 6, 1.0, true},
-      {"two empty cells, heavier face", 0.02, 0.0, 6, 6, 1.0, false},
-      {"one neighbour not empty", 0.0, 0.02, 6, 5, 1.0, false},
-      {"other neighbour not empty", 0.0, 0.02, 3, 6, 1.0, false},
-      {"closed face between full cells", 1.0, 1.0, 0, 0, 9.0e-7, true},
-      {"barely open face", 1.0, 1.0, 0, 0, 1.0e-6, false},
+      {"two empty cells, light face", 0.0, 0.02, kNfEmpty, kNfEmpty, 1.0, true},
+      {"two empty cells, heavier face", 0.02, 0.0, kNfEmpty, kNfEmpty, 1.0, false},
+      {"one neighbour not empty", 0.0, 0.02, kNfEmpty, kNfIsolated, 1.0, false},
+      {"other neighbour not empty", 0.0, 0.02, kNfEmptyAbove, kNfEmpty, 1.0, false},
+      {"closed face between full cells", 1.0, 1.0, kNfFull, kNfFull, 9.0e-7, true},
+      {"barely open face", 1.0, 1.0, kNfFull, kNfFull, 1.0e-6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,11 +188,11 @@ class BothSchemes : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Momentum, BothSchemes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Flux" : "NonConservative"; });
+                         [](const auto& test) { return test.param ? "Flux" : "NonConservative"; });
 
 TEST_P(BothSchemes, UniformFlowStaysUniformOnAStretchedMesh) {
   stretch(m);
-  set_sides(m, 4, 4, 4, 4);
+  set_sides(m, kSidePeriodic, kSidePeriodic, kSidePeriodic, kSidePeriodic);
   if (!GetParam()) {
     // Partly blocked cells and faces only weight the (zero) derivatives.
     m.g.AC(3, 3) = 0.4, m.g.AR(4, 4) = 0.3, m.g.AT(5, 3) = 0.6, m.g.AC(4, 2) = 0.0;
@@ -226,7 +226,7 @@ TEST_P(BothSchemes, ClosedFacesEndAtRest) {
 TEST_P(BothSchemes, EmptyFaceMaskAfterAdvection) {
   // Cells (3, 4) and (4, 4) are empty with a trace of fluid; (5, 4) holds fluid.
   m.f.F(3, 4) = m.f.F(4, 4) = 0.004;
-  m.f.nf(3, 4) = m.f.nf(4, 4) = m.f.nfn(3, 4) = m.f.nfn(4, 4) = 6;
+  m.f.nf(3, 4) = m.f.nf(4, 4) = m.f.nfn(3, 4) = m.f.nfn(4, 4) = kNfEmpty;
   m.f.Un.fill(0.5);
   m.f.Vn.fill(0.0);
   for (int i = 1; i <= m.g.imax; ++i) m.f.Un(i, 4) = 0.2 * i;
@@ -254,7 +254,7 @@ TEST(AdvectMomNc, DonorCellAndCentredBlending) {
     make_tiny_model(m, 7, 5);
     set_alpha(m, c.alpha);
     flood(m);
-    m.s.delt = 0.005;
+    m.run.delt = 0.005;
     for (int j = 1; j <= m.g.jmax; ++j)
       for (int i = 1; i <= m.g.imax; ++i) m.f.Un(i, j) = i <= 3 ? c.a : c.b;
     MomentumWork mw;
@@ -272,7 +272,7 @@ TEST(AdvectMomNc, PrescribedPressureSidesKeepTheirOutflowFaces) {
   make_tiny_model(m, 7, 6);
   set_alpha(m, 0.3);
   flood(m);
-  set_sides(m, 1, 5, 1, 5);
+  set_sides(m, kSideFreeSlip, kSidePressure, kSideFreeSlip, kSidePressure);
   const Geometry& g = m.g;
   for (int j = 1; j <= g.jmax; ++j)
     for (int i = 1; i <= g.imax; ++i) {
@@ -350,7 +350,7 @@ TEST(AdvectMomFlux, SweepsUpdateInPlaceInTheirOrder) {
       make_tiny_model(m, 8, 8);
       set_alpha(m, 1.0);
       flood(m);
-      m.s.delt = 0.01;
+      m.run.delt = 0.01;
       const double u = 1.0 * sign, k = 0.005 * 1.0 / (2.0 * 0.1);
       const double u1 = u * (1.0 - k), u2 = u1 * (1.0 - k);
       (along_x ? m.f.Un : m.f.Vn)(4, 4) = u;
@@ -383,7 +383,7 @@ TEST(AdvectMomFlux, CellsTouchedByTheSurfaceTakeTheDonorCellValue) {
   make_tiny_model(m, 8, 7);
   set_alpha(m, 0.3);
   m.p.CONSERVE = true;
-  m.s.delt = 0.005;
+  m.run.delt = 0.005;
   const Geometry& g = m.g;
   for (int i = 1; i <= g.imax; ++i) {
     for (int j = 1; j <= 3; ++j) m.f.F(i, j) = 1.0;
@@ -425,21 +425,25 @@ TEST(MomWorkBc, SideRules) {
   };
   const int jm = 3, im = 3;  // a row and a column away from the corners
   const std::vector<Case> cases = {
-      {"left no-slip mirrors V by the widths", 2, 1, 1, 1, 0, 0.0,
+      {"left no-slip mirrors V by the widths", kSideNoSlip, kSideFreeSlip, kSideFreeSlip,
+       kSideFreeSlip, 0, 0.0,
        [](const Model& m, const RField& uw, const RField& vw, const RField&, const RField& v0) {
          EXPECT_EQ(uw(1, jm), 0.0);
          EXPECT_DOUBLE_EQ(vw(1, jm), -v0(2, jm) * m.g.delx[1] / m.g.delx[2]);
        }},
-      {"left outflow copies in a plane run", 3, 1, 1, 1, 0, 0.0,
+      {"left outflow copies in a plane run", kSideOutflow, kSideFreeSlip, kSideFreeSlip,
+       kSideFreeSlip, 0, 0.0,
        [](const Model&, const RField& uw, const RField& vw, const RField& u0, const RField& v0) {
          EXPECT_EQ(uw(1, jm), u0(2, jm));
          EXPECT_EQ(vw(1, jm), v0(2, jm));
        }},
-      {"left outflow keeps r*U on an axisymmetric mesh", 3, 1, 1, 1, 0, 1.0,
+      {"left outflow keeps r*U on an axisymmetric mesh", kSideOutflow, kSideFreeSlip, kSideFreeSlip,
+       kSideFreeSlip, 0, 1.0,
        [](const Model&, const RField& uw, const RField&, const RField& u0, const RField&) {
          EXPECT_DOUBLE_EQ(uw(1, jm), u0(2, jm) * 1.5 / 1.2);
        }},
-      {"pressure side after the pressure iterations", 5, 5, 5, 5, 1, 0.0,
+      {"pressure side after the pressure iterations", kSidePressure, kSidePressure, kSidePressure,
+       kSidePressure, 1, 0.0,
        [](const Model& m, const RField& uw, const RField& vw, const RField& u0, const RField& v0) {
          const Geometry& g = m.g;
          EXPECT_EQ(uw(1, jm), u0(1, jm));
@@ -447,30 +451,32 @@ TEST(MomWorkBc, SideRules) {
          EXPECT_EQ(vw(im, g.jm1), v0(im, g.jm1));
          EXPECT_EQ(vw(im, 1), v0(im, 1));
        }},
-      {"right periodic", 1, 4, 1, 1, 0, 0.0,
+      {"right periodic", kSideFreeSlip, kSidePeriodic, kSideFreeSlip, kSideFreeSlip, 0, 0.0,
        [](const Model& m, const RField& uw, const RField& vw, const RField& u0, const RField& v0) {
          const Geometry& g = m.g;
          EXPECT_EQ(uw(g.im1, jm), u0(2, jm));
          EXPECT_EQ(vw(g.im1, jm), v0(2, jm));
          EXPECT_EQ(vw(g.imax, jm), v0(3, jm));
        }},
-      {"right inflow", 1, 6, 1, 1, 0, 0.0,
+      {"right inflow", kSideFreeSlip, kSideInflow, kSideFreeSlip, kSideFreeSlip, 0, 0.0,
        [](const Model& m, const RField& uw, const RField& vw, const RField&, const RField& v0) {
          EXPECT_EQ(uw(m.g.im1, jm), 0.75);
          EXPECT_EQ(vw(m.g.imax, jm), v0(m.g.im1, jm));
        }},
-      {"top no-slip mirrors U by the heights", 1, 1, 1, 2, 0, 0.0,
+      {"top no-slip mirrors U by the heights", kSideFreeSlip, kSideFreeSlip, kSideFreeSlip,
+       kSideNoSlip, 0, 0.0,
        [](const Model& m, const RField& uw, const RField& vw, const RField& u0, const RField&) {
          const Geometry& g = m.g;
          EXPECT_EQ(vw(im, g.jm1), 0.0);
          EXPECT_DOUBLE_EQ(uw(im, g.jmax), -u0(im, g.jm1) * g.dely[g.jmax] / g.dely[g.jm1]);
        }},
-      {"bottom inflow", 1, 1, 6, 1, 0, 0.0,
+      {"bottom inflow", kSideFreeSlip, kSideFreeSlip, kSideInflow, kSideFreeSlip, 0, 0.0,
        [](const Model&, const RField& uw, const RField& vw, const RField& u0, const RField&) {
          EXPECT_EQ(vw(im, 1), -0.25);
          EXPECT_EQ(uw(im, 1), u0(im, 2));
        }},
-      {"sides before top and bottom in the corner", 6, 1, 2, 1, 0, 0.0,
+      {"sides before top and bottom in the corner", kSideInflow, kSideFreeSlip, kSideNoSlip,
+       kSideFreeSlip, 0, 0.0,
        [](const Model& m, const RField& uw, const RField&, const RField&, const RField&) {
          // The left inflow fills row 2 first, then the bottom mirrors it into row 1.
          EXPECT_DOUBLE_EQ(uw(1, 1), -0.6 * m.g.dely[1] / m.g.dely[2]);
@@ -482,8 +488,8 @@ TEST(MomWorkBc, SideRules) {
     make_tiny_model(m, 6, 6);
     stretch(m);
     set_sides(m, c.kl, c.kr, c.kb, c.kt);
-    m.s.iter = c.iter;
-    m.c.cyl = c.cyl;
+    m.run.iter = c.iter;
+    m.derived.cyl = c.cyl;
     m.g.x[2] = 1.5;
     m.g.xcyl[1] = 1.0 / 1.2;
     m.p.UINF[3] = 0.6;
@@ -497,7 +503,7 @@ TEST(MomWorkBc, SideRules) {
       vw[ij] = -0.02 * ij + 0.1;
     }
     const RField u0 = uw, v0 = vw;
-    MOM_WORK_BC(m, uw, vw);
+    work_array_boundaries(m, uw, vw);
     c.check(m, uw, vw, u0, v0);
   }
 }
@@ -505,19 +511,19 @@ TEST(MomWorkBc, SideRules) {
 // ---------------------------------------------------------------- the whole stage
 
 TEST_P(BothSchemes, StageStartsFromUnAndAddsGravity) {
-  set_sides(m, 4, 4, 4, 4);
+  set_sides(m, kSidePeriodic, kSidePeriodic, kSidePeriodic, kSidePeriodic);
   m.p.GY = double(-9.81f);
   m.f.Un.fill(0.4);
   m.f.Vn.fill(0.1);
   m.f.U.fill(123.0);  // left over from the previous cycle
   m.f.V.fill(-7.0);
   KernelState ks;
-  MOMENTUM_EXPLICIT(m, mw, ks);
+  momentum_step(m, mw, ks);
   for (int j = 2; j <= m.g.jm1; ++j)
     for (int i = 2; i <= m.g.im1; ++i) {
       SCOPED_TRACE(testing::Message() << "(" << i << ", " << j << ")");
       EXPECT_DOUBLE_EQ(m.f.U(i, j), 0.4);
-      EXPECT_DOUBLE_EQ(m.f.V(i, j), 0.1 + m.s.delt * m.p.GY);
+      EXPECT_DOUBLE_EQ(m.f.V(i, j), 0.1 + m.run.delt * m.p.GY);
     }
 }
 

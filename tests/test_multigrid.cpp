@@ -13,8 +13,8 @@
 
 #include "common/threads.hpp"
 #include "model/pressure_state.hpp"
-#include "solver/CG_SOLVE.hpp"
-#include "solver/MGCG_SOLVE.hpp"
+#include "pressure/iccg.hpp"
+#include "pressure/multigrid.hpp"
 
 namespace tessola {
 namespace {
@@ -31,8 +31,9 @@ struct Tank {
   int nx, ny;
   std::vector<double> d, e, n, wrap;
   RowWrap row_wrap;
+  int light_cells = kThreadedLightCells;  // the grid size from which light passes are shared
   FivePointMatrix A() const {
-    return {d.data(), e.data(), n.data(), nx, ny, row_wrap.c ? &row_wrap : nullptr};
+    return {d.data(), e.data(), n.data(), nx, ny, row_wrap.c ? &row_wrap : nullptr, light_cells};
   }
   Tank(int nx_, int ny_, double contrast, bool periodic, unsigned seed = 3, bool pool = false)
       : nx(nx_), ny(ny_), d(nx_ * ny_, 0.0), e(nx_ * ny_, 0.0), n(nx_ * ny_, 0.0), wrap(ny_, 0.0) {
@@ -101,8 +102,8 @@ Result solve_mg(const Tank& t, MultigridHierarchy& mg, const std::vector<double>
   s.x.assign(n, guess);
   s.iterations = 1000;
   std::ostringstream out;
-  MGCG_SOLVE(t.A(), mg, s.x.data(), b.data(), {r.data(), z.data(), p.data()}, s.iterations, tol,
-             s.mz, out);
+  solve_multigrid_cg(t.A(), mg, s.x.data(), b.data(), {r.data(), z.data(), p.data()}, s.iterations,
+                     tol, s.mz, out);
   s.message = out.str();
   return s;
 }
@@ -115,8 +116,8 @@ int iccg_iterations(const Tank& t, const std::vector<double>& b, double tol) {
   int it = 1000;
   CgMeasures mz;
   std::ostringstream out;
-  CG_SOLVE(t.A(), {D.data(), W.data(), G.data(), S.data()}, x.data(), b.data(),
-           {r.data(), z.data(), p.data()}, it, tol, mz, out);
+  solve_iccg(t.A(), {D.data(), W.data(), G.data(), S.data()}, x.data(), b.data(),
+             {r.data(), z.data(), p.data()}, it, tol, mz, out);
   return it;
 }
 
@@ -152,7 +153,7 @@ TEST(Multigrid, SolvesPressureLikeSystems) {
     const Tank t(c.nx, c.ny, c.contrast, c.periodic, 3, c.pool);
     const std::vector<double> want = smooth_field(t);
     std::vector<double> b(want.size());
-    MATVEC5(t.A(), want.data(), b.data());
+    matvec5(t.A(), want.data(), b.data());
     MultigridHierarchy mg;
     const Result s = solve_mg(t, mg, b, 1e-12, c.pool ? 0.25 : 0.0);
     if (c.pool) {
@@ -188,14 +189,14 @@ TEST(Multigrid, CycleIsSymmetricAndPositive) {
     const Tank t(45, 26, 100.0, periodic, 3, pool);
     const int n = t.nx * t.ny;
     MultigridHierarchy mg;
-    MG_SETUP(t.A(), mg);
+    multigrid_setup(t.A(), mg);
     ASSERT_GT(mg.levels.size(), 2u);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> a(n), b(n), Ba(n), Bb(n);
     for (int k = 0; k < n; ++k) a[k] = u(rng), b[k] = u(rng);
-    MG_CYCLE(t.A(), mg, a.data(), Ba.data());
-    MG_CYCLE(t.A(), mg, b.data(), Bb.data());
+    multigrid_cycle(t.A(), mg, a.data(), Ba.data());
+    multigrid_cycle(t.A(), mg, b.data(), Bb.data());
     double aBb = 0.0, bBa = 0.0, aBa = 0.0, scale = 0.0;
     for (int k = 0; k < n; ++k) {
       aBb += a[k] * Bb[k];
@@ -207,7 +208,7 @@ TEST(Multigrid, CycleIsSymmetricAndPositive) {
     EXPECT_GT(aBa, 0.0);
     // The same input gives the same bits.
     std::vector<double> again(n);
-    MG_CYCLE(t.A(), mg, a.data(), again.data());
+    multigrid_cycle(t.A(), mg, a.data(), again.data());
     EXPECT_EQ(again, Ba);
   }
 }
@@ -239,8 +240,8 @@ TEST(Multigrid, HierarchyReusedForAnotherSystemGivesTheBitsOfAFreshOne) {
     EXPECT_EQ(again.iterations, once.iterations);
     EXPECT_EQ(std::memcmp(again.x.data(), once.x.data(), n * sizeof(double)), 0);
     std::vector<double> z_reused(n), z_fresh(n);
-    MG_CYCLE(now->A(), reused, b.data(), z_reused.data());
-    MG_CYCLE(now->A(), fresh, b.data(), z_fresh.data());
+    multigrid_cycle(now->A(), reused, b.data(), z_reused.data());
+    multigrid_cycle(now->A(), fresh, b.data(), z_fresh.data());
     EXPECT_EQ(std::memcmp(z_reused.data(), z_fresh.data(), n * sizeof(double)), 0);
   }
 }
@@ -257,11 +258,11 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
   if (!threaded) GTEST_SKIP() << "built without OpenMP: every run has one thread";
   // The multigrid's passes are light: shared from the ordinary size here, to keep the grid
   // small.
-  set_light_pass_cells(kThreadedCells);
   for (const int shape : {0, 1, 2}) {
     const bool periodic = shape == 1, pool = shape == 2;
     SCOPED_TRACE(shape);
-    const Tank t(131, 71, 100.0, periodic, 3, pool);
+    Tank t(131, 71, 100.0, periodic, 3, pool);
+    t.light_cells = kThreadedCells;
     const int n = t.nx * t.ny;
     std::vector<double> b(n, 0.0);
     for (int row = 0; row < t.ny; ++row)
@@ -276,7 +277,7 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
       MultigridHierarchy mg;
       Result s = solve_mg(t, mg, b, 1e-10);
       std::vector<double> z(n);
-      MG_CYCLE(t.A(), mg, b.data(), z.data());
+      multigrid_cycle(t.A(), mg, b.data(), z.data());
       use_threads(1);
       return std::make_pair(s, z);
     };
@@ -288,7 +289,6 @@ TEST(Multigrid, SolveGivesTheSameBitsOnOneAndTwoThreads) {
     EXPECT_EQ(std::memcmp(one.x.data(), two.x.data(), n * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(z1.data(), z2.data(), n * sizeof(double)), 0);
   }
-  set_light_pass_cells(kThreadedLightCells);
 }
 
 TEST(Multigrid, IterationsStayNearlyFlatAsTheMeshIsRefined) {
@@ -322,21 +322,24 @@ TEST(Multigrid, DegenerateSystemsEndLikeTheIcSolver) {
   // b = 0: the answer is zero whatever the guess.
   std::vector<double> x(n, 2.5), b(n, 0.0);
   int it = 1000;
-  MGCG_SOLVE(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-8, mz, out);
+  solve_multigrid_cg(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-8, mz,
+                     out);
   EXPECT_EQ(it, 0);
   EXPECT_EQ(x, std::vector<double>(n, 0.0));
   // A guess that solves the system: nothing to do.
   const std::vector<double> want = smooth_field(t);
-  MATVEC5(t.A(), want.data(), b.data());
+  matvec5(t.A(), want.data(), b.data());
   x = want;
   it = 1000;
-  MGCG_SOLVE(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-8, mz, out);
+  solve_multigrid_cg(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-8, mz,
+                     out);
   EXPECT_EQ(it, 0);
   EXPECT_EQ(x, want);
   // Out of iterations: the solver's message and the limit.
   x.assign(n, 0.0);
   it = 1;
-  MGCG_SOLVE(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-14, mz, out);
+  solve_multigrid_cg(t.A(), mg, x.data(), b.data(), {r.data(), z.data(), p.data()}, it, 1e-14, mz,
+                     out);
   EXPECT_EQ(it, 1);
   EXPECT_EQ(out.str().substr(0, 48), "0cg terminates because of too many iterations. \n");
 }

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "support/flume_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
 
 namespace tessola {
@@ -83,16 +83,16 @@ TEST(PoreStrip, FluxIsTheWaterOfTheDonorsPoreStrip) {
     }
     g.AC[ij] = c.ac;
     g.AR[ij] = c.ar;
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     m.f.F[ij] = c.F;
     v.xnorm[ij] = c.xnorm;
     v.ynorm[ij] = 0.0;
-    RECONSTRUCT(m);
-    m.f.U[ij] = c.Udt / m.s.delt;
-    v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.s.delt;
+    reconstruct_interface(m);
+    m.f.U[ij] = c.Udt / m.run.delt;
+    v.xdep[ij] = g.x[3] - m.f.U[ij] * g.AR[ij] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = m.f.F[k];
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[ij], c.expected, 1e-15);
     // The donor loses in its pore volume what the clear acceptor gains.
     const double w = c.porosity < 1.0 ? c.porosity : c.ac;
@@ -143,7 +143,7 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     VofState& v = m.vof;
     Fields& f = m.f;
     const int W = g.ij(2, 3), C = g.ij(3, 3), E = g.ij(4, 3);
-    m.s.delt = 0.02;
+    m.run.delt = 0.02;
     f.F[W] = 1.0;
     f.F[C] = c.F;
     f.nf.fill(kNfEmpty);
@@ -152,16 +152,16 @@ TEST(PoreStrip, NoFaceTakesMoreThanItsDonorHolds) {
     v.xnorm.fill(0.0);
     v.ynorm.fill(0.0);
     v.xnorm[C] = -1.0;
-    RECONSTRUCT(m);
-    f.U[W] = c.left_dt / m.s.delt;
-    f.U[C] = c.right_dt / m.s.delt;
-    for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.s.delt;
+    reconstruct_interface(m);
+    f.U[W] = c.left_dt / m.run.delt;
+    f.U[C] = c.right_dt / m.run.delt;
+    for (int k = 1; k <= g.ncells; ++k) v.xdep[k] = g.x[(k - 1) % g.imax + 1] - f.U[k] * m.run.delt;
     v.youngs_vol.fill(0.01);
     for (int k = 1; k <= g.ncells; ++k) v.fadv[k] = f.F[k];
     v.fadv[C] = c.held;
     v.sweep = c.sweep;
     const double before = (v.fadv[W] + v.fadv[C] + v.fadv[E]) * 0.01;
-    SWEEP_X(m);
+    sweep_x(m);
     EXPECT_NEAR(v.vflux[W], c.flux_left, 1e-15);
     EXPECT_NEAR(v.vflux[C], c.flux_right, 1e-15);
     EXPECT_GE(v.fadv[C], -1e-15);
@@ -179,16 +179,16 @@ TEST(PoreStrip, CleaningTotalCountsThePoreVolume) {
   Geometry& g = m.g;
   g.porous_model = 2;
   m.vof.youngs_vol.fill(0.01);
-  m.f.nf.fill(6);
+  m.f.nf.fill(kNfEmpty);
   // A full porous cell, a half-full cut cell beside it, a closed cell that the mesh
   // marked full.
   g.matid(3, 2) = 2;
   g.Porosity(3, 2) = 0.4;
   m.f.F(3, 2) = 1.0;
-  m.f.nf(3, 2) = 0;
+  m.f.nf(3, 2) = kNfFull;
   g.AC(4, 2) = 0.5;
   m.f.F(4, 2) = 0.5;
-  m.f.nf(4, 2) = 3;
+  m.f.nf(4, 2) = kNfEmptyAbove;
   g.AC(2, 2) = 0.0;
   m.f.F(2, 2) = 1.0;
   const double total = cleaning_pass(m, 2);
@@ -206,7 +206,7 @@ TEST(PoreStrip, CleanUpCountsTheWaterItRemoves) {
   Model& m = strip.m;
   Geometry& g = m.g;
   m.vof.youngs_vol.fill(0.01);
-  m.f.nf.fill(6);
+  m.f.nf.fill(kNfEmpty);
   m.f.F.fill(0.0);
   struct Cell {
     int i, j, nf;
@@ -323,16 +323,16 @@ TEST(PoreStrip, ConvectionLimitWatchesThePoreVelocity) {
     StripModel strip;
     Model& m = strip.m;
     test::fill_rows(m, 3);
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     m.g.porous_model = 2;
     if (c.porous_i) {
       m.g.matid(c.porous_i, 3) = 2;
       m.g.Porosity(c.porous_i, 3) = 0.5;
     }
-    m.s.delt = 0.005;
-    m.f.U(3, 3) = c.Udt / m.s.delt;
-    ADVECT_YOUNGS(m);
-    EXPECT_EQ(m.s.repeat_cycle, c.repeat);
+    m.run.delt = 0.005;
+    m.f.U(3, 3) = c.Udt / m.run.delt;
+    geometric_advection(m);
+    EXPECT_EQ(m.run.repeat_cycle, c.repeat);
   }
 }
 

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "common/errors.hpp"
-#include "stencil/CCalcFricVel.hpp"
-#include "stencil/CWallNormal.hpp"
-#include "stencil/kernels.hpp"
-#include "stencil/poridx.hpp"
+#include "model/face_materials.hpp"
+#include "momentum/explicit_terms.hpp"
+#include "momentum/face_materials.hpp"
+#include "momentum/sponge.hpp"
+#include "pressure/face_velocity_correction.hpp"
+#include "stencil/views.hpp"
+#include "stencil/wall_normal.hpp"
 #include "support/tiny_model.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 namespace {
@@ -33,24 +37,24 @@ void add_rubble(Model& m, int porous_model = 2) {
 }
 
 void open_sides(Model& m) {
-  m.p.KL = m.p.KR = m.p.KB = m.p.KT = 3;
+  m.p.KL = m.p.KR = m.p.KB = m.p.KT = kSideOutflow;
   start_run_values(m);
 }
 
 // ---------------------------------------------------------------- face materials
 
-TEST(CPorosityIndex, FacesTakeThePorousSideAndTheLeftOrLowerOfTwoMaterials) {
+TEST(assign_face_materials, FacesTakeThePorousSideAndTheLeftOrLowerOfTwoMaterials) {
   Model m;
   test::make_tiny_model(m, 6, 5);
   const int kUntouched = 777;
-  m.f.poridx.fill(kUntouched);
+  m.f.face_materials.fill(kUntouched);
   m.g.matid(3, 2) = 3;  // a lone porous cell of material 3 (byte 2)
   m.g.matid(3, 4) = 2;  // two materials side by side in row 4
   m.g.matid(4, 4) = 4;
   m.g.matid(6, 2) = 2;  // in the last column, outside the range
   std::ostringstream out;
   m.console = &out;
-  CPorosityIndex(m);
+  assign_face_materials(m);
 
   struct Case {
     int i, j;
@@ -69,36 +73,36 @@ TEST(CPorosityIndex, FacesTakeThePorousSideAndTheLeftOrLowerOfTwoMaterials) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("cell (" + std::to_string(c.i) + ", " + std::to_string(c.j) + ")");
-    const FaceMaterials got = unpack_poridx(m.f.poridx(c.i, c.j));
+    const FaceMaterials got = unpack_face_materials(m.f.face_materials(c.i, c.j));
     EXPECT_EQ(got.left, c.want.left);
     EXPECT_EQ(got.right, c.want.right);
     EXPECT_EQ(got.top, c.want.top);
     EXPECT_EQ(got.bottom, c.want.bottom);
   }
-  EXPECT_EQ(m.f.poridx(3, 2), 2 + 256 * 2 + 65536 * 2 + 16777216 * 2);
-  for (int j = 1; j <= 5; ++j) EXPECT_EQ(m.f.poridx(6, j), kUntouched);
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(m.f.poridx(i, 5), kUntouched);
+  EXPECT_EQ(m.f.face_materials(3, 2), 2 + 256 * 2 + 65536 * 2 + 16777216 * 2);
+  for (int j = 1; j <= 5; ++j) EXPECT_EQ(m.f.face_materials(6, j), kUntouched);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(m.f.face_materials(i, 5), kUntouched);
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(CPorosityIndex, IndexOutsideOneByteIsReportedAndCleared) {
+TEST(assign_face_materials, IndexOutsideOneByteIsReportedAndCleared) {
   Model m;
   test::make_tiny_model(m, 5, 4);
-  m.f.poridx.fill(777);
+  m.f.face_materials.fill(777);
   m.g.matid(2, 2) = 0;    // face index -1
   m.g.matid(4, 2) = 300;  // face index 299
   std::ostringstream out;
   m.console = &out;
-  CPorosityIndex(m);
+  assign_face_materials(m);
   // Each bad material spoils its own cell and the cells of the range that share a face
   // with it: (1,2) (2,1) (2,2) (2,3) (3,2) for the first, (4,1) (4,2) (4,3) for the second.
   std::string expected;
   for (int n = 0; n < 8; ++n) expected += "Invalid porosity index \n";
   EXPECT_EQ(out.str(), expected);
-  for (int i : {1, 2, 3, 4}) EXPECT_EQ(m.f.poridx(i, 2), 0) << i;
-  EXPECT_EQ(m.f.poridx(2, 3), 0);
-  EXPECT_EQ(m.f.poridx(3, 3), 0);    // a clear cell away from both: no porous face
-  EXPECT_EQ(m.f.poridx(2, 4), 777);  // the last row is outside the range
+  for (int i : {1, 2, 3, 4}) EXPECT_EQ(m.f.face_materials(i, 2), 0) << i;
+  EXPECT_EQ(m.f.face_materials(2, 3), 0);
+  EXPECT_EQ(m.f.face_materials(3, 3), 0);    // a clear cell away from both: no porous face
+  EXPECT_EQ(m.f.face_materials(2, 4), 777);  // the last row is outside the range
 }
 
 // ---------------------------------------------------------------- explicit step
@@ -108,11 +112,11 @@ class C1stStepTest : public ::testing::Test {
   void SetUp() override {
     test::make_tiny_model(m, 6, 6);
     open_sides(m);
-    m.s.delt = 0.01;
+    m.run.delt = 0.01;
     m.console = &out;
   }
   void step(int n = 1) {
-    for (int k = 0; k < n; ++k) C1stStep(m, ks);
+    for (int k = 0; k < n; ++k) explicit_momentum_terms(m, ks);
   }
   Model m;
   KernelState ks;
@@ -124,7 +128,7 @@ TEST_F(C1stStepTest, GravityAcceleratesStillWaterByGyDeltPerStep) {
   double v = 0.0;
   for (int n = 1; n <= 3; ++n) {
     step();
-    v = v + m.s.delt * m.p.GY;
+    v = v + m.run.delt * m.p.GY;
     for (int i = 2; i <= 5; ++i) {
       for (int j = 2; j <= 4; ++j) {  // faces in and at the top of the water
         EXPECT_DOUBLE_EQ(m.f.V(i, j), v) << "(" << i << ", " << j << ") step " << n;
@@ -142,15 +146,15 @@ TEST_F(C1stStepTest, PorousMaterialDividesTheAccelerationByItsInertia) {
   test::fill_rows(m, 5);
   for (int j = 2; j <= 5; ++j)
     for (int i = 2; i <= 5; ++i) m.g.matid(i, j) = 2;
-  CPorosityIndex(m);
+  assign_face_materials(m);
   step();
   for (int i = 2; i <= 5; ++i)
     for (int j = 2; j <= 4; ++j)
-      EXPECT_DOUBLE_EQ(m.f.V(i, j), m.s.delt * m.p.GY / 3.775) << i << ", " << j;
+      EXPECT_DOUBLE_EQ(m.f.V(i, j), m.run.delt * m.p.GY / 3.775) << i << ", " << j;
   // Once moving, the resistance holds the second step below the clear-fluid gain.
   const double v1 = m.f.V(3, 3);
   step();
-  EXPECT_GT(m.f.V(3, 3) - v1, m.s.delt * m.p.GY / 3.775);
+  EXPECT_GT(m.f.V(3, 3) - v1, m.run.delt * m.p.GY / 3.775);
   EXPECT_LT(m.f.V(3, 3), v1);
 }
 
@@ -237,21 +241,21 @@ TEST_F(C1stStepTest, SpongeScalesTheVelocityOnceBuilt) {
 TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KB = 2;  // no-slip bottom
+  m.p.KB = kSideNoSlip;  // no-slip bottom
   start_run_values(m);
   m.f.U.fill(0.2);
   step();
   const double d = 0.5 * 0.1;  // half a cell above the wall
-  const double us = CCalcFricVel(false, 9.0, 0.2, d, m.p.XNU, 0.41, 0.0);
+  const double us = friction_velocity(false, 9.0, 0.2, d, m.p.XNU, 0.41, 0.0);
   ASSERT_GT(us, 0.0);
   for (int i = 2; i <= 5; ++i) {
-    EXPECT_DOUBLE_EQ(m.f.U(i, 2), 0.2 + m.s.delt * ((0.0 - us * us) / (2 * d))) << i;
+    EXPECT_DOUBLE_EQ(m.f.U(i, 2), 0.2 + m.run.delt * ((0.0 - us * us) / (2 * d))) << i;
     EXPECT_EQ(m.f.U(i, 3), 0.2) << i;
   }
   EXPECT_EQ(out.str(), "");
 
   // A free-slip bottom carries no shear: the uniform flow keeps its speed.
-  m.p.KB = 1;
+  m.p.KB = kSideFreeSlip;
   start_run_values(m);
   m.f.U.fill(0.2);
   step();
@@ -261,7 +265,7 @@ TEST_F(C1stStepTest, NoSlipBottomShearSlowsTheFirstRowAndAFreeSlipOneDoesNot) {
 TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
   test::fill_rows(m, 5);
   m.p.GY = 0.0;
-  m.p.KL = 2;  // no-slip left side
+  m.p.KL = kSideNoSlip;  // no-slip left side
   start_run_values(m);
   m.f.V.fill(0.2);
   for (int j = 1; j <= 6; ++j)
@@ -270,18 +274,18 @@ TEST_F(C1stStepTest, LeftWallReplacesTheShearGradientOfColumnTwo) {
   const double d = 0.5 * m.g.delx[2];
   // Tangent (n.y, -n.x) = (0, -1) for the normal (1, 0): ut = -V of the face itself. The
   // wall stress tauxy = -rho u*|u*| along a vertical wall holds the upward flow back.
-  const double us = CCalcFricVel(false, 9.0, -0.2, d, m.p.XNU, 0.41, 0.0);
+  const double us = friction_velocity(false, 9.0, -0.2, d, m.p.XNU, 0.41, 0.0);
   const double tauw = m.p.RHOF * (us * std::fabs(us)) * -1.0;
   ASSERT_GT(tauw, 0.0);
-  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.s.delt * ((0.002 - tauw) / (2 * d)) / m.p.RHOF);
-  EXPECT_LT(m.f.V(2, 3), 0.2 + m.s.delt * (0.002 / (2 * d)) / m.p.RHOF);
+  EXPECT_DOUBLE_EQ(m.f.V(2, 3), 0.2 + m.run.delt * ((0.002 - tauw) / (2 * d)) / m.p.RHOF);
+  EXPECT_LT(m.f.V(2, 3), 0.2 + m.run.delt * (0.002 / (2 * d)) / m.p.RHOF);
   // Next column: the plain difference of tauxy, (C - W)/dx.
-  EXPECT_DOUBLE_EQ(m.f.V(3, 3), 0.2 + m.s.delt * ((0.003 - 0.002) * 10.0));
+  EXPECT_DOUBLE_EQ(m.f.V(3, 3), 0.2 + m.run.delt * ((0.003 - 0.002) * 10.0));
 }
 
 // ---------------------------------------------------------------- wall detection
 
-TEST(CWallNormal, FindsTheWallAndItsDistance) {
+TEST(wall_normal, FindsTheWallAndItsDistance) {
   struct Case {
     const char* name;
     void (*setup)(Model&);
@@ -291,7 +295,7 @@ TEST(CWallNormal, FindsTheWallAndItsDistance) {
   const double dx = 0.1, dy = 0.2;
   const std::vector<Case> cases = {
       {"open cell", [](Model&) {}, false, 0, 0, 0},
-      {"rigid left side", [](Model& m) { m.p.KL = 2; }, true, 1, 0, 0.5 * dx},
+      {"rigid left side", [](Model& m) { m.p.KL = kSideNoSlip; }, true, 1, 0, 0.5 * dx},
       {"closed west cell", [](Model& m) { m.g.AC(2, 3) = 0; }, true, 1, 0, 0.5 * dx},
       {"closed east cell", [](Model& m) { m.g.AC(4, 3) = 0; }, true, -1, 0, 0.5 * dx},
       {"closed south cell", [](Model& m) { m.g.AC(3, 2) = 0, m.g.AR(3, 2) = 0; }, true, 0, 1,
@@ -324,12 +328,12 @@ TEST(CWallNormal, FindsTheWallAndItsDistance) {
     Geometry& g = m.g;
     StencilLoop loop(g.imax, g.jmax, g.xstencil.data(), g.ystencil.data(), g.xi.data() + 1,
                      g.yj.data() + 1, g.delx.data() + 1, g.dely.data() + 1);
-    const int i0 = m.p.KL == 2 ? 2 : 3;
-    loop.setRange(i0, i0, 3, 3);
+    const int i0 = m.p.KL == kSideNoSlip ? 2 : 3;
+    loop.set_range(i0, i0, 3, 3);
     ASSERT_TRUE(loop.first());
     const CellView<const double> ac(loop, g.AC.cells()), ar(loop, g.AR.cells()),
         at(loop, g.AT.cells());
-    const WallNormal w = CWallNormal(loop, ac, ar, at, rigid_walls(m.p.KL, 3, 3, 3));
+    const WallNormal w = wall_normal(loop, ac, ar, at, rigid_walls(m.p.KL, 3, 3, 3));
     EXPECT_EQ(w.near, c.near);
     if (!c.near) continue;
     EXPECT_EQ(w.nx, c.nx);
@@ -344,7 +348,7 @@ class C2ndStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::make_tiny_model(m, 6, 5);
-    m.s.delt = 0.01;
+    m.run.delt = 0.01;
     m.console = &out;
     for (int j = 1; j <= 5; ++j)
       for (int i = 1; i <= 6; ++i) {
@@ -360,9 +364,9 @@ class C2ndStepTest : public ::testing::Test {
 
 TEST_F(C2ndStepTest, SubtractsThePressureGradient) {
   m.p.RHOF = 2.0;
-  m.c.rhomin = 0.02;
+  m.derived.rhomin = 0.02;
   m.g.AT(1, 2) = 0.0;
-  C2ndStep(m);
+  correct_face_velocities(m);
   for (int j = 1; j <= 5; ++j) {
     for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(m.f.U(i, j), 1.0 - 0.01 * 30.0 / 2.0);
     EXPECT_EQ(m.f.U(6, j), 1.0);  // last column: the east neighbour is the cell itself
@@ -378,9 +382,9 @@ TEST_F(C2ndStepTest, SubtractsThePressureGradient) {
 }
 
 TEST_F(C2ndStepTest, GeneratingLeftSideLeavesColumnOneAlone) {
-  m.p.KL = 6;
+  m.p.KL = kSideInflow;
   m.g.AT(1, 2) = 0.0;
-  C2ndStep(m);
+  correct_face_velocities(m);
   EXPECT_EQ(m.f.V(1, 2), 1.0);
   EXPECT_EQ(m.f.V(1, 3), 1.0);
   EXPECT_DOUBLE_EQ(m.f.U(1, 3), 1.0 - 0.01 * 30.0);
@@ -390,7 +394,7 @@ TEST_F(C2ndStepTest, EmptyOrClosedFacesAreZeroed) {
   for (int i = 1; i <= 6; ++i) m.f.F(i, 4) = m.f.F(i, 5) = 0.0;
   m.g.AR(3, 2) = 0.0;
   m.f.V.fill(3.0);
-  C2ndStep(m);
+  correct_face_velocities(m);
   EXPECT_EQ(m.f.U(3, 2), 0.0);
   EXPECT_EQ(m.f.U(3, 4), 0.0);
   EXPECT_EQ(m.f.V(3, 4), 0.0);
@@ -400,8 +404,8 @@ TEST_F(C2ndStepTest, EmptyOrClosedFacesAreZeroed) {
 TEST_F(C2ndStepTest, PorousFacesDivideByTheInertiaCoefficient) {
   add_rubble(m);
   m.g.matid(3, 3) = 2;
-  CPorosityIndex(m);
-  C2ndStep(m);
+  assign_face_materials(m);
+  correct_face_velocities(m);
   const double gu = 0.01 * 30.0, gv = 0.01 * 50.0;
   EXPECT_DOUBLE_EQ(m.f.U(2, 3), 1.0 - gu / 3.775);  // clear cell, porous on the right
   EXPECT_DOUBLE_EQ(m.f.U(3, 3), 1.0 - gu / 3.775);
@@ -414,8 +418,8 @@ TEST_F(C2ndStepTest, PorousFacesDivideByTheInertiaCoefficient) {
 TEST_F(C2ndStepTest, NonLinearPorousModelIsReportedAndLeftUnscaled) {
   add_rubble(m, 1);
   m.g.matid(3, 3) = 2;
-  CPorosityIndex(m);
-  C2ndStep(m);
+  assign_face_materials(m);
+  correct_face_velocities(m);
   std::string expected;
   for (int n = 0; n < 4; ++n) expected += "Non linear frictional porosity not implemented.\n";
   EXPECT_EQ(out.str(), expected);  // two right faces, two top faces
@@ -425,7 +429,7 @@ TEST_F(C2ndStepTest, NonLinearPorousModelIsReportedAndLeftUnscaled) {
   m.p.PERMEABILITY = 1e-3;
   m.f.U.fill(1.0);
   m.f.V.fill(1.0);
-  C2ndStepSOIL(m);
+  correct_face_velocities_soil(m);
   EXPECT_EQ(out.str(), expected);  // the soil variant reports the same faces alike
 }
 
@@ -433,8 +437,8 @@ TEST_F(C2ndStepTest, SoilRowsFollowDarcyAfterTheFirstStep) {
   m.p.PERMEABILITY = 2e-3;
   m.p.RHOF = 1.0;
   m.p.Z_SOIL = 2.5;  // rows 1 and 2
-  m.s.t = 0.5;
-  C2ndStepSOIL(m);
+  m.run.t = 0.5;
+  correct_face_velocities_soil(m);
   const double k = -2e-3 / (9.8 * 1.0);
   for (int i = 1; i <= 5; ++i) {
     EXPECT_DOUBLE_EQ(m.f.U(i, 2), k * 30.0) << i;
@@ -449,8 +453,8 @@ TEST_F(C2ndStepTest, SoilRowsFollowDarcyAfterTheFirstStep) {
   // In the first step of a run (t = delt) the ordinary correction applies everywhere.
   m.f.U.fill(1.0);
   m.f.V.fill(1.0);
-  m.s.t = m.s.delt;
-  C2ndStepSOIL(m);
+  m.run.t = m.run.delt;
+  correct_face_velocities_soil(m);
   EXPECT_DOUBLE_EQ(m.f.U(3, 2), 1.0 - 0.01 * 30.0);
   EXPECT_DOUBLE_EQ(m.f.V(1, 2), 1.0 - 0.01 * 50.0);
 }

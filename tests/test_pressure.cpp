@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "boundary/BC_APPLY.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
-#include "stencil/poridx.hpp"
-#include "stencil/pressure_kernels.hpp"
+#include "boundary/boundary_conditions.hpp"
+#include "model/face_materials.hpp"
+#include "pressure/assembly.hpp"
+#include "pressure/pressure_step.hpp"
+#include "pressure/velocity_correction.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
 
@@ -31,8 +31,8 @@ void full_tank(Model& m) {
   m.p.RHOF = kRho;
   test::make_tiny_model(m, 6, 5);
   m.f.F.fill(1.0);
-  m.s.delt = 0.01;
-  m.s.t = 0.5;
+  m.run.delt = 0.01;
+  m.run.t = 0.5;
   Geometry& g = m.g;
   for (RLine* l : {&g.por_n, &g.por_alpha, &g.por_beta, &g.por_gamma, &g.por_d50, &g.por_a,
                    &g.por_b, &g.por_c})
@@ -81,7 +81,7 @@ void check_rows(const std::vector<RowCase>& cases,
   }
 }
 
-TEST(CPressure, RowsOfTheSystem) {
+TEST(assemble_pressure, RowsOfTheSystem) {
   const double a = kA;
   const std::vector<RowCase> cases = {
       {"full cell", [](Model&) {}, 3, 3, {4 * a, -a, -a, -a, -a, 0}},
@@ -107,7 +107,7 @@ TEST(CPressure, RowsOfTheSystem) {
        {1, 0, 0, 0, 0, 0}},
       {"closed cell", [](Model& m) { m.g.AC(3, 3) = 0.0; }, 3, 3, {1, 0, 0, 0, 0, 0}},
       {"porous right face",
-       [](Model& m) { m.f.poridx(3, 3) = pack_poridx(0, 1, 0, 0); },
+       [](Model& m) { m.f.face_materials(3, 3) = pack_face_materials(0, 1, 0, 0); },
        3,
        3,
        {3 * a + a / 3.775, -a / 3.775, -a, -a, -a, 0}},
@@ -126,21 +126,25 @@ TEST(CPressure, RowsOfTheSystem) {
        3,
        2,
        {3 * a, -a, -a, -a, 0, 0}},
-      {"left wall", [](Model& m) { m.p.KL = 1; }, 2, 3, {3 * a, -a, 0, -a, -a, 0}},
-      {"left periodic", [](Model& m) { m.p.KL = 4; }, 2, 3, {4 * a, -a, -a, -a, -a, 0}},
+      {"left wall", [](Model& m) { m.p.KL = kSideFreeSlip; }, 2, 3, {3 * a, -a, 0, -a, -a, 0}},
+      {"left periodic", [](Model& m) { m.p.KL = kSidePeriodic; }, 2, 3, {4 * a, -a, -a, -a, -a, 0}},
       {"left pressure",
        [](Model& m) {
-         m.p.KL = 5;
+         m.p.KL = kSidePressure;
          m.f.p(1, 3) = 250.0;
        },
        2,
        3,
        {4 * a, -a, 0, -a, -a, 250 * a}},
-      {"right periodic", [](Model& m) { m.p.KR = 4; }, 5, 3, {4 * a, -a, -a, -a, -a, 0}},
+      {"right periodic",
+       [](Model& m) { m.p.KR = kSidePeriodic; },
+       5,
+       3,
+       {4 * a, -a, -a, -a, -a, 0}},
       // The right and top sides of fixed pressure use the cell's own gauge pressure.
       {"right pressure",
        [](Model& m) {
-         m.p.KR = 5;
+         m.p.KR = kSidePressure;
          m.p.PSAT = 20.0;
          m.f.pn(5, 3) = 320.0;
        },
@@ -149,7 +153,7 @@ TEST(CPressure, RowsOfTheSystem) {
        {4 * a, 0, -a, -a, -a, 300 * a}},
       {"top pressure",
        [](Model& m) {
-         m.p.KT = 5;
+         m.p.KT = kSidePressure;
          start_run_values(m);
          m.f.pn(3, 4) = 100.0;
        },
@@ -158,7 +162,7 @@ TEST(CPressure, RowsOfTheSystem) {
        {4 * a, -a, -a, 0, -a, 100 * a}},
       {"bottom pressure",
        [](Model& m) {
-         m.p.KB = 5;
+         m.p.KB = kSidePressure;
          m.f.p(3, 1) = 40.0;
        },
        3,
@@ -166,10 +170,10 @@ TEST(CPressure, RowsOfTheSystem) {
        {4 * a, -a, -a, -a, 0, 40 * a}},
       {"corner with walls", [](Model&) {}, 2, 2, {2 * a, -a, 0, -a, 0, 0}},
   };
-  check_rows(cases, [](Model& m, PressureSystem& ps) { CPressure(m, ps); });
+  check_rows(cases, [](Model& m, PressureSystem& ps) { assemble_pressure(m, ps); });
 }
 
-TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
+TEST(assemble_pressure, SetsTheGaugePressureOfInteriorCells) {
   Model m;
   full_tank(m);
   m.p.PSAT = 5.0;
@@ -177,7 +181,7 @@ TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
   m.f.p.fill(-1.0);
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
-  CPressure(m, ps);
+  assemble_pressure(m, ps);
   for (int j = 1; j <= m.g.jmax; ++j)
     for (int i = 1; i <= m.g.imax; ++i) {
       const bool interior = i >= 2 && i <= m.g.im1 && j >= 2 && j <= m.g.jm1;
@@ -185,7 +189,7 @@ TEST(CPressure, SetsTheGaugePressureOfInteriorCells) {
     }
 }
 
-TEST(CPressureSOIL, StorageAndHeadInSoilRows) {
+TEST(assemble_pressure_soil, StorageAndHeadInSoilRows) {
   const double a = kA;
   // KW = 1e-4, half saturated, pn = 2000: beta = 1/KW + 0.5/2000.
   auto soil = [](Model& m) {
@@ -219,7 +223,7 @@ TEST(CPressureSOIL, StorageAndHeadInSoilRows) {
       {"first step",
        [&](Model& m) {
          soil(m);
-         m.s.t = m.s.delt;
+         m.run.t = m.run.delt;
        },
        3,
        2,
@@ -233,7 +237,7 @@ TEST(CPressureSOIL, StorageAndHeadInSoilRows) {
        2,
        {1, 0, 0, 0, 0, 0}},
   };
-  check_rows(cases, [](Model& m, PressureSystem& ps) { CPressureSOIL(m, ps); });
+  check_rows(cases, [](Model& m, PressureSystem& ps) { assemble_pressure_soil(m, ps); });
 }
 
 // A tank with some variety: water up to row 3 with a partly filled row 4, a closed cell, a
@@ -243,7 +247,7 @@ void varied_tank(Model& m) {
   for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 4) = 0.1 * i;
   m.f.F(5, 4) = 0.0;
   m.g.AC(4, 3) = 0.0;
-  m.f.poridx(3, 2) = pack_poridx(1, 1, 1, 0);
+  m.f.face_materials(3, 2) = pack_face_materials(1, 1, 1, 0);
   for (int ij = 1; ij <= m.g.ncells; ++ij) {
     m.f.U[ij] = 0.01 * (ij % 7) - 0.03;
     m.f.V[ij] = 0.02 * (ij % 5) - 0.04;
@@ -252,17 +256,17 @@ void varied_tank(Model& m) {
   for (int ij = 1; ij <= m.g.ncells; ++ij) m.f.ACn[ij] = m.g.AC[ij];
 }
 
-TEST(CPressurePaddle, EqualsThePlainSystemWhenNothingMoves) {
+TEST(assemble_pressure_paddle, EqualsThePlainSystemWhenNothingMoves) {
   Model plain, paddle;
   varied_tank(plain);
   varied_tank(paddle);
-  paddle.s.upaddle = 0.3;
-  paddle.s.vpaddle = -0.1;
+  paddle.run.upaddle = 0.3;
+  paddle.run.vpaddle = -0.1;
   PressureSystem a, b;
   a.allocate(6, 5);
   b.allocate(6, 5);
-  CPressure(plain, a);
-  CPressurePaddle(paddle, b);
+  assemble_pressure(plain, a);
+  assemble_pressure_paddle(paddle, b);
   for (int k = 1; k <= plain.g.im2 * plain.g.jm2; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(a.pdiag[k], b.pdiag[k]);
@@ -274,11 +278,11 @@ TEST(CPressurePaddle, EqualsThePlainSystemWhenNothingMoves) {
   }
 }
 
-TEST(CPressurePaddle, SweptVolumeOfACellThePaddleFaceCrosses) {
+TEST(assemble_pressure_paddle, SweptVolumeOfACellThePaddleFaceCrosses) {
   Model m;
   full_tank(m);
   m.f.ACn.allocate(6, 5, 1.0);
-  m.s.upaddle = 0.4;
+  m.run.upaddle = 0.4;
   m.g.AC(3, 3) = 0.5;  // the paddle front is inside the cell
   m.g.AR(2, 3) = 0.0;  // its left face is the paddle, closed
   m.g.AC(2, 3) = 0.0;
@@ -286,7 +290,7 @@ TEST(CPressurePaddle, SweptVolumeOfACellThePaddleFaceCrosses) {
   m.f.U(4, 2) = 1.0;
   PressureSystem ps;
   ps.allocate(6, 5);
-  CPressurePaddle(m, ps);
+  assemble_pressure_paddle(m, ps);
   // div = (1*0 - 0*0)/0.1 - (1 - 0)/0.1*0.4 = -4; prhs = -0.01*div/0.01.
   EXPECT_DOUBLE_EQ(row_of(m, ps, 3, 3).rhs, 4.0);
   EXPECT_EQ(row_of(m, ps, 4, 2).rhs, 0.0);
@@ -300,7 +304,7 @@ TEST(PressureGhosts, SidesOfFixedPressureAndZeroGradient) {
     for (int i = 1; i <= 6; ++i) p(i, j) = 10.0 * i + j;
   const SideTable pbc = {0.0, 1.0, 2.0, 3.0, 4.0};
 
-  PRESSURE_GHOSTS(5, 4, 1.0, 1.0, 1.0, 1.0, pbc, p);
+  pressure_ghosts(5, 4, 1.0, 1.0, 1.0, 1.0, pbc, p);
   for (int i = 2; i <= 5; ++i) {
     EXPECT_EQ(p(i, 1), 1.0);
     EXPECT_EQ(p(i, 5), 2.0);
@@ -311,7 +315,7 @@ TEST(PressureGhosts, SidesOfFixedPressureAndZeroGradient) {
   }
   EXPECT_EQ(p(3, 3), 33.0);
 
-  PRESSURE_GHOSTS(5, 4, 0.0, 0.0, 0.0, 0.0, pbc, p);
+  pressure_ghosts(5, 4, 0.0, 0.0, 0.0, 0.0, pbc, p);
   EXPECT_EQ(p(3, 1), 32.0);
   EXPECT_EQ(p(3, 5), 34.0);
   EXPECT_EQ(p(1, 3), 23.0);
@@ -352,15 +356,15 @@ TEST(PressureGuess, ParabolaThroughTheLastThreeSolutions) {
 // row, walls at the bottom and top.
 void periodic_channel(Model& m) {
   m.p.RHOF = kRho;
-  m.p.KL = m.p.KR = 4;
-  m.p.KB = m.p.KT = 1;
+  m.p.KL = m.p.KR = kSidePeriodic;
+  m.p.KB = m.p.KT = kSideFreeSlip;
   m.p.ERRICCG = 1e-12;
   test::make_tiny_model(m, 10, 6);
-  m.s.delt = 0.01;
-  m.s.t = 0.01;
+  m.run.delt = 0.01;
+  m.run.t = 0.01;
   test::fill_rows(m, 4);
-  m.s.iter = 0;
-  BC_APPLY(m, kBcPlain);
+  m.run.iter = 0;
+  apply_boundary_conditions(m, kBcPlain);
 }
 
 // Net outflow of cell (i, j) through its four faces.
@@ -376,7 +380,7 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
   periodic_channel(m);
   PressureSystem ps;
   ps.allocate(m.g.imax, m.g.jmax);
-  CPressure(m, ps);
+  assemble_pressure(m, ps);
   const RowWrap wrap = fold_periodic_columns(m, ps);
   const int nx = m.g.im2;  // 8: columns 2..9, column 9 is the copy of column 2
   ASSERT_NE(wrap.c, nullptr);
@@ -403,14 +407,14 @@ TEST(PeriodicChannel, SystemWrapsAroundAndCouplesTheCopyColumn) {
       want[(j - 2) * nx + (i - 2)] = std::cos(2.0 * std::numbers::pi * (i - 2) / 7.0) + 0.5 * j;
   const FivePointMatrix A{
       ps.pdiag.cells(), ps.peast.cells(), ps.pnorth.cells(), nx, m.g.jm2, &wrap};
-  MATVEC5(A, want.data(), b.data());
+  matvec5(A, want.data(), b.data());
   std::vector<double> D(n), r(n), z(n), pd(n);
   ps.pfill.fill(0.0);  // the pressure step clears the fill-in before every solve
   int nit = 1000;
   CgMeasures mz;
   std::ostringstream out;
-  CG_SOLVE(A, {D.data(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()}, x.data(), b.data(),
-           {r.data(), z.data(), pd.data()}, nit, 1e-13, mz, out);
+  solve_iccg(A, {D.data(), ps.pwest.cells(), ps.pfill.cells(), ps.psouth.cells()}, x.data(),
+             b.data(), {r.data(), z.data(), pd.data()}, nit, 1e-13, mz, out);
   EXPECT_LT(nit, 1000);
   for (int k = 0; k < n; ++k) EXPECT_NEAR(x[k], want[k], 1e-9) << k;
 }
@@ -428,16 +432,16 @@ TEST_P(PeriodicChannelSolver, PressureStepLeavesEveryWaterCellDivergenceFree) {
   for (int j = 2; j <= 4; ++j)
     for (int i = 2; i <= 8; ++i) {
       m.f.U(i, j) = 0.3 * std::sin(2.0 * std::numbers::pi * (i - 2) / 7.0 + j);
-      m.f.V(i, j) = m.s.delt * m.p.GY;
+      m.f.V(i, j) = m.run.delt * m.p.GY;
     }
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
   PressureSystem ps;
-  PRESSURE_STEP(m, ps);
-  VELOCITY_CORRECTION(m);
-  BC_APPLY(m, kBcPlain);
+  pressure_step(m, ps);
+  velocity_correction(m);
+  apply_boundary_conditions(m, kBcPlain);
 
-  EXPECT_GT(m.s.iter, 0);
-  EXPECT_FALSE(m.s.stop_run);
+  EXPECT_GT(m.run.iter, 0);
+  EXPECT_FALSE(m.run.stop_run);
   for (int j = 2; j <= 4; ++j)
     for (int i = 2; i <= 9; ++i) EXPECT_NEAR(divergence(m, i, j), 0.0, 1e-7) << i << "," << j;
   // The copy column and the boundary cells carry the periodic values.
@@ -456,12 +460,12 @@ INSTANTIATE_TEST_SUITE_P(BothSolvers, PeriodicChannelSolver,
 void kicked_tank(Model& m) {
   m.p.RHOF = kRho;
   test::make_tiny_model(m, 6, 6);
-  m.s.delt = 0.01;
-  m.s.t = 0.01;
+  m.run.delt = 0.01;
+  m.run.t = 0.01;
   test::fill_rows(m, 3);
   for (int j = 2; j <= 3; ++j)
-    for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.s.delt * m.p.GY;
-  BC_APPLY(m, kBcPlain);
+    for (int i = 2; i <= 5; ++i) m.f.V(i, j) = m.run.delt * m.p.GY;
+  apply_boundary_conditions(m, kBcPlain);
 }
 
 TEST(PressureStep, IterationLimitOfTheCase) {
@@ -473,8 +477,8 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     std::ostringstream out;
     m.console = &out;
     PressureSystem ps;
-    PRESSURE_STEP(m, ps);
-    needed = m.s.iter;
+    pressure_step(m, ps);
+    needed = m.run.iter;
   }
   ASSERT_GT(needed, 1);
   for (int limit : {needed, needed - 1}) {
@@ -485,14 +489,14 @@ TEST(PressureStep, IterationLimitOfTheCase) {
     std::ostringstream out;
     m.console = &out;
     PressureSystem ps;
-    const PressureSolve solve = PRESSURE_STEP(m, ps);
-    VELOCITY_CORRECTION(m);
-    BC_APPLY(m, kBcPlain);
+    const PressureSolve solve = pressure_step(m, ps);
+    velocity_correction(m);
+    apply_boundary_conditions(m, kBcPlain);
     const bool over = needed > limit;
     EXPECT_EQ(solve.over_limit, over);
-    EXPECT_EQ(solve.nit, m.s.iter);
-    EXPECT_EQ(m.s.stop_run, over);
-    EXPECT_EQ(m.s.nonconv_count, over ? 1 : 0);
+    EXPECT_EQ(solve.nit, m.run.iter);
+    EXPECT_EQ(m.run.stop_run, over);
+    EXPECT_EQ(m.run.nonconv_count, over ? 1 : 0);
     EXPECT_EQ(out.str().find("IMPLCTP pressure solution for cycle") != std::string::npos, over);
     EXPECT_EQ(out.str().find("\ndid not converge after") != std::string::npos, over);
     // The pressure is stored and the velocities corrected either way.

@@ -29,7 +29,7 @@ struct YoungsModel {
   }
   void normals() {
     const Geometry& g = m.g;
-    YOUNGS_NORMALS(1, g.im1, 1, g.jm1, g.imax, g.x, g.y, m.f.F, m.vof.norm_eps, m.vof.vof_tol,
+    youngs_normals(1, g.im1, 1, g.jm1, g.imax, g.x, g.y, m.f.F, m.vof.norm_eps, m.vof.vof_tol,
                    m.vof.xnorm, m.vof.ynorm);
   }
   std::string log() {
@@ -63,7 +63,7 @@ TEST(Reconstruct, StraightInterfacesSitAtTheirFraction) {
           m.f.F(i, j) = along == 3 ? frac : (along < 3) == fluid_low ? 1.0 : 0.0;
         }
       t.normals();
-      RECONSTRUCT(m);
+      reconstruct_interface(m);
       const int ij = m.g.ij(3, 3);
       const VofState& v = m.vof;
       const double xL = m.g.x[2], xR = m.g.x[3], yB = m.g.y[2], yT = m.g.y[3];
@@ -117,7 +117,7 @@ TEST(Reconstruct, InclinedSegmentEnclosesTheFraction) {
     m.f.F[ij] = c.frac;
     m.vof.xnorm[ij] = -r;  // fluid towards the lower left
     m.vof.ynorm[ij] = -r;
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     const double x0 = m.g.x[2], y0 = m.g.y[2];
     EXPECT_EQ(m.vof.iside1[ij], c.side1);
     EXPECT_EQ(m.vof.iside2[ij], c.side2);
@@ -137,7 +137,7 @@ TEST(Reconstruct, LogsTheMeanIterationCount) {
     m.f.F(i, 3) = 0.25;
   }
   t.normals();
-  RECONSTRUCT(m);
+  reconstruct_interface(m);
   // A level interface is hit by the first guess in every cell.
   EXPECT_NE(t.log().find(" Interface reconstruction averaged   1.00000E+00 iterations\n"),
             std::string::npos);
@@ -158,7 +158,7 @@ TEST(Reconstruct, OnlyCellsWithinTheToleranceAreInterfaces) {
     t.normals();
     const int ij = m.g.ij(3, 3);
     EXPECT_EQ(m.vof.xnorm[ij] != 0.0, c.interface);
-    RECONSTRUCT(m);
+    reconstruct_interface(m);
     EXPECT_EQ(m.vof.iside1[ij] != 0, c.interface);
   }
 }
@@ -168,7 +168,7 @@ TEST(Reconstruct, CornerRingCellIsFilledInsteadOfReconstructed) {
   Model& m = t.m;
   m.f.F(1, 1) = 0.4;
   t.normals();
-  RECONSTRUCT(m);
+  reconstruct_interface(m);
   EXPECT_EQ(m.f.F(1, 1), 1.0);
   EXPECT_EQ(m.vof.iside1(1, 1), 0);
   // It is not counted as an interface cell either.
@@ -223,7 +223,8 @@ TEST(Volume, PolygonAreaAndVolumeOfRevolution) {
     }
     cut.px[1] = cut.xint[start];
     cut.py[1] = cut.yint[start];
-    const double V = VOLUME(m, 3, 2, 2, nx, ny, cell_box(m.g.x, m.g.y, 3, 2), cut, start, c.cyl);
+    const double V =
+        cut_volume(m, 3, 2, 2, nx, ny, cell_box(m.g.x, m.g.y, 3, 2), cut, start, c.cyl);
     EXPECT_NEAR(V, c.expected, 1e-15);
     if (c.full) {
       // The cell volume of the advection: the mean radius times the area.
@@ -238,7 +239,7 @@ TEST(Volume, StartSideOutsideOneToThreeStopsTheRun) {
   Model& m = t.m;
   CellCut cut;
   cut.found[4] = 1;
-  EXPECT_THROW(VOLUME(m, 3, 3, 2, 1.0, 0.0, cell_box(m.g.x, m.g.y, 3, 3), cut, 0, 0.0),
+  EXPECT_THROW(cut_volume(m, 3, 3, 2, 1.0, 0.0, cell_box(m.g.x, m.g.y, 3, 3), cut, 0, 0.0),
                StopExecution);
   EXPECT_NE(t.console.str().find(" Invalid value of ISTRT in routine VOLUME\n"), std::string::npos);
   // The record names the cell and the start side; the log is closed.

@@ -14,7 +14,7 @@
 #include "common/binio.hpp"
 #include "common/format.hpp"
 #include "input/read_case.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
@@ -51,8 +51,8 @@ struct Records : ::testing::Test {
   }
   bool exists(const std::string& name) { return std::filesystem::exists(dir.path() / name); }
   void at(double t, int iter = 1) {
-    m.s.t = t;
-    m.s.iter = iter;
+    m.run.t = t;
+    m.run.iter = iter;
   }
 
   // Free-surface sensor 1 in column 3 (the velocity and pressure sensors share it).
@@ -175,7 +175,7 @@ TEST_F(Records, SensorFilesAppendAcrossRuns) {
     r.p.TEND_P_SENSOR = 10.0;
     r.f.p(2, 2) = 1.5 + run;
     create_directory("Sensor_p");
-    r.s.t = 0.5 + run;
+    r.run.t = 0.5 + run;
     sensor_records(r);
   }
   EXPECT_EQ(file("Sensor_p/p1"),
@@ -249,9 +249,9 @@ TEST_F(Records, PaddleRecordEveryCycleFromTheFirst) {
   m.p.WAVE_TYPE = "dynamic-paddle";
   parse_options(m.p);
   m.p.WRITEBIN_DP = true;
-  m.s.ipaddle = 1;  // the column in front of the paddle is 3
+  m.run.ipaddle = 1;  // the column in front of the paddle is 3
   m.f.F(3, 2) = 1.0;
-  m.s.xpaddle = 0.05, m.s.upaddle = 0.5, m.s.paddle_force = 12.0, m.s.paddle_power = 6.0;
+  m.run.xpaddle = 0.05, m.run.upaddle = 0.5, m.run.paddle_force = 12.0, m.run.paddle_power = 6.0;
   for (double t : {0.0, 0.05}) {
     at(t, 0);
     paddle_record(m);
@@ -310,7 +310,7 @@ TEST_F(Records, ZonePressureStreamLayoutAndNoHeaderAfterARestart) {
   r.p.TEND_ZONEPRESSURE = 10.0;
   for (int s = 0; s < 4; ++s)
     r.out.zone_pressure[s].open("resumed" + std::to_string(s) + ".dat", std::ios::binary);
-  r.s.t = 2.0, r.s.iter = 0;
+  r.run.t = 2.0, r.run.iter = 0;
   zone_pressure_records(r);
   for (auto& f : r.out.zone_pressure) f.close();
   std::vector<std::byte> time;
@@ -420,18 +420,18 @@ TEST_F(Records, FluidVolumeWeightsPorousCellsAndSkipsThePeriodicColumn) {
   m.g.Porosity(2, 2) = 0.4;
   m.g.AC(3, 2) = 0.5;
   EXPECT_NEAR(fluid_volume(m), 0.01 * (0.4 + 0.5 + 1.0), 1e-15);
-  m.p.KR = 4;  // column imax-1 = 4 repeats column 2
+  m.p.KR = kSidePeriodic;  // column imax-1 = 4 repeats column 2
   EXPECT_NEAR(fluid_volume(m), 0.01 * (0.4 + 0.5), 1e-15);
 }
 
 TEST_F(Records, NewCycleRecordsKeepTheVolumeAtTimeZeroAndLogTheCycle) {
   test::fill_rows(m, 2);
   at(0.0, 0);
-  NEWCYC_RECORDS(m);
+  write_cycle_records(m);
   EXPECT_NEAR(m.out.volume0, 0.03, 1e-15);
   test::fill_rows(m, 3);
   at(0.05, 3);
-  NEWCYC_RECORDS(m);
+  write_cycle_records(m);
   EXPECT_NEAR(m.out.volume0, 0.03, 1e-15);  // only t = 0 sets it
   // Per call: the cycle line, then the empty line of the information records.
   const std::string log = file("mesh_info.out");

@@ -49,10 +49,10 @@ struct Restart : ::testing::Test {
     m.f.p[3] = std::numeric_limits<double>::denorm_min();
     for (int ij = 1; ij <= imax * jmax; ++ij) m.f.nf[ij] = static_cast<int>(gen() % 7);
     for (int i = 1; i <= imax; ++i) m.os.column_reserve[i] = d(gen);
-    RunState& s = m.s;
+    RunState& s = m.run;
     s.t = 1.0 + d(gen) * 1e-3, s.delt = 0.01 + 1e-9 * d(gen), s.deltn = 0.011, s.deltnn = 0.012;
     s.repeat_cycle = true, s.ncyc = 417, s.iter = 23, s.nrepeat = 5;
-    m.p.START_NUMBER_LINES = 7;
+    m.os.next_file_set = 7;
     m.out.volume0 = 0.123456789;
   }
   std::string bytes(const std::string& name) { return dir.read(name); }
@@ -72,15 +72,15 @@ TEST_F(Restart, DumpThenReadGivesBackEveryItemBitForBit) {
   allocate_output_fields(b);
   restart_read(b, pb);
 
-  EXPECT_EQ(b.s.t, a.s.t);
-  EXPECT_EQ(b.s.delt, a.s.delt);
-  EXPECT_EQ(b.s.deltn, a.s.deltn);
-  EXPECT_EQ(b.s.deltnn, a.s.deltnn);
-  EXPECT_TRUE(b.s.repeat_cycle);
-  EXPECT_EQ(b.s.ncyc, 417);
-  EXPECT_EQ(b.s.iter, 23);
-  EXPECT_EQ(b.s.nrepeat, 5);
-  EXPECT_EQ(b.p.START_NUMBER_LINES, 7);
+  EXPECT_EQ(b.run.t, a.run.t);
+  EXPECT_EQ(b.run.delt, a.run.delt);
+  EXPECT_EQ(b.run.deltn, a.run.deltn);
+  EXPECT_EQ(b.run.deltnn, a.run.deltnn);
+  EXPECT_TRUE(b.run.repeat_cycle);
+  EXPECT_EQ(b.run.ncyc, 417);
+  EXPECT_EQ(b.run.iter, 23);
+  EXPECT_EQ(b.run.nrepeat, 5);
+  EXPECT_EQ(b.os.next_file_set, 7);
   EXPECT_EQ(b.out.volume0, a.out.volume0);
   EXPECT_TRUE(same_bits(b.f.U.storage(), a.f.U.storage()));
   EXPECT_TRUE(same_bits(b.f.V.storage(), a.f.V.storage()));
@@ -112,7 +112,7 @@ TEST_F(Restart, RecordLayout) {
   EXPECT_EQ(d.size(), (8u + 60) + 4 * (18 * (8u + 48) + (8u + 24)) + (8u + 48));
   std::vector<std::byte> header;
   put_i4(header, 60);
-  put_r8(header, m.s.t), put_r8(header, m.s.delt), put_r8(header, 0.011), put_r8(header, 0.012);
+  put_r8(header, m.run.t), put_r8(header, m.run.delt), put_r8(header, 0.011), put_r8(header, 0.012);
   put_l4(header, true);
   put_i4(header, 417), put_i4(header, 23), put_i4(header, 5), put_i4(header, 7);
   put_r8(header, 0.123456789);
@@ -140,14 +140,14 @@ TEST_F(Restart, ASecondDumpReplacesTheFirst) {
   make(m, ps, 5, 4, 3);
   create_directory("Restart");
   restart_write(m, ps);
-  m.s.t = 42.0;
+  m.run.t = 42.0;
   restart_write(m, ps);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Restart/restart.out.tmp"));
   Model b;
   PressureSystem pb;
   make(b, pb, 5, 4, 4);
   restart_read(b, pb);
-  EXPECT_EQ(b.s.t, 42.0);
+  EXPECT_EQ(b.run.t, 42.0);
 }
 
 TEST_F(Restart, AFailedDumpLeavesThePreviousOneIntact) {
@@ -159,7 +159,7 @@ TEST_F(Restart, AFailedDumpLeavesThePreviousOneIntact) {
   const std::string before = bytes("Restart/restart.out");
   // The temporary name is taken by a directory: the dump cannot be written.
   std::filesystem::create_directory(dir.path() / "Restart/restart.out.tmp");
-  m.s.t = 99.0;
+  m.run.t = 99.0;
   EXPECT_THROW(restart_write(m, ps), IoError);
   EXPECT_EQ(bytes("Restart/restart.out"), before);
 }
@@ -199,7 +199,7 @@ TEST_F(Restart, RefusesDumpsThatDoNotFitTheRun) {
     Model m;
     PressureSystem ps;
     make(m, ps, c.imax, c.jmax, 7);
-    const double t0 = m.s.t, u0 = m.f.U[1];
+    const double t0 = m.run.t, u0 = m.f.U[1];
     try {
       restart_read(m, ps, "dump");
       ADD_FAILURE() << c.name << ": accepted";
@@ -208,7 +208,7 @@ TEST_F(Restart, RefusesDumpsThatDoNotFitTheRun) {
       EXPECT_NE(what.find("\"dump\""), std::string::npos) << c.name << ": " << what;
       EXPECT_NE(what.find(c.expect), std::string::npos) << c.name << ": " << what;
     }
-    EXPECT_EQ(m.s.t, t0) << c.name;
+    EXPECT_EQ(m.run.t, t0) << c.name;
     EXPECT_EQ(m.f.U[1], u0) << c.name;
   }
 }
@@ -229,14 +229,14 @@ TEST_F(Restart, TheMeshChecksumBesideTheDumpMustMatch) {
     make(m, ps, 6, 4, 7);
     m.g.checksum = w.g.checksum;
     restart_read(m, ps, "dump");
-    EXPECT_EQ(m.s.t, w.s.t);
+    EXPECT_EQ(m.run.t, w.run.t);
   }
   {
     Model m;
     PressureSystem ps;
     make(m, ps, 6, 4, 7);
     m.g.checksum = w.g.checksum ^ 1;
-    const double t0 = m.s.t;
+    const double t0 = m.run.t;
     try {
       restart_read(m, ps, "dump");
       ADD_FAILURE() << "accepted";
@@ -246,7 +246,7 @@ TEST_F(Restart, TheMeshChecksumBesideTheDumpMustMatch) {
                 "\"TESSOLA mesh 6 x 4 0123456789abcdef\", the mesh file \"Mesh.mes\" gives "
                 "\"TESSOLA mesh 6 x 4 0123456789abcdee\"");
     }
-    EXPECT_EQ(m.s.t, t0);
+    EXPECT_EQ(m.run.t, t0);
   }
   {
     // No checksum file: read, with a warning on the console and in the log.
@@ -257,7 +257,7 @@ TEST_F(Restart, TheMeshChecksumBesideTheDumpMustMatch) {
     std::ostringstream out;
     m.console = &out;
     restart_read(m, ps, "dump");
-    EXPECT_EQ(m.s.t, w.s.t);
+    EXPECT_EQ(m.run.t, w.run.t);
     EXPECT_NE(out.str().find("warning: no mesh checksum \"dump.mesh\" beside the dump \"dump\""),
               std::string::npos)
         << out.str();
@@ -273,21 +273,21 @@ TEST_F(Restart, RefusesAMissingDumpAndAnImpossibleHeader) {
   PressureSystem ps;
   make(m, ps, 5, 4, 8);
   EXPECT_THROW(restart_read(m, ps, "nothing-here"), IoError);
-  m.s.delt = 0.0;
+  m.run.delt = 0.0;
   restart_write(m, ps, "dump");
-  m.s.delt = 0.5;
+  m.run.delt = 0.5;
   try {
     restart_read(m, ps, "dump");
     ADD_FAILURE() << "a dump with a zero step was accepted";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("record 1"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(m.s.delt, 0.5);
+  EXPECT_EQ(m.run.delt, 0.5);
 }
 
 TEST_F(Restart, ReArmsTheOutputInstantsFromTheRestoredTime) {
   Model m;
-  m.s.t = 2.7;
+  m.run.t = 2.7;
   Params& p = m.p;
   p.FREQ_ZONEPRESSURE = 0.5, p.FREQ_ZONERUNUP = 0.25, p.FREQ_FS_SENSOR = 0.1;
   p.FREQ_V_SENSOR = 0.2, p.FREQ_P_SENSOR = 0.3, p.FREQ_RESTART = 1.5;

@@ -72,7 +72,7 @@ TEST(RestartRun, ResumedRunEndsBitForBitLikeTheUninterruptedOne) {
   CaseRun full;
   full.go("full.nml");
   ASSERT_TRUE(std::filesystem::exists("Restart/restart.out"));
-  ASSERT_GT(full.m->s.ncyc, 20);
+  ASSERT_GT(full.m->run.ncyc, 20);
 
   CaseRun resumed;
   resumed.go("resume.nml");
@@ -88,8 +88,8 @@ TEST(RestartRun, ResumedRunEndsBitForBitLikeTheUninterruptedOne) {
   const int resumed_cycles = cycles_run(resumed.console.str());
   EXPECT_GT(resumed_cycles, 5);
   EXPECT_LT(resumed_cycles, full_cycles - 5);
-  EXPECT_EQ(resumed.m->s.t, full.m->s.t);
-  EXPECT_EQ(resumed.m->s.ncyc, full.m->s.ncyc);
+  EXPECT_EQ(resumed.m->run.t, full.m->run.t);
+  EXPECT_EQ(resumed.m->run.ncyc, full.m->run.ncyc);
   expect_same(resumed.m->f.U, full.m->f.U, "U");
   expect_same(resumed.m->f.V, full.m->f.V, "V");
   expect_same(resumed.m->f.p, full.m->f.p, "p");

@@ -1,5 +1,5 @@
-// RSM_STEP on tiny models: the wall-function values and the log-law iteration, the floor
-// values of a cell with nothing to transport, empty and closed cells, the return to isotropy
+// reynolds_stress_step on tiny models: the wall-function values and the log-law iteration, the
+// floor values of a cell with nothing to transport, empty and closed cells, the return to isotropy
 // of a uniform field, the surface cells' copies along their fluid side, the boundary ring;
 // and the cycle running the step without a k-epsilon model.
 #include <gtest/gtest.h>
@@ -8,17 +8,17 @@
 #include <cmath>
 #include <sstream>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "model/field_table.hpp"
 #include "model/options.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 
 namespace tessola {
 namespace {
@@ -30,8 +30,8 @@ const double kCmu = double(0.09f);
 // periodic in x and open at top and bottom, so that no cell takes wall values.
 void splash_patch(Model& m, double delt) {
   m.p.XNU = kNu;
-  m.p.KL = m.p.KR = 4;
-  m.p.KB = m.p.KT = 3;
+  m.p.KL = m.p.KR = kSidePeriodic;
+  m.p.KB = m.p.KT = kSideOutflow;
   m.p.DELT = delt;
   const double h = 1.43e-3;
   test::make_tiny_model(m, 7, 7, h, h);
@@ -67,7 +67,7 @@ void expect_same(const Six& a, const Six& b) {
 // start-of-cycle turbulence (k = 1e-4, eps = 1e-5).
 struct RsmModel {
   Model m;
-  explicit RsmModel(int nx = 5, int ny = 5, int kl = 1, int kb = 1) {
+  explicit RsmModel(int nx = 5, int ny = 5, int kl = kSideFreeSlip, int kb = kSideFreeSlip) {
     m.p.XNU = kNu;
     m.p.KL = m.p.KR = kl;
     m.p.KB = m.p.KT = kb;
@@ -85,7 +85,7 @@ struct RsmModel {
     }
   }
   // The next cycle starts from this one's values.
-  void new_cycle() { take_start_of_cycle_copies(m.f, m.g.ncells); }
+  void new_cycle() { take_start_of_cycle_copies(m.f, m.g.ncells, m.light_pass_cells); }
 };
 
 // The log law u_t/u* = ln(E u* d/nu)/kappa solved by bisection, never below the sublayer.
@@ -144,7 +144,7 @@ TEST(RsmWallFunction, WallCellsTakeTheEquilibriumLayerValues) {
     Fields& f = r.m.f;
     for (int ij = 1; ij <= r.m.g.ncells; ++ij) (c.side ? f.V : f.U)[ij] = c.ut;
     f.NuT.fill(7e-5);
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const double d = c.side ? kDx / 2 : kDy / 2;
     double k, ep;
     if (std::fabs(c.ut) > 1e-6) {
@@ -171,14 +171,14 @@ TEST(RsmWallFunction, WallCellsTakeTheEquilibriumLayerValues) {
 TEST(RsmWallFunction, CutCellsChooseTheWallByTheirOpenFaces) {
   for (bool side : {true, false}) {
     SCOPED_TRACE(side);
-    RsmModel r(5, 5, 4, 3);  // no side of the box is a wall here
+    RsmModel r(5, 5, kSidePeriodic, kSideOutflow);  // no side of the box is a wall here
     Geometry& g = r.m.g;
     const int c = g.ij(4, 4);
     g.AC[c] = 0.5;
     RField& faces = side ? g.AT : g.AR;
     faces[c] = faces[side ? c - g.imax : c - 1] = 0.3;
     r.m.f.U.fill(0.2);  // along the bottom
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const Six s = six(r.m, 4, 4);
     if (side) {
       EXPECT_EQ(s.k, double(1.25e-5f));  // no flow along a side wall
@@ -204,7 +204,7 @@ TEST(RsmStep, EmptyClosedAndUnstartedCells) {
   f.NuT[empty] = 3e-5;
   f.kn[fresh] = 0.0;
   f.Epn[fresh] = 0.0;
-  RSM_STEP(r.m);
+  reynolds_stress_step(r.m);
   expect_same(six(r.m, 3, 4), Six{0, 0, 0, 0, 0, 0});
   EXPECT_EQ(f.NuT[empty], 0.0);  // a stale one would set the time step of the whole run
   EXPECT_EQ(f.uu[closed], 42.0);
@@ -225,19 +225,19 @@ TEST(RsmStep, EmptyClosedAndUnstartedCells) {
 // 2/3 k on the diagonal and 0 off it. A channel periodic in x with open top and bottom has
 // no wall cells, so every cell is transported.
 TEST(RsmStep, UniformFieldReturnsToIsotropy) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
   const int c = r.m.g.ij(3, 3);
-  const double dt = r.m.s.delt, t = double(2.0f / 3.0f);
+  const double dt = r.m.run.delt, t = double(2.0f / 3.0f);
   double aniso = 1.0;
   for (int n = 0; n < 2000; ++n) {
     const double kn = f.kn[c], en = f.Epn[c];
     const double decay = 1.0 - 1.5 * en / kn * dt;
     const std::array<double, 4> b0 = {f.uun[c] - t * kn, f.vvn[c] - t * kn, f.wwn[c] - t * kn,
                                       f.uvn[c]};
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     const std::array<double, 4> b1 = {f.uu[c] - t * f.k[c], f.vv[c] - t * f.k[c],
                                       f.ww[c] - t * f.k[c], f.uv[c]};
     for (int q = 0; q < 4; ++q) ASSERT_NEAR(b1[q], decay * b0[q], 1e-8 * kn) << n << " " << q;
@@ -257,7 +257,7 @@ TEST(RsmStep, UniformFieldReturnsToIsotropy) {
 // of a dam break: the explicit update alone would leave uv^2 many times uu vv; the step
 // holds every transported cell to the bound of a covariance.
 TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   for (int ij = 1; ij <= r.m.g.ncells; ++ij) {
     f.uu[ij] = f.uun[ij] = 1e-10;
@@ -265,7 +265,7 @@ TEST(RsmStep, ShearStressStaysWithinTheNormalStresses) {
     f.ww[ij] = f.wwn[ij] = 2e-4;
     f.uv[ij] = f.uvn[ij] = -0.5e-4;
   }
-  RSM_STEP(r.m);
+  reynolds_stress_step(r.m);
   for (int j = 2; j <= r.m.g.jm1; ++j)
     for (int i = 2; i <= r.m.g.im1; ++i) {
       const int c = r.m.g.ij(i, j);
@@ -322,10 +322,10 @@ TEST(RsmStep, DiffusionKeepsEpsWithinItsNeighbours) {
       f.uu[q] = f.uun[q] = f.vv[q] = f.vvn[q] = f.ww[q] = f.wwn[q] = f.uv[q] = f.uvn[q] = 0.0;
       f.k[q] = f.kn[q] = 0.0;
     }
-    RSM_STEP(m);
-    ASSERT_EQ(m.s.rsm_substeps, 1);
+    reynolds_stress_step(m);
+    ASSERT_EQ(m.run.rsm_substeps, 1);
     const int mid = m.g.ij(i, j);
-    const double en = f.Epn[mid], dt = m.s.delt;
+    const double en = f.Epn[mid], dt = m.run.delt;
     const double destruction = 1.0 + dt * double(1.92f) * en / k;  // implicit, no production
     double lo = en, hi = en;
     for (int n = 0; n < 9; ++n)
@@ -367,8 +367,8 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
   const int mid = m.g.ij(i, j);
   for (int cycle = 0; cycle < 20; ++cycle) {
     SCOPED_TRACE(cycle);
-    RSM_STEP(m);
-    ASSERT_GT(m.s.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
+    reynolds_stress_step(m);
+    ASSERT_GT(m.run.rsm_substeps, 1);  // the cross terms at their strongest: many sub-steps
     ASSERT_TRUE(std::isfinite(f.k[mid]));
     // The corners keep their start and feed the middle through the cross terms as it
     // decays, by a hundredth of a per cent or so over these cycles; the fault multiplied k
@@ -377,7 +377,7 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
     EXPECT_LE(f.uu[mid], uu * 1.001);
     EXPECT_LE(f.vv[mid], vv * 1.001);
     EXPECT_LE(f.NuT[mid], kCmu * (k * k) / ep * 1.002);
-    take_start_of_cycle_copies(f, m.g.ncells);
+    take_start_of_cycle_copies(f, m.g.ncells, m.light_pass_cells);
   }
 }
 
@@ -385,16 +385,16 @@ TEST(RsmStep, StillDropBesideEmptiedCornersDoesNotGainTurbulence) {
 // overshoot fourfold) is taken in sub-steps: the anisotropy still only decays, and the
 // start-of-cycle copies, which a repeated cycle restores from, are left as they were.
 TEST(RsmStep, LongStepsAreTakenInSubSteps) {
-  RsmModel r(4, 3, 4, 3);
+  RsmModel r(4, 3, kSidePeriodic, kSideOutflow);
   Fields& f = r.m.f;
   f.Ep.fill(1e-3);
   f.Epn.fill(1e-3);
-  r.m.s.delt = 0.5;  // C1 eps/k dt = 7.5
+  r.m.run.delt = 0.5;  // C1 eps/k dt = 7.5
   const int c = r.m.g.ij(3, 3);
   const double t = double(2.0f / 3.0f);
   const double b0 = f.uun[c] - t * f.kn[c], uvn = f.uvn[c], kn = f.kn[c];
-  RSM_STEP(r.m);
-  EXPECT_GE(r.m.s.rsm_substeps, 8);
+  reynolds_stress_step(r.m);
+  EXPECT_GE(r.m.run.rsm_substeps, 8);
   const double b1 = f.uu[c] - t * f.k[c];
   EXPECT_GT(b1, 0.0);
   EXPECT_LT(b1, 0.1 * b0);
@@ -452,8 +452,8 @@ TEST(RsmSurfaceCells, CopyAlongTheFluidSide) {
       }
     }
     a.m.f.nf(ci, cj) = cs.flag;
-    RSM_STEP(a.m);
-    RSM_STEP(b.m);
+    reynolds_stress_step(a.m);
+    reynolds_stress_step(b.m);
     const Six got = six(a.m, ci, cj);
     if (cs.source < 4) {
       expect_same(got, six(a.m, ci + di[cs.source], cj + dj[cs.source]));
@@ -487,24 +487,25 @@ TEST(RsmStep, BoundaryRingCopies) {
   struct Case {
     int kl, kr;
   };
-  for (const Case& c : {Case{1, 1}, Case{6, 3}, Case{4, 4}}) {
+  for (const Case& c : {Case{kSideFreeSlip, kSideFreeSlip}, Case{kSideInflow, kSideOutflow},
+                        Case{kSidePeriodic, kSidePeriodic}}) {
     SCOPED_TRACE(c.kl);
-    RsmModel r(5, 4, c.kl, 2);
+    RsmModel r(5, 4, c.kl, kSideNoSlip);
     r.m.p.KR = c.kr;
     Fields& f = r.m.f;
     const Geometry& g = r.m.g;
     for (int j = 1; j <= g.jmax; ++j)
       for (int i = 1; i <= g.imax; ++i) f.U(i, j) = 0.02 * j + 0.01 * i;
     for (int j = 1; j <= g.jmax; ++j) f.k(1, j) = 99.0;  // the generating side's own
-    RSM_STEP(r.m);
+    reynolds_stress_step(r.m);
     for (int j = 2; j <= g.jm1; ++j) {
       SCOPED_TRACE(j);
-      if (c.kl == 4) {
+      if (c.kl == kSidePeriodic) {
         expect_same(six(r.m, g.im1, j), six(r.m, 2, j));
         expect_same(six(r.m, 1, j), six(r.m, g.im2, j));
         expect_same(six(r.m, g.imax, j), six(r.m, 3, j));
       } else {
-        if (c.kl == 6)
+        if (c.kl == kSideInflow)
           EXPECT_EQ(f.k(1, j), 99.0);
         else
           expect_same(six(r.m, 1, j), six(r.m, 2, j));
@@ -530,8 +531,8 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
     m.console = &console;
     m.p.XNU = xnu;
     m.p.RHOF = 1000.0;
-    m.p.KL = m.p.KR = 4;
-    m.p.KB = 2, m.p.KT = 1;
+    m.p.KL = m.p.KR = kSidePeriodic;
+    m.p.KB = kSideNoSlip, m.p.KT = kSideFreeSlip;
     m.p.DELT = 0.005, m.p.DTMAX = 0.005, m.p.TWFIN = 0.1;
     m.p.UI = 0.2;
     m.p.FREESURFACE_METHOD = "young";
@@ -542,11 +543,12 @@ TEST(RsmInTheCycle, RunsWithoutAKEpsilonModelAndNeedsAViscosity) {
     test::fill_rows(m, 5);
     for (int ij = 1; ij <= m.g.ncells; ++ij)
       if (m.f.F[ij] > 0) m.f.U[ij] = m.f.Un[ij] = 0.2;
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
     for (;;) {
-      NEWCYC(m);
-      if (m.s.stop_run) break;
+      new_cycle(m);
+      if (m.run.stop_run) break;
       ASSERT_TRUE(run_cycle(m));
     }
     for (int j = 2; j <= 5; ++j)

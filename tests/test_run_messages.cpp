@@ -35,7 +35,7 @@ TEST(RunMessages, KillRunRaisesStopAndPrintsOneLine) {
   std::ostringstream out;
   m.console = &out;
   kill_run(m, "IMPLCTP");
-  EXPECT_TRUE(m.s.stop_run);
+  EXPECT_TRUE(m.run.stop_run);
   const std::string text = out.str();
   EXPECT_EQ(text.rfind("  Kill TESSOLA terminated prematurely in IMPLCTP on ", 0), 0u) << text;
   EXPECT_NE(text.find(" at "), std::string::npos);

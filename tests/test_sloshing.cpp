@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/format.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "support/dam_break.hpp"
 #include "support/mesh_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola {
 namespace {
@@ -124,13 +124,13 @@ struct Sloshing {
     auto sample = [&] {
       double level = 0.0;
       for (int j = 2; j <= m.g.jm1; ++j) level += m.f.F(2, j) * m.g.dely[j];
-      t.push_back(m.s.t);
+      t.push_back(m.run.t);
       h.push_back(level);
     };
     sample();
     for (;;) {
-      NEWCYC(m);
-      if (m.s.stop_run) break;
+      new_cycle(m);
+      if (m.run.stop_run) break;
       if (!run_cycle(m)) break;
       sample();
     }

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "stencil/StencilLoop.hpp"
+#include "model/codes.hpp"
 #include "stencil/report.hpp"
+#include "stencil/stencil_loop.hpp"
 
 namespace tessola {
 namespace {
@@ -55,15 +56,15 @@ void expect_neighbours_clamped(const CellView<double>& v, const StencilLoop& L) 
   const int i = L.i(), j = L.j(), im = L.imax(), jm = L.jmax();
   auto at = [&](int di, int dj) { return 10.0 * reach(i, di, im) + reach(j, dj, jm); };
   SCOPED_TRACE("position (" + std::to_string(i) + ", " + std::to_string(j) + ")");
-  EXPECT_EQ(v.C(), at(0, 0));
-  EXPECT_EQ(v.N(), at(0, 1));
-  EXPECT_EQ(v.S(), at(0, -1));
-  EXPECT_EQ(v.E(), at(1, 0));
-  EXPECT_EQ(v.W(), at(-1, 0));
-  EXPECT_EQ(v.NE(), at(1, 1));
-  EXPECT_EQ(v.NW(), at(-1, 1));
-  EXPECT_EQ(v.SE(), at(1, -1));
-  EXPECT_EQ(v.SW(), at(-1, -1));
+  EXPECT_EQ(v.c(), at(0, 0));
+  EXPECT_EQ(v.n(), at(0, 1));
+  EXPECT_EQ(v.s(), at(0, -1));
+  EXPECT_EQ(v.e(), at(1, 0));
+  EXPECT_EQ(v.w(), at(-1, 0));
+  EXPECT_EQ(v.ne(), at(1, 1));
+  EXPECT_EQ(v.nw(), at(-1, 1));
+  EXPECT_EQ(v.se(), at(1, -1));
+  EXPECT_EQ(v.sw(), at(-1, -1));
 }
 
 TEST(StencilLoop, NeighboursOutsideTheMeshCollapseOntoTheCell) {
@@ -86,17 +87,17 @@ TEST(StencilLoop, NeighboursOutsideTheMeshCollapseOntoTheCell) {
 
   // first/next over a range that starts in column 1: the column steps must rebuild the
   // west offsets after leaving it.
-  L.setRange(1, imax, 2, jmax);
+  L.set_range(1, imax, 2, jmax);
   int count = 0;
   for (bool more = L.first(); more; more = L.next()) {
-    EXPECT_TRUE(L.inRange());
+    EXPECT_TRUE(L.in_range());
     EXPECT_EQ(L.ij0(), (L.j() - 1) * imax + L.i() - 1);
     expect_neighbours_clamped(v, L);
     ++count;
   }
   EXPECT_EQ(count, imax * (jmax - 1));
 
-  L.setRange(3, 2, 1, jmax);  // empty
+  L.set_range(3, 2, 1, jmax);  // empty
   EXPECT_FALSE(L.first());
 }
 
@@ -104,17 +105,17 @@ TEST(StencilLoop, WritesGoThroughTheViewToTheArray) {
   std::vector<double> a(12, 0.0);
   std::vector<int> flags(12, 0);
   StencilLoop L(4, 3);  // no geometry: reads, writes and masks only
-  EXPECT_FALSE(L.hasGeometry());
+  EXPECT_FALSE(L.has_geometry());
   const CellView<double> v(L, a.data());
   const FlagView<int> fl(L, flags.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
-  v.C() = 1, v.N() = 2, v.S() = 3, v.E() = 4, v.W() = 5, v.NE() = 6;
-  fl.C() = 7;
+  v.c() = 1, v.n() = 2, v.s() = 3, v.e() = 4, v.w() = 5, v.ne() = 6;
+  fl.c() = 7;
   EXPECT_EQ(a, (std::vector<double>{0, 3, 0, 0, 5, 1, 4, 0, 0, 2, 6, 0}));
   EXPECT_EQ(flags[5], 7);
-  EXPECT_EQ(fl.maskEq(7), nb::C);
-  EXPECT_EQ(fl.maskNe(0), nb::C);
+  EXPECT_EQ(fl.mask_eq(7), nb::C);
+  EXPECT_EQ(fl.mask_ne(0), nb::C);
 }
 
 // Look-ahead: at every position of a first2 walk each scratch field receives its source's
@@ -140,20 +141,20 @@ TEST(StencilLoop, LookAheadScratchIsCompleteAroundEveryCell) {
   int checked = 0;
   L.first2();
   do {
-    for (int k = 0; k < nviews; ++k) ahead[k].NE() = in[k].NE();
-    if (!L.inRange()) continue;
+    for (int k = 0; k < nviews; ++k) ahead[k].ne() = in[k].ne();
+    if (!L.in_range()) continue;
     for (int k = 0; k < nviews; ++k) {
       const CellView<double>& s = ahead[k];
       const CellView<double>& a = in[k];
-      ASSERT_EQ(s.C(), a.C()) << "field " << k << " at (" << L.i() << ", " << L.j() << ")";
-      ASSERT_EQ(s.N(), a.N());
-      ASSERT_EQ(s.S(), a.S());
-      ASSERT_EQ(s.E(), a.E());
-      ASSERT_EQ(s.W(), a.W());
-      ASSERT_EQ(s.NE(), a.NE());
-      ASSERT_EQ(s.NW(), a.NW());
-      ASSERT_EQ(s.SE(), a.SE());
-      ASSERT_EQ(s.SW(), a.SW());
+      ASSERT_EQ(s.c(), a.c()) << "field " << k << " at (" << L.i() << ", " << L.j() << ")";
+      ASSERT_EQ(s.n(), a.n());
+      ASSERT_EQ(s.s(), a.s());
+      ASSERT_EQ(s.e(), a.e());
+      ASSERT_EQ(s.w(), a.w());
+      ASSERT_EQ(s.ne(), a.ne());
+      ASSERT_EQ(s.nw(), a.nw());
+      ASSERT_EQ(s.se(), a.se());
+      ASSERT_EQ(s.sw(), a.sw());
     }
     ++checked;
   } while (L.next2());
@@ -165,7 +166,7 @@ TEST(StencilLoop, MetricsComeFromTheCurrentColumnAndRow) {
   MarkedMesh g(imax, jmax);
   StencilLoop L(imax, jmax, g.xst.data(), g.yst.data(), g.xi.data(), g.yj.data(), g.delx.data(),
                 g.dely.data());
-  ASSERT_TRUE(L.hasGeometry());
+  ASSERT_TRUE(L.has_geometry());
   L.first2();
   do {
     const int ic = std::max(L.i(), 1), jc = std::max(L.j(), 1);
@@ -182,10 +183,10 @@ TEST(StencilLoop, MetricsComeFromTheCurrentColumnAndRow) {
     EXPECT_EQ(L.by(), 1000.0 * jc + 4);
     EXPECT_EQ(L.rdy(), 1000.0 * jc + 5);
     EXPECT_EQ(L.rdyn(), 1000.0 * jc + 6);
-    EXPECT_EQ(L.wC(), L.bx() * L.by());
-    EXPECT_EQ(L.wE(), L.ax() * L.by());
-    EXPECT_EQ(L.wN(), L.bx() * L.ay());
-    EXPECT_EQ(L.wNE(), L.ax() * L.ay());
+    EXPECT_EQ(L.w_c(), L.bx() * L.by());
+    EXPECT_EQ(L.w_e(), L.ax() * L.by());
+    EXPECT_EQ(L.w_n(), L.bx() * L.ay());
+    EXPECT_EQ(L.w_ne(), L.ax() * L.ay());
     EXPECT_EQ(L.xc(), 0.5 * ic);
     EXPECT_EQ(L.dx(), ic);
     EXPECT_EQ(L.yc(), 0.25 * jc);
@@ -215,18 +216,18 @@ TEST(StencilOperators, MaskedGradientsAreExactlyZeroWithoutBothCells) {
     for (int i = 1; i <= n; ++i) a[(j - 1) * n + i - 1] = i * i + 7.0 * j * j;
   StencilLoop L(n, n, xst.data(), yst.data(), line.data(), line.data(), line.data(), line.data());
   const CellView<double> v(L, a.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
   // C = 32, E = 37, W = 29, N = 67, S = 11, NE = 72.
   const std::vector<GradientCase> cases = {
-      {"gradXRight", &CellView<double>::gradXRight, nb::C | nb::E, 5.0 * 2},
-      {"gradYTop", &CellView<double>::gradYTop, nb::C | nb::N, 35.0 * 11},
-      {"diffX", &CellView<double>::diffX, nb::C | nb::E, 5.0 * 5},
-      {"diffY", &CellView<double>::diffY, nb::C | nb::N, 35.0 * 17},
-      {"diffXLeft", &CellView<double>::diffXLeft, nb::W | nb::C, 3.0 * 5},
-      {"diffYBelow", &CellView<double>::diffYBelow, nb::S | nb::C, 21.0 * 17},
-      {"diffXAbove", &CellView<double>::diffXAbove, nb::N | nb::NE, 5.0 * 7},
-      {"diffYRight", &CellView<double>::diffYRight, nb::E | nb::NE, 35.0 * 19},
+      {"gradXRight", &CellView<double>::grad_x_right, nb::C | nb::E, 5.0 * 2},
+      {"gradYTop", &CellView<double>::grad_y_top, nb::C | nb::N, 35.0 * 11},
+      {"diffX", &CellView<double>::diff_x, nb::C | nb::E, 5.0 * 5},
+      {"diffY", &CellView<double>::diff_y, nb::C | nb::N, 35.0 * 17},
+      {"diffXLeft", &CellView<double>::diff_x_left, nb::W | nb::C, 3.0 * 5},
+      {"diffYBelow", &CellView<double>::diff_y_below, nb::S | nb::C, 21.0 * 17},
+      {"diffXAbove", &CellView<double>::diff_x_above, nb::N | nb::NE, 5.0 * 7},
+      {"diffYRight", &CellView<double>::diff_y_right, nb::E | nb::NE, 35.0 * 19},
   };
   for (const GradientCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,51 +240,54 @@ TEST(StencilOperators, MaskedGradientsAreExactlyZeroWithoutBothCells) {
   }
 
   // Upwind blend: forward (E-C)*rdxp = 10, backward (C-W)*rdxm = 9.
-  EXPECT_EQ(v.upwindX(nb::ALL, 1.0, 0.0), 9.0);       // v = 0 counts as v >= 0: backward
-  EXPECT_EQ(v.upwindX(nb::ALL, 1.0, -1e-300), 10.0);  // against a negative velocity
-  EXPECT_EQ(v.upwindX(nb::ALL, 0.0, 5.0), 9.5);       // central
-  EXPECT_EQ(v.upwindX(nb::ALL & ~nb::W, 1.0, 1.0), 0.0);
+  EXPECT_EQ(v.upwind_x(nb::ALL, 1.0, 0.0), 9.0);       // v = 0 counts as v >= 0: backward
+  EXPECT_EQ(v.upwind_x(nb::ALL, 1.0, -1e-300), 10.0);  // against a negative velocity
+  EXPECT_EQ(v.upwind_x(nb::ALL, 0.0, 5.0), 9.5);       // central
+  EXPECT_EQ(v.upwind_x(nb::ALL & ~nb::W, 1.0, 1.0), 0.0);
   // y: forward (N-C)*rdyp = 385, backward (C-S)*rdym = 273.
-  EXPECT_EQ(v.upwindY(nb::ALL, 1.0, 0.0), 273.0);
-  EXPECT_EQ(v.upwindY(nb::ALL, 1.0, -2.0), 385.0);
-  EXPECT_EQ(v.upwindY(nb::ALL & ~nb::N, 1.0, -2.0), 0.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL, 1.0, 0.0), 273.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL, 1.0, -2.0), 385.0);
+  EXPECT_EQ(v.upwind_y(nb::ALL & ~nb::N, 1.0, -2.0), 0.0);
 
   // Staggered values: right face bx*C + ax*E, top face by*C + ay*N.
-  EXPECT_EQ(v.faceR(), 0.75 * 32 + 0.25 * 37);
-  EXPECT_EQ(v.faceT(), 0.5 * 32 + 0.5 * 67);
+  EXPECT_EQ(v.face_r(), 0.75 * 32 + 0.25 * 37);
+  EXPECT_EQ(v.face_t(), 0.5 * 32 + 0.5 * 67);
   EXPECT_EQ(v.mean4(), 0.25 * (32 + 37 + 67 + 72));
-  EXPECT_EQ(v.meanWC(), 0.5 * (29 + 32));
-  EXPECT_EQ(v.meanSC(), 0.5 * (11 + 32));
-  EXPECT_EQ(sum(v.pairEC()), 37.0 + 32.0);
-  EXPECT_EQ(diff(v.pairCS()), 32.0 - 11.0);
-  const Pair pr = product(v.pairEC(), v.pairCW());
+  EXPECT_EQ(v.mean_wc(), 0.5 * (29 + 32));
+  EXPECT_EQ(v.mean_sc(), 0.5 * (11 + 32));
+  EXPECT_EQ(sum(v.pair_ec()), 37.0 + 32.0);
+  EXPECT_EQ(diff(v.pair_cs()), 32.0 - 11.0);
+  const Pair pr = product(v.pair_ec(), v.pair_cw());
   EXPECT_EQ(pr.hi, 37.0 * 32.0);
   EXPECT_EQ(pr.lo, 32.0 * 29.0);
 
   // Masked interpolations fall back to what is allowed.
-  EXPECT_DOUBLE_EQ(v.topFaceEast(nb::E | nb::NE), 0.5 * 37 + 0.5 * 72);
-  EXPECT_EQ(v.topFaceEast(nb::E), 37.0);
-  EXPECT_EQ(v.topFaceEast(nb::C), 72.0);
-  EXPECT_DOUBLE_EQ(v.rightFaceNorth(nb::N | nb::NE), 0.75 * 67 + 0.25 * 72);
-  EXPECT_EQ(v.rightFaceNorth(nb::N), 67.0);
-  EXPECT_EQ(v.rightFaceNorth(0), 72.0);
-  EXPECT_DOUBLE_EQ(v.cornerMean(nb::C | nb::NE), (L.wC() * 32 + L.wNE() * 72) / (L.wC() + L.wNE()));
-  EXPECT_EQ(v.cornerMean(nb::W | nb::S), 0.0);
-  EXPECT_EQ(v.quarterSum(nb::C | nb::NE | nb::W), 0.25 * (32 + 72));
+  EXPECT_DOUBLE_EQ(v.top_face_east(nb::E | nb::NE), 0.5 * 37 + 0.5 * 72);
+  EXPECT_EQ(v.top_face_east(nb::E), 37.0);
+  EXPECT_EQ(v.top_face_east(nb::C), 72.0);
+  EXPECT_DOUBLE_EQ(v.right_face_north(nb::N | nb::NE), 0.75 * 67 + 0.25 * 72);
+  EXPECT_EQ(v.right_face_north(nb::N), 67.0);
+  EXPECT_EQ(v.right_face_north(0), 72.0);
+  EXPECT_DOUBLE_EQ(v.corner_mean(nb::C | nb::NE),
+                   (L.w_c() * 32 + L.w_ne() * 72) / (L.w_c() + L.w_ne()));
+  EXPECT_EQ(v.corner_mean(nb::W | nb::S), 0.0);
+  EXPECT_EQ(v.quarter_sum(nb::C | nb::NE | nb::W), 0.25 * (32 + 72));
 }
 
 TEST(StencilOperators, Masks) {
-  // Flags around cell (2, 2), rows from the top: 6 0 6 / 1 6 2 / 0 0 6.
-  std::vector<int> nf = {0, 0, 6, 1, 6, 2, 6, 0, 6};
+  // Surface flags around cell (2, 2), rows from the bottom, each from the left.
+  std::vector<int> nf = {kNfFull,       kNfFull,  kNfEmpty,      // S row
+                         kNfEmptyRight, kNfEmpty, kNfEmptyLeft,  // middle row
+                         kNfEmpty,      kNfFull,  kNfEmpty};     // N row
   std::vector<double> ac = {0.5, 1.0, 0.0, 1e-7, 1.0, 0.2, 0.0, 0.9, 1.0};
   StencilLoop L(3, 3);
   const FlagView<int> f(L, nf.data());
   const CellView<double> a(L, ac.data());
-  L.setRange(2, 2, 2, 2);
+  L.set_range(2, 2, 2, 2);
   ASSERT_TRUE(L.first());
-  EXPECT_EQ(f.maskEq(6), nb::NW | nb::NE | nb::C | nb::SE);
-  EXPECT_EQ(f.maskNe(6), nb::N | nb::W | nb::E | nb::SW | nb::S);
-  EXPECT_EQ(a.maskGt(1e-6), nb::SW | nb::S | nb::C | nb::E | nb::N | nb::NE);
+  EXPECT_EQ(f.mask_eq(kNfEmpty), nb::NW | nb::NE | nb::C | nb::SE);
+  EXPECT_EQ(f.mask_ne(kNfEmpty), nb::N | nb::W | nb::E | nb::SW | nb::S);
+  EXPECT_EQ(a.mask_gt(1e-6), nb::SW | nb::S | nb::C | nb::E | nb::N | nb::NE);
 
   EXPECT_EQ(corner_mask(nb::ALL), nb::ALL);
   // Without SW, every corner that touches it is lost: those of C, W, S and SW.
@@ -304,19 +308,19 @@ TEST(StencilViews, RowAndColumnViews) {
   const RowView<double> rv(L, row.data());
   std::vector<std::string> seen;
   for (bool more = L.first(); more; more = L.next()) {
-    seen.push_back(std::to_string(int(cv.left())) + std::to_string(int(cv.C())) +
+    seen.push_back(std::to_string(int(cv.left())) + std::to_string(int(cv.c())) +
                    std::to_string(int(cv.right())) + "/" + std::to_string(int(rv.down())) + "," +
-                   std::to_string(int(rv.C())) + "," + std::to_string(int(rv.up())));
+                   std::to_string(int(rv.c())) + "," + std::to_string(int(rv.up())));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"112/10,10,20", "123/10,10,20", "234/10,10,20",
                                             "344/10,10,20", "112/10,20,30", "123/10,20,30",
                                             "234/10,20,30", "344/10,20,30", "112/20,30,30",
                                             "123/20,30,30", "234/20,30,30", "344/20,30,30"}));
-  EXPECT_EQ(diff(cv.pairEC()), 0.0);  // last column: i+1 is the column itself
+  EXPECT_EQ(diff(cv.pair_ec()), 0.0);  // last column: i+1 is the column itself
 
   // A column view cannot follow a first2 walk: the loop says so and walks anyway.
   std::ostringstream out;
-  L.setOutput(out);
+  L.set_output(out);
   int positions = 0;
   L.first2();
   do ++positions;
@@ -329,9 +333,9 @@ TEST(StencilReport, FormatsNameTheSourceAndPosition) {
   std::ostringstream out;
   report(out, "Non linear frictional porosity not implemented.", "C2ndStepSOIL", 94);
   StencilLoop L(5, 4);
-  L.setRange(3, 3, 2, 2);
+  L.set_range(3, 3, 2, 2);
   ASSERT_TRUE(L.first());
-  reportAt(out, "k too small", L, "CStress", 7);
+  report_at(out, "k too small", L, "CStress", 7);
   EXPECT_EQ(out.str(),
             "Non linear frictional porosity not implemented.: file: 'C2ndStepSOIL' line 94\n"
             "k too small: (3, 2) - file: 'CStress' line 7\n");

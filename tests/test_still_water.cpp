@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola {
 namespace {
@@ -50,8 +50,9 @@ struct Tank {
     }
     m.console = &console;
     test::fill_rows(m, kWaterRows + 1);
-    SURFACE_FLAGS(m);
-    BC_APPLY(m, kBcPlain);
+    set_surface_flags(m);
+    apply_boundary_conditions(m, kBcPlain);
+    choose_methods(m);
   }
 
   // Runs the cycles and watches the velocities at the end of each (the new-cycle step that
@@ -65,8 +66,8 @@ struct Tank {
   // wall even when free-slip, slow that row (evenly along it).
   void run(double u0 = 0.0) {
     for (;;) {
-      NEWCYC(m);
-      if (m.s.stop_run) break;
+      new_cycle(m);
+      if (m.run.stop_run) break;
       if (!run_cycle(m)) break;
       for (int j = 2; j <= m.g.jm1; ++j) {  // the ring rows copy their neighbour
         double lo = m.f.U(1, j), hi = lo;
@@ -105,13 +106,13 @@ void expect_hydrostatic(const Tank& tank) {
 TEST(StillWater, ClosedTankStaysStillAndHydrostatic) {
   Tank tank(1, 1, 2.0);
   tank.run();
-  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_GE(tank.m.run.ncyc, 199);
   EXPECT_LT(tank.du, 1e-8);
   EXPECT_LT(tank.spread, 1e-8);
   EXPECT_LT(tank.dv, 1e-8);
   EXPECT_LT(tank.dF, 1e-12);
   expect_hydrostatic(tank);
-  EXPECT_EQ(tank.m.s.nonconv_count, 0);
+  EXPECT_EQ(tank.m.run.nonconv_count, 0);
 }
 
 // The elevation method rebuilds the surface row from an elevation that the
@@ -126,22 +127,23 @@ TEST(StillWater, DonorAcceptorMethodsKeepStillWaterStillAndLevel) {
     SCOPED_TRACE(c.method);
     Tank tank(1, 1, 2.0, c.method);
     tank.run();
-    EXPECT_GE(tank.m.s.ncyc, 199);
+    EXPECT_GE(tank.m.run.ncyc, 199);
     EXPECT_LT(tank.du, 1e-8);
     EXPECT_LT(tank.spread, 1e-8);
     EXPECT_LT(tank.dv, 1e-8);
     EXPECT_LT(tank.dF, c.dF);
     expect_hydrostatic(tank);
-    EXPECT_LT(std::fabs(tank.m.s.vchgt), 1e-9);
-    for (int i = 2; i <= tank.m.g.im1; ++i) EXPECT_LT(std::fabs(tank.m.b.eta[i]), 1e-10) << i;
-    EXPECT_EQ(tank.m.s.nrepeat, 0);
+    EXPECT_LT(std::fabs(tank.m.run.vchgt), 1e-9);
+    for (int i = 2; i <= tank.m.g.im1; ++i)
+      EXPECT_LT(std::fabs(tank.m.boundary.eta[i]), 1e-10) << i;
+    EXPECT_EQ(tank.m.run.nrepeat, 0);
   }
 }
 
 TEST(StillWater, PeriodicChannelStaysStillAndHydrostatic) {
   Tank tank(4, 1, 2.0);
   tank.run();
-  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_GE(tank.m.run.ncyc, 199);
   EXPECT_LT(tank.du, 1e-8);
   EXPECT_LT(tank.spread, 1e-8);
   EXPECT_LT(tank.dv, 1e-8);
@@ -154,12 +156,12 @@ TEST(StillWater, UniformFlowAlongAPeriodicChannelStaysUniform) {
   Tank tank(4, 1, 2.0);
   for (int j = 2; j <= kWaterRows + 1; ++j)
     for (int i = 1; i <= tank.m.g.imax; ++i) tank.m.f.U(i, j) = u0;
-  BC_APPLY(tank.m, kBcPlain);
+  apply_boundary_conditions(tank.m, kBcPlain);
   // A tight solver tolerance, so that what is left along a row is round-off and not the
   // solver's tolerance.
   tank.m.p.ERRICCG = 1e-13;
   tank.run(u0);
-  EXPECT_GE(tank.m.s.ncyc, 199);
+  EXPECT_GE(tank.m.run.ncyc, 199);
   // The wall law holds the first row back, and the molecular viscosity carries a little of
   // that into the row above (2.6e-6 m/s in 2 s): no more than that.
   EXPECT_LT(tank.du, 2e-5 * u0);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "support/tiny_model.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "surface/surface_flags.hpp"
 
 namespace tessola {
 namespace {
@@ -21,28 +21,28 @@ TEST(SurfaceFlags, HalfFullClosedTankHasAFlatSurface) {
   set_row(m, 3, 1.0);
   set_row(m, 4, 0.5);
   // Walls all round, as at start-up: the ring takes its values first.
-  BC_APPLY(m, kBcPlain);
-  SURFACE_FLAGS(m);
+  apply_boundary_conditions(m, kBcPlain);
+  set_surface_flags(m);
   for (int i = 2; i <= 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(m.f.nf(i, 2), 0);
-    EXPECT_EQ(m.f.nf(i, 3), 0);
-    EXPECT_EQ(m.f.nf(i, 4), 3);
-    EXPECT_EQ(m.f.nf(i, 5), 6);
-    EXPECT_EQ(m.f.nfside(i, 5), 6);
+    EXPECT_EQ(m.f.nf(i, 2), kNfFull);
+    EXPECT_EQ(m.f.nf(i, 3), kNfFull);
+    EXPECT_EQ(m.f.nf(i, 4), kNfEmptyAbove);
+    EXPECT_EQ(m.f.nf(i, 5), kNfEmpty);
+    EXPECT_EQ(m.f.nfside(i, 5), kNfEmpty);
   }
   // The ring is left for the boundary conditions.
-  for (int j = 1; j <= 6; ++j) EXPECT_EQ(m.f.nf(1, j), 0);
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(m.f.nf(1, j), kNfFull);
 }
 
 TEST(SurfaceFlags, LoneDropIsIsolatedAndItsNeighboursEmpty) {
   Model m;
   make_tiny_model(m, 5, 5);
   m.f.F(3, 3) = 0.4;
-  SURFACE_FLAGS(m);
-  EXPECT_EQ(m.f.nf(3, 3), 5);
-  EXPECT_EQ(m.f.nfside(3, 3), 5);
-  for (auto [i, j] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) EXPECT_EQ(m.f.nf(i, j), 6);
+  set_surface_flags(m);
+  EXPECT_EQ(m.f.nf(3, 3), kNfIsolated);
+  EXPECT_EQ(m.f.nfside(3, 3), kNfIsolated);
+  for (auto [i, j] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) EXPECT_EQ(m.f.nf(i, j), kNfEmpty);
 }
 
 // The trace threshold is the single-precision 1e-10, slightly above the
@@ -58,14 +58,14 @@ TEST(SurfaceFlags, TracesOfFluidAreRemoved) {
     Model m;
     make_tiny_model(m, 5, 5);
     m.f.F(3, 3) = c.F;
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     if (c.emptied) {
       EXPECT_EQ(m.f.F(3, 3), 0.0);
-      EXPECT_EQ(m.f.nf(3, 3), 6);
-      EXPECT_EQ(m.f.nfside(3, 3), 6);
+      EXPECT_EQ(m.f.nf(3, 3), kNfEmpty);
+      EXPECT_EQ(m.f.nfside(3, 3), kNfEmpty);
     } else {
       EXPECT_EQ(m.f.F(3, 3), c.F);
-      EXPECT_EQ(m.f.nf(3, 3), 5);
+      EXPECT_EQ(m.f.nf(3, 3), kNfIsolated);
     }
   }
 }
@@ -75,8 +75,8 @@ TEST(SurfaceFlags, FullCellAtSaturationPressureIsFlaggedIsolated) {
     double psat, p;
     int nf;
   };
-  for (Case c : {Case{0.0, -1.0, 0}, Case{2.0, 2.0, 5}, Case{2.0, 2.0 * 1.000001, 5},
-                 Case{2.0, 2.0 * 1.00001, 0}}) {
+  for (Case c : {Case{0.0, -1.0, kNfFull}, Case{2.0, 2.0, kNfIsolated},
+                 Case{2.0, 2.0 * 1.000001, kNfIsolated}, Case{2.0, 2.0 * 1.00001, kNfFull}}) {
     SCOPED_TRACE(c.p);
     Model m;
     make_tiny_model(m, 5, 5);
@@ -84,9 +84,9 @@ TEST(SurfaceFlags, FullCellAtSaturationPressureIsFlaggedIsolated) {
     m.p.PSAT = c.psat;
     m.f.p(3, 3) = c.p;
     m.f.p(2, 2) = 100.0;
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     EXPECT_EQ(m.f.nf(3, 3), c.nf);
-    EXPECT_EQ(m.f.nf(2, 2), 0);
+    EXPECT_EQ(m.f.nf(2, 2), kNfFull);
   }
 }
 
@@ -103,13 +103,13 @@ TEST(SurfaceFlags, UniformSideColumnSharpensTheXGradient) {
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) m.f.F(2 + c, 4 - r) = block[r][c];
     if (!uniform_left) m.f.F(2, 2) = 0.95;  // breaks the full left column
-    SURFACE_FLAGS(m);
+    set_surface_flags(m);
     if (uniform_left) {
-      EXPECT_EQ(m.f.nf(3, 3), 1);
-      EXPECT_EQ(m.f.nfside(3, 3), 3);
+      EXPECT_EQ(m.f.nf(3, 3), kNfEmptyRight);
+      EXPECT_EQ(m.f.nfside(3, 3), kNfEmptyAbove);
     } else {
-      EXPECT_EQ(m.f.nf(3, 3), 3);
-      EXPECT_EQ(m.f.nfside(3, 3), 1);
+      EXPECT_EQ(m.f.nf(3, 3), kNfEmptyAbove);
+      EXPECT_EQ(m.f.nfside(3, 3), kNfEmptyRight);
     }
   }
 }
@@ -119,11 +119,11 @@ TEST(SurfaceFlags, FullCellBesideEmptyCellBecomesSurfaceCell) {
   make_tiny_model(m, 6, 5);
   for (int j = 1; j <= 5; ++j)
     for (int i = 1; i <= 3; ++i) m.f.F(i, j) = 1.0;
-  SURFACE_FLAGS(m);
+  set_surface_flags(m);
   for (int j = 2; j <= 4; ++j) {
-    EXPECT_EQ(m.f.nf(3, j), 1);  // fluid towards -x, empty column on the right
-    EXPECT_EQ(m.f.nf(2, j), 0);
-    EXPECT_EQ(m.f.nf(4, j), 6);
+    EXPECT_EQ(m.f.nf(3, j), kNfEmptyRight);  // fluid towards -x, empty column on the right
+    EXPECT_EQ(m.f.nf(2, j), kNfFull);
+    EXPECT_EQ(m.f.nf(4, j), kNfEmpty);
   }
 }
 
@@ -133,8 +133,8 @@ TEST(SurfaceFlags, ClosedCellIsNeverEmptied) {
   for (int j = 1; j <= 5; ++j) set_row(m, j, 1.0);
   m.g.AC(3, 3) = 0.0;
   m.f.F(3, 3) = 5.0e-11;
-  SURFACE_FLAGS(m);
-  EXPECT_EQ(m.f.nf(3, 3), 0);
+  set_surface_flags(m);
+  EXPECT_EQ(m.f.nf(3, 3), kNfFull);
   EXPECT_EQ(m.f.F(3, 3), 5.0e-11);
 }
 

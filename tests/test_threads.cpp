@@ -82,14 +82,15 @@ TEST(Threads, LightPassesAreSharedOnlyOnLargerGrids) {
     use_threads(1);
     GTEST_SKIP() << "built without OpenMP: every pass has one thread";
   }
-  auto blocks_of = [](bool light, std::size_t cells) {
+  int light_cells = kThreadedLightCells;
+  auto blocks_of = [&light_cells](bool light, std::size_t cells) {
     int blocks = 0;
     auto body = [&](int, int) {
 #pragma omp atomic
       ++blocks;
     };
     if (light)
-      for_light_row_blocks(1, 100, cells, body);
+      for_row_blocks(1, 100, cells, body, light_cells);
     else
       for_row_blocks(1, 100, cells, body);
     return blocks;
@@ -98,9 +99,8 @@ TEST(Threads, LightPassesAreSharedOnlyOnLargerGrids) {
   EXPECT_EQ(blocks_of(false, mid), 2);
   EXPECT_EQ(blocks_of(true, mid), 1);
   EXPECT_EQ(blocks_of(true, static_cast<std::size_t>(kThreadedLightCells)), 2);
-  set_light_pass_cells(kThreadedCells);
+  light_cells = kThreadedCells;
   EXPECT_EQ(blocks_of(true, mid), 2);
-  set_light_pass_cells(kThreadedLightCells);
   use_threads(1);
 }
 

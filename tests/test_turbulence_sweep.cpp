@@ -41,13 +41,13 @@ struct TurbulenceWatch {
         auto fault = [&](int& count, const char* what) {
           if (count++ == 0 && first.empty())
             first = std::string(what) + " at (" + std::to_string(i) + "," + std::to_string(j) +
-                    "), t = " + std::to_string(m.s.t);
+                    "), t = " + std::to_string(m.run.t);
         };
         for (double q :
              {f.U[c], f.V[c], f.k[c], f.Ep[c], f.NuT[c], f.uu[c], f.vv[c], f.ww[c], f.uv[c]})
           if (!std::isfinite(q)) fault(not_finite, "not finite");
         if (f.k[c] < 0.0) fault(negative_k, "negative k");
-        if (m.kepsilon_on() || g.AC[c] <= m.c.emf) continue;
+        if (m.kepsilon_on() || g.AC[c] <= m.derived.emf) continue;
         if (f.k[c] > std::max(e_max, 1e-3)) fault(runaway_k, "k above the mean flow's energy");
         if (f.uu[c] < 0.0 || f.vv[c] < 0.0 || f.ww[c] < 0.0)
           fault(negative_normal, "negative normal stress");

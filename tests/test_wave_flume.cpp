@@ -187,11 +187,11 @@ TEST(WavePaddle, PistonCrossingBackOverAFaceKeepsTheWater) {
     double w = 0.0;
     for (int j = 2; j <= g.jm1; ++j)
       for (int i = 2; i <= g.im1; ++i) w += m.f.F(i, j) * g.AC(i, j) * g.delx[i] * g.dely[j];
-    if (ip_last > 0.0 && m.s.ipaddle < ip_last) {
+    if (ip_last > 0.0 && m.run.ipaddle < ip_last) {
       ++crossings_back;
       worst_change = std::max(worst_change, std::fabs(w - water));
     }
-    ip_last = m.s.ipaddle;
+    ip_last = m.run.ipaddle;
     water = w;
   };
   const auto r =

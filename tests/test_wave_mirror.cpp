@@ -59,7 +59,7 @@ Columns run(bool right, const std::string& method, double twfin) {
                                           h.push_back(s);
                                         }
                                         c.h.push_back(h);
-                                        c.t.push_back(m.s.t);
+                                        c.t.push_back(m.run.t);
                                       });
   c.finished = r.finished;
   return c;
@@ -76,30 +76,33 @@ TEST(WaveMirror, RightGenerationIsTheMirrorImageOfTheLeft) {
     const Columns R = run(true, method, twfin);
     EXPECT_TRUE(L.finished);
     EXPECT_TRUE(R.finished);
-    for (std::size_t k = 0; k < std::min(L.h.size(), R.h.size()); k += 50) {
-      double d = 0;
-      int col = 0;
-      for (std::size_t i = 0; i < L.h[k].size(); ++i)
-        if (std::abs(L.h[k][i] - R.h[k][i]) > d)
-          d = std::abs(L.h[k][i] - R.h[k][i]), col = int(i) + 2;
-      std::printf("k %zu t %.4f/%.4f d %.3g col %d hgen %.5f %.5f\n", k, L.t[k], R.t[k], d, col,
-                  L.h[k][0], R.h[k][0]);
-    }
-    // The runs take the same steps as long as they stay mirror images.
+    // Mirror images take the same steps: both runs have as many cycles, each cycle ends at
+    // the same time in both, and every cycle of the run is compared.
+    EXPECT_EQ(L.h.size(), R.h.size());
     const std::size_t n = std::min(L.h.size(), R.h.size());
+    ASSERT_GT(n, 0u);
+    std::size_t compared = 0;
     double worst = 0.0, at = 0.0;
     int column = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (; compared < n; ++compared) {
+      const std::size_t k = compared;
       if (std::abs(L.t[k] - R.t[k]) > 1e-9) break;
       for (std::size_t i = 0; i < L.h[k].size(); ++i) {
         const double d = std::abs(L.h[k][i] - R.h[k][i]);
         if (d > worst) worst = d, at = L.t[k], column = static_cast<int>(i) + 2;
       }
     }
-    std::printf("%s: %zu / %zu cycles, largest column difference %.3g m at t = %.3f s, column %d\n",
-                method.c_str(), L.h.size(), R.h.size(), worst, at, column);
-    // One per cent of the wave height anywhere along the flume at any time
-    // (round-off alone stays far below it).
+    std::printf(
+        "%s: %zu of %zu / %zu cycles (left / right) compared, to t = %.4f / %.4f; largest column "
+        "difference %.3g m at t = %.3f s, column %d\n",
+        method.c_str(), compared, L.h.size(), R.h.size(), L.t[n - 1], R.t[n - 1], worst, at,
+        column);
+    if (compared < n)
+      ADD_FAILURE() << "the runs fell out of step at cycle " << compared
+                    << ": t = " << L.t[compared] << " / " << R.t[compared];
+    // The compared span reaches the final time, to within one step (DTMAX of the case).
+    ASSERT_GT(compared, 0u);
+    EXPECT_GE(L.t[compared - 1], twfin - 5.0e-3);
     EXPECT_LT(worst, 0.01 * 0.05);
   }
 }

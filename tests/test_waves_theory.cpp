@@ -210,8 +210,8 @@ TEST(WavesCnoidal, TendsToLinearAndToSolitary) {
   // first-order solitary profile.
   const w::SolitaryWave sol = w::solitary_wave(0.4, 0.05, 1);
   double prev_trough = 1.0;
-  for (double T : {20.0, 40.0, 80.0}) {
-    const w::RegularWave s = w::cnoidal_wave(0.4, 0.05, T, Current::eulerian);
+  for (double period : {20.0, 40.0, 80.0}) {
+    const w::RegularWave s = w::cnoidal_wave(0.4, 0.05, period, Current::eulerian);
     EXPECT_GT(s.m, 1.0 - 1e-6);
     EXPECT_LT(std::fabs(s.trough), prev_trough);
     prev_trough = std::fabs(s.trough);

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "boundary/wave_series.hpp"
 #include "mesh/meshgen.hpp"
 #include "mesh/read_mesh.hpp"
 #include "support/mesh_fixture.hpp"
@@ -16,6 +15,7 @@
 #include "waves/report.hpp"
 #include "waves/series.hpp"
 #include "waves/theory.hpp"
+#include "waves/wave_series.hpp"
 #include "waves/waves.hpp"
 
 namespace w = tessola::waves;
@@ -53,30 +53,30 @@ TEST(WavesTool, SeriesAndPaddleReadBackBySolver) {
   EXPECT_NE(out.find("Ursell number"), std::string::npos) << out;
   EXPECT_NE(out.find("celerity c = "), std::string::npos) << out;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
-  PADDLE_SERIES_READ(m);
-  EXPECT_EQ(m.b.nlev, 14);  // every mesh row, ring rows included
-  EXPECT_EQ(m.b.nser, 601);
-  EXPECT_DOUBLE_EQ(m.b.XXT, 1.5);
-  EXPECT_EQ(m.b.npad, 601);
+  read_wave_series(m);
+  read_paddle_series(m);
+  EXPECT_EQ(m.boundary.nlev, 14);  // every mesh row, ring rows included
+  EXPECT_EQ(m.boundary.nser, 601);
+  EXPECT_DOUBLE_EQ(m.boundary.XXT, 1.5);
+  EXPECT_EQ(m.boundary.npad, 601);
   // The elevation after the ramp follows the theory (to the 1e-8 of the text).
   const w::RegularWave st = w::stream_wave(0.4, 0.05, 1.5, w::Current::mass);
   for (int k : {300, 451, 600}) {
-    const double t = m.b.ser_t[k];
-    EXPECT_NEAR(m.b.ser_eta[k], w::eta_at(st, -st.omega * t), 2e-8) << t;
+    const double t = m.boundary.ser_t[k];
+    EXPECT_NEAR(m.boundary.ser_eta[k], w::eta_at(st, -st.omega * t), 2e-8) << t;
   }
   // Row 1 is below the bed and the top row above the surface; a row under
   // water follows the theory.
   const int k = 451;
-  const double t = m.b.ser_t[k];
-  EXPECT_EQ(m.b.ser_u[(k - 1) * m.b.nlev + 1], 0.0);
+  const double t = m.boundary.ser_t[k];
+  EXPECT_EQ(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 1], 0.0);
   double u, v;
   w::velocity_at(st, -st.omega * t, 0.125 - 0.4, u, v);  // row 4: centre 0.125 m above the bed
-  EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 4], u, 2e-8);
-  EXPECT_NEAR(m.b.ser_v[(k - 1) * m.b.nlev + 4], v, 2e-8);
-  const double eta = m.b.ser_eta[k];
+  EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 4], u, 2e-8);
+  EXPECT_NEAR(m.boundary.ser_v[(k - 1) * m.boundary.nlev + 4], v, 2e-8);
+  const double eta = m.boundary.ser_eta[k];
   w::velocity_at(st, -st.omega * t, eta, u, v);
-  EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 14], u, 2e-8);
+  EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 14], u, 2e-8);
   EXPECT_TRUE(std::filesystem::exists("waves.svg"));
   EXPECT_TRUE(std::filesystem::exists("profile.svg"));
 }
@@ -91,10 +91,10 @@ TEST(WavesTool, RightSideSendsWavesTowardsMinusX) {
             0)
       << err;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
+  read_wave_series(m);
   // At t = 0 the crest stands at the generator: the flow runs towards -x.
-  EXPECT_NEAR(m.b.ser_eta[1], 0.01, 1e-8);
-  EXPECT_LT(m.b.ser_u[5], 0.0);
+  EXPECT_NEAR(m.boundary.ser_eta[1], 0.01, 1e-8);
+  EXPECT_LT(m.boundary.ser_u[5], 0.0);
 }
 
 // A measured record (two linear components on the record's harmonics, as a
@@ -127,13 +127,13 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
             0)
       << err;
   tessola::Model m;
-  WAVE_SERIES_READ(m);
-  EXPECT_EQ(m.b.nser, 501);
-  EXPECT_DOUBLE_EQ(m.b.XXT, 2.0);  // the peak period of the record
-  const double z = 0.125 - h;      // row 4
+  read_wave_series(m);
+  EXPECT_EQ(m.boundary.nser, 501);
+  EXPECT_DOUBLE_EQ(m.boundary.XXT, 2.0);  // the peak period of the record
+  const double z = 0.125 - h;             // row 4
   for (int k : {1, 77, 250, 501}) {
-    const double t = m.b.ser_t[k];
-    EXPECT_NEAR(m.b.ser_eta[k], eta_of(t), 2e-8) << t;
+    const double t = m.boundary.ser_t[k];
+    EXPECT_NEAR(m.boundary.ser_eta[k], eta_of(t), 2e-8) << t;
     double u = 0, v = 0;
     for (const Part& q : parts) {
       const double om = 2 * w::kPi * q.f, kk = w::linear_wave_number(om, h);
@@ -141,8 +141,8 @@ TEST(WavesTool, MeasuredRecordGivesItsElevationAndLinearKinematics) {
       u += q.a * om * std::cosh(kk * (z + h)) / std::sinh(kk * h) * std::cos(ph);
       v -= q.a * om * std::sinh(kk * (z + h)) / std::sinh(kk * h) * std::sin(ph);
     }
-    EXPECT_NEAR(m.b.ser_u[(k - 1) * m.b.nlev + 4], u, 2e-8) << t;
-    EXPECT_NEAR(m.b.ser_v[(k - 1) * m.b.nlev + 4], v, 2e-8) << t;
+    EXPECT_NEAR(m.boundary.ser_u[(k - 1) * m.boundary.nlev + 4], u, 2e-8) << t;
+    EXPECT_NEAR(m.boundary.ser_v[(k - 1) * m.boundary.nlev + 4], v, 2e-8) << t;
   }
 }
 
@@ -223,8 +223,8 @@ TEST(WavesTool, ReadmeExampleRunsForTheDemoFlume) {
   ASSERT_EQ(tessola::meshgen::run_meshgen({"flume.nml"}, o, e), 0) << e.str();
   ASSERT_EQ(w::run_waves({"waves.nml"}, o, e), 0) << e.str();
   tessola::Model m;
-  WAVE_SERIES_READ(m);
-  PADDLE_SERIES_READ(m);
-  EXPECT_GT(m.b.nser, 1000);
-  EXPECT_GT(m.b.npad, 1000);
+  read_wave_series(m);
+  read_paddle_series(m);
+  EXPECT_GT(m.boundary.nser, 1000);
+  EXPECT_GT(m.boundary.npad, 1000);
 }

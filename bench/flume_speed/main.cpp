@@ -112,19 +112,19 @@ int dam_break(int n, const std::string& solver) {
   const double cpu0 = cpu_seconds();
   run_loop(m, [&](Stage s) {
     seconds[static_cast<int>(s)] += since(clock);
-    if (s == Stage::kPressure) iterations += m.s.iter;
-    if (s == Stage::kFreeSurface && m.s.t >= next_sample - 1e-12) {
+    if (s == Stage::kPressure) iterations += m.run.iter;
+    if (s == Stage::kFreeSurface && m.run.t >= next_sample - 1e-12) {
       fronts.push_back(front(m));
       next_sample += 0.05;
     }
   });
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (m.s.t >= next_sample - 1e-9) fronts.push_back(front(m));
+  if (m.run.t >= next_sample - 1e-9) fronts.push_back(front(m));
   std::printf("case dam-break\ncells %d\nsolver %s\n", m.g.im2 * m.g.jm2,
               solver.empty() ? "iccg" : solver.c_str());
   std::printf("cpu_s %.3f\n", cpu_seconds() - cpu0);
-  std::printf("wall_s %.3f\ncycles %d\nrepeats %d\niterations_per_cycle %.2f\n", wall, m.s.ncyc,
-              m.s.nrepeat, double(iterations) / m.s.ncyc);
+  std::printf("wall_s %.3f\ncycles %d\nrepeats %d\niterations_per_cycle %.2f\n", wall, m.run.ncyc,
+              m.run.nrepeat, double(iterations) / m.run.ncyc);
   for (int s = 0; s < static_cast<int>(Stage::kCount); ++s)
     std::printf("share_%s %.1f\n", stage_name(Stage(s)), 100 * seconds[s] / wall);
   for (std::size_t k = 0; k < fronts.size(); ++k)
@@ -150,9 +150,9 @@ int tank(int n, int cycles, const std::string& solver) {
     const double dt = since(clock);
     if (s == Stage::kPressure) {
       pressure += dt;
-      its.push_back(m.s.iter);
-      if (m.s.iter >= 1000) failed = true;
-      if (static_cast<int>(its.size()) >= cycles) m.s.stop_run = true;
+      its.push_back(m.run.iter);
+      if (m.run.iter >= 1000) failed = true;
+      if (static_cast<int>(its.size()) >= cycles) m.run.stop_run = true;
     }
   });
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -17,10 +17,11 @@
 #include <sstream>
 #include <string>
 
-#include "boundary/wave_generation.hpp"
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
+#include "time/new_cycle.hpp"
+#include "waves/paddle_motion.hpp"
+#include "waves/wave_generation.hpp"
 #include "waves/waves.hpp"
 
 int main(int argc, char** argv) {
@@ -74,10 +75,10 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[2]) == "paddle") {
     const int calls = static_cast<int>(twfin / 0.005);
     for (int n = 1; n <= calls; ++n) {
-      m.s.t = 0.005 * n;
+      m.run.t = 0.005 * n;
       const int part = n <= calls / 10 ? 0 : n > calls - calls / 10 ? 1 : -1;
       const double t0 = cpu();
-      PADDLE_MOVE(m);
+      move_paddle(m);
       if (part >= 0) sec[part] += cpu() - t0, ++cyc[part];
     }
     std::printf("paddle law only: %d calls, %d history entries\n", calls, m.pad.nhist);
@@ -87,11 +88,11 @@ int main(int argc, char** argv) {
   }
   const auto start = clock::now();
   for (;;) {
-    const double t = m.s.t;
+    const double t = m.run.t;
     const int part = t < 0.1 * twfin ? 0 : t >= 0.9 * twfin ? 1 : -1;
     const double t0 = cpu();
-    NEWCYC(m);
-    if (m.s.stop_run) break;
+    new_cycle(m);
+    if (m.run.stop_run) break;
     if (!run_cycle(m)) break;
     if (part >= 0) {
       sec[part] += cpu() - t0;
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
   const double total = std::chrono::duration<double>(clock::now() - start).count();
   std::printf(
       "%d periods, %d cells, %d cycles (%d repeated), %d paddle history entries, %.1f s wall\n",
-      periods, m.g.im2 * m.g.jm2, m.s.ncyc, m.s.nrepeat, m.pad.nhist, total);
+      periods, m.g.im2 * m.g.jm2, m.run.ncyc, m.run.nrepeat, m.pad.nhist, total);
   std::printf("first tenth: %d cycles, %.1f us per cycle\n", cyc[0], 1e6 * sec[0] / cyc[0]);
   std::printf("last tenth:  %d cycles, %.1f us per cycle\n", cyc[1], 1e6 * sec[1] / cyc[1]);
   terminate_run(m);

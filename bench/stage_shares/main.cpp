@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   tessola::run_loop(m, [&](tessola::Stage s) {
     const auto now = Clock::now();
     seconds[static_cast<int>(s)] += std::chrono::duration<double>(now - last).count();
-    if (s == tessola::Stage::kMomentum && m.s.delt < smallest_step) smallest_step = m.s.delt;
+    if (s == tessola::Stage::kMomentum && m.run.delt < smallest_step) smallest_step = m.run.delt;
     if (clear_nut && s == tessola::Stage::kTurbulence) m.f.NuT.fill(0.0);
     last = Clock::now();
   });
@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
   const int cells = m.g.im2 * m.g.jm2;
   std::printf("%s, KEMODEL %s%s: %d cells, %d cycles, %d repeated, t = %.4f s, wall %.2f s\n",
               m.p.FREESURFACE_METHOD.c_str(), m.p.KEMODEL.c_str(),
-              clear_nut ? " (eddy viscosity cleared)" : "", cells, m.s.ncyc, m.s.nrepeat, m.s.t,
-              total);
-  std::printf("  mean step %.4e s, smallest %.4e s\n", m.s.t / m.s.ncyc, smallest_step);
-  std::printf("  cell-cycles per second: %.3e\n", cells * double(m.s.ncyc) / total);
+              clear_nut ? " (eddy viscosity cleared)" : "", cells, m.run.ncyc, m.run.nrepeat,
+              m.run.t, total);
+  std::printf("  mean step %.4e s, smallest %.4e s\n", m.run.t / m.run.ncyc, smallest_step);
+  std::printf("  cell-cycles per second: %.3e\n", cells * double(m.run.ncyc) / total);
   std::printf("  share:");
   for (int s = 0; s < static_cast<int>(tessola::Stage::kCount); ++s)
     std::printf("%s %s %.1f %%", s ? "," : "", tessola::stage_name(tessola::Stage(s)),

@@ -30,6 +30,7 @@ import csv
 import io
 import os
 import re
+from typing import Any
 
 from . import namelist
 from .namelist import NamelistError
@@ -59,7 +60,7 @@ class CampaignError(Exception):
 class Param:
     """One varied key."""
 
-    def __init__(self, key, name=None):
+    def __init__(self, key: str, name: str | None = None) -> None:
         m = _KEY.match(key)
         if m is None:
             raise CampaignError(
@@ -75,18 +76,18 @@ class Param:
         self.path = key
         self.name = name or key
 
-    def to_json(self):
+    def to_json(self) -> dict[str, str]:
         return {"key": self.path, "name": self.name}
 
 
-def check_case_name(name):
+def check_case_name(name: str) -> str:
     if not _CASE_NAME.match(name) or ".." in name:
         raise CampaignError(f"case name '{name}' is not allowed: use letters, digits and "
                             f"'_ . -' (at most 64), not starting with '.' or '-', no '..'")
     return name
 
 
-def value_text(text, where):
+def value_text(text: str, where: str) -> str:
     """The text written into a parameter file for one value of a case.
 
     Numbers and booleans are written as given, so that the file holds exactly the value the
@@ -108,17 +109,20 @@ def value_text(text, where):
 class Campaign:
     """What a campaign file asks for, checked."""
 
-    def __init__(self):
-        self.source = None
+    def __init__(self) -> None:
+        # Filled in by read().
+        self.source = ""
         self.title = ""
-        self.base = None
-        self.files = {}
-        self.directory = None
-        self.params = []
-        self.cases = []  # list of (name, [value texts in the order of params])
-        self.fixed = []  # list of (Param, value text): the &SET changes, the same in every case
-        self.results = []
-        self.slurm = {"THROTTLE": 20}
+        self.base = ""
+        self.files: dict[str, str] = {}  # "case", "mesh" and, when the base has one, "waves"
+        self.directory = ""
+        self.params: list[Param] = []
+        # (name, [value texts in the order of params])
+        self.cases: list[tuple[str, list[str]]] = []
+        # (Param, value text): the &SET changes, the same in every case
+        self.fixed: list[tuple[Param, str]] = []
+        self.results: list[dict[str, Any]] = []
+        self.slurm: dict[str, Any] = {"THROTTLE": 20}
 
 
 def _one_text(group, key, default=None):
@@ -145,7 +149,7 @@ def _safe_relative(path, what, where):
     return path
 
 
-def read(path):
+def read(path: str) -> Campaign:
     """Reads and checks a campaign file; raises CampaignError with a clear message."""
     where = os.path.basename(path)
     try:
@@ -194,7 +198,7 @@ def read(path):
         raise CampaignError(f"{where}: the base case has no mesh description "
                             f"{c.files['mesh']}")
     if not os.path.isfile(os.path.join(c.base, c.files["waves"])):
-        c.files["waves"] = None
+        del c.files["waves"]
     stem = os.path.splitext(os.path.basename(path))[0]
     directory = _safe_relative(_one_text(head, "DIRECTORY", stem), "DIRECTORY", where)
     c.directory = os.path.normpath(os.path.join(here, directory))
@@ -228,7 +232,7 @@ def read(path):
     return c
 
 
-def read_slurm_group(g, where):
+def read_slurm_group(g: namelist.Group, where: str) -> dict[str, Any]:
     _check_keys(g, set(_SLURM_FIELDS) | {"THROTTLE"}, where)
     out = {}
     for key in _SLURM_FIELDS:
@@ -241,7 +245,7 @@ def read_slurm_group(g, where):
     return out
 
 
-def check_slurm_value(key, value):
+def check_slurm_value(key: str, value: str) -> str | int:
     if key == "THROTTLE":
         if not re.match(r"^[0-9]{1,6}$", value) or int(value) < 1:
             raise CampaignError(f"throttle '{value}' must be a positive whole number")
@@ -275,7 +279,7 @@ def _read_product(c, varies, where):
         total *= len(values)
     if total > MAX_CASES:
         raise CampaignError(f"{where}: {total} cases; at most {MAX_CASES}")
-    combos = [[]]
+    combos: list[list[str]] = [[]]
     for values in lists:
         combos = [row + [v] for row in combos for v in values]
     width = max(3, len(str(len(combos))))

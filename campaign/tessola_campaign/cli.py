@@ -3,6 +3,7 @@
 import argparse
 import os
 import sys
+from collections.abc import Sequence
 
 from . import campaign as campaign_file
 from . import runner, slurm
@@ -105,7 +106,7 @@ def _status(args):
     states = case_states(prep, _warn)
     width = max(len("case"), *(len(n) for n, _ in prep.cases))
     print(f"{'case':<{width}}  {'status':<8}  detail")
-    counts = {}
+    counts: dict[str, int] = {}
     for name, _ in prep.cases:
         st = states[name]
         counts[st.state] = counts.get(st.state, 0) + 1
@@ -128,7 +129,7 @@ def _run_case(args):
     return runner.run_case(prep, name)
 
 
-def main(argv=None):
+def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="tessola-campaign", usage=USAGE,
                                      description=__doc__)
     sub = parser.add_subparsers(dest="command", metavar="COMMAND")

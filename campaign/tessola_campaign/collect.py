@@ -10,10 +10,12 @@ import math
 import os
 import re
 import sys
+from collections.abc import Callable
+from typing import Any, TextIO
 
 from . import results as res
 from .status import case_states
-from .store import csv_text, write_atomic
+from .store import Prepared, csv_text, write_atomic
 
 SUMMARY = "summary.csv"
 
@@ -26,7 +28,7 @@ def _number(text):
     return v if math.isfinite(v) else None
 
 
-def summary_rows(prep, warn):
+def summary_rows(prep: Prepared, warn: Callable[[str], None]) -> list[list[str]]:
     states = case_states(prep, warn)
     results = prep.settings["results"]
     rows = [["case"] + prep.params + ["status"] + [r["name"] for r in results]]
@@ -45,14 +47,15 @@ def summary_rows(prep, warn):
     return rows
 
 
-def collect(prep, out=sys.stdout, err=sys.stderr, plots=True):
-    def warn(text):
+def collect(prep: Prepared, out: TextIO = sys.stdout, err: TextIO = sys.stderr,
+            plots: bool = True) -> str:
+    def warn(text: str) -> None:
         print(f"tessola-campaign: warning: {text}", file=err)
 
     rows = summary_rows(prep, warn)
     path = os.path.join(prep.dir, SUMMARY)
     write_atomic(path, csv_text(rows))
-    counts = {}
+    counts: dict[str, int] = {}
     for row in rows[1:]:
         st = row[1 + len(prep.params)]
         counts[st] = counts.get(st, 0) + 1
@@ -69,7 +72,7 @@ def _file_word(text):
     return re.sub(r"[^A-Za-z0-9_.-]+", "_", text).strip("._") or "key"
 
 
-def write_plots(prep, rows, warn):
+def write_plots(prep: Prepared, rows: list[list[str]], warn: Callable[[str], None]) -> int:
     """One PNG per result and varied key: the result of every finished case against the key's
     value; with several keys varied, the cases sharing the other keys' values are joined."""
     try:
@@ -91,7 +94,7 @@ def write_plots(prep, rows, warn):
         numeric = all(x is not None for x in xs_all)
         for rname in results:
             ri = head.index(rname)
-            series = {}
+            series: dict[tuple[str, ...], list[tuple[Any, float]]] = {}
             for r, x in zip(body, xs_all):
                 if r[ri] == "":
                     continue

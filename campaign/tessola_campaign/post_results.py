@@ -2,27 +2,21 @@
 peak horizontal force on a zone face, the highest run-up and the volume through a column of
 the discharge zone.
 
-tessola-post lives beside this package in the checkout (post/); it needs numpy and scipy. It
-is imported only when a campaign asks for one of these quantities.
+tessola_post is a package of the same distribution (the launcher puts its folder on the path
+in the checkout); it needs numpy and scipy, so it is imported only when a campaign asks for one
+of these quantities.
 """
 
 import math
-import os
-import sys
-
-POST_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                         "post"))
+from typing import Any
 
 
 def _post():
-    if POST_DIR not in sys.path:
-        sys.path.insert(0, POST_DIR)
     try:
-        import tessola_post  # noqa: F401
         from tessola_post import analysis, plots
         from tessola_post.run import Run
     except ImportError as e:
-        raise RuntimeError(f"tessola-post cannot be loaded from {POST_DIR}: {e}")
+        raise RuntimeError(f"tessola-post cannot be loaded: {e}")
     return Run, analysis, plots
 
 
@@ -65,7 +59,7 @@ def _wave(stat):
     return f
 
 
-def force_max(run_dir, r, error):
+def force_max(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Peak horizontal force per unit width on the obstacle faces of a zone-pressure record:
     the pressures times their row heights, positive towards the obstacle."""
     run, _, plots, FormatError = _open(run_dir, error)
@@ -82,7 +76,7 @@ def force_max(run_dir, r, error):
     return float(force[sel].max())
 
 
-def runup_max(run_dir, r, error):
+def runup_max(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Highest top of a run-up cell holding at least half water."""
     import numpy as np
     run, _, _, FormatError = _open(run_dir, error)
@@ -99,7 +93,7 @@ def runup_max(run_dir, r, error):
     return float(np.max(np.where(wet, ru.y[None, :], -np.inf)))
 
 
-def discharge_volume(run_dir, r, error):
+def discharge_volume(run_dir: str, r: dict[str, Any], error: type[Exception]) -> float:
     """Volume per unit width through the right face of one column of the discharge zone (the
     time integral of its discharge, trapezoidal over the records): overtopping when the
     column stands behind the crest."""

@@ -17,9 +17,10 @@ import subprocess
 import sys
 import threading
 import uuid
+from typing import TextIO
 
 from . import namelist
-from .campaign import CampaignError
+from .campaign import Campaign, CampaignError, Param
 from .namelist import NamelistError
 from .store import SETTINGS, Prepared, write_atomic, write_manifest
 from . import tools as toolbox
@@ -103,7 +104,7 @@ def _write_inputs(c, gen, dest, values, what):
     os.makedirs(dest)
     for n in _base_files(c.base):
         shutil.copyfile(os.path.join(c.base, n), os.path.join(dest, n))
-    edits = {}
+    edits: dict[str, list[tuple[Param, str]]] = {}
     for p, v in list(c.fixed) + list(zip(c.params, values)):
         edits.setdefault(p.file, []).append((p, v))
     for which, changes in edits.items():
@@ -127,7 +128,7 @@ def _write_inputs(c, gen, dest, values, what):
             gen.make(which, depends, dest, what)
 
 
-def check_base(c, tools, gen, work):
+def check_base(c: Campaign, tools: dict[str, str], gen: _Generator, work: str) -> None:
     """Makes the base case's inputs in `work` and starts the solver on them; returns when the
     first cycle has run. Raises CampaignError with the solver's message when it stops first."""
     shutil.rmtree(work, ignore_errors=True)
@@ -137,6 +138,7 @@ def check_base(c, tools, gen, work):
         proc = subprocess.Popen([tools["tessola"], c.files["case"]], cwd=work,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
+        assert proc.stdout is not None  # stdout=PIPE
         started = False
         # A solver that hangs before its first cycle is stopped like one that stops there.
         watchdog = threading.Timer(TOOL_TIMEOUT, proc.kill)
@@ -168,7 +170,7 @@ def _active_cases(prep):
             or (st.state == "pending" and st.queued)]
 
 
-def prepare(c, out=sys.stdout):
+def prepare(c: Campaign, out: TextIO = sys.stdout) -> str:
     tools = toolbox.find(need_waves=c.files.get("waves") is not None)
     d = c.directory
     old = None
@@ -195,7 +197,7 @@ def prepare(c, out=sys.stdout):
                        and old.settings.get("fixed", []) == _fixed_json(c))
         kept = written = 0
         for name, values in c.cases:
-            if (same_params and old_values.get(name) == values
+            if (same_params and old is not None and old_values.get(name) == values
                     and old.exit_status(name) == 0):
                 kept += 1
                 continue

@@ -12,8 +12,12 @@ import math
 import os
 import re
 import struct
+from typing import Any
 
 from . import post_results
+
+# A &RESULT group as the campaign file gives it: name, quantity and their keys in lower case.
+Result = dict[str, Any]
 
 FACES = ("left", "right", "bottom", "top")
 _FINAL = re.compile(r"Final Time:\s*(\S+)\s+after\s+([0-9]+)\s+steps")
@@ -34,7 +38,7 @@ def _window(series, r):
     return picked
 
 
-def read_pairs(path):
+def read_pairs(path: str) -> list[tuple[float, float]]:
     """(time, value) records of a gauge file, text or stream."""
     try:
         with open(path, "rb") as f:
@@ -43,7 +47,7 @@ def read_pairs(path):
         raise ResultError(f"cannot read {path}: {e.strerror}")
     try:
         text = raw.decode("ascii")
-        out = []
+        out: list[tuple[float, float]] = []
         for n, line in enumerate(text.splitlines(), start=1):
             if line.strip():
                 parts = line.split()
@@ -59,12 +63,12 @@ def read_pairs(path):
     return list(zip(vals[0::2], vals[1::2]))
 
 
-def gauge_series(run_dir, r):
+def gauge_series(run_dir: str, r: Result) -> list[tuple[float, float]]:
     path = os.path.join(run_dir, "Sensor_freeSurface", f"heig{int(r['gauge'])}")
     return read_pairs(path)
 
 
-def pressure_series(run_dir, r):
+def pressure_series(run_dir: str, r: Result) -> list[tuple[float, float]]:
     """(time, largest pressure over the face cells) of a text zone-pressure file."""
     name = f"Pressure_{r['face']}.out"
     path = os.path.join(run_dir, "ZonePressure", name)
@@ -101,21 +105,21 @@ def _last_match(path, pattern):
     return last
 
 
-def final_time(run_dir, r):
+def final_time(run_dir: str, r: Result) -> float:
     """Time reached by the run, from its termination report."""
     return float(_last_match(os.path.join(run_dir, "console.txt"), _FINAL).group(1))
 
 
-def cycles(run_dir, r):
+def cycles(run_dir: str, r: Result) -> float:
     return float(_last_match(os.path.join(run_dir, "console.txt"), _FINAL).group(2))
 
 
-def initial_volume(run_dir, r):
+def initial_volume(run_dir: str, r: Result) -> float:
     """Fluid volume the run started with, from the advection log."""
     return float(_last_match(os.path.join(run_dir, "Youngs.err"), _INITIAL).group(1))
 
 
-def fluid_volume(run_dir, r):
+def fluid_volume(run_dir: str, r: Result) -> float:
     """Fluid volume at the last cycle, from the advection log."""
     return float(_last_match(os.path.join(run_dir, "Youngs.err"), _VOLUME).group(1))
 
@@ -154,7 +158,7 @@ QUANTITIES.update({name: (_with_post(fn), req, opt)
                    for name, (fn, req, opt) in post_results.QUANTITIES.items()})
 
 
-def check_result(r):
+def check_result(r: Result) -> None:
     """Raises ValueError when a result description cannot work."""
     q = QUANTITIES.get(r["quantity"])
     if q is None:
@@ -179,5 +183,5 @@ def check_result(r):
             raise ValueError(f"{key.upper()} must be a time")
 
 
-def evaluate(run_dir, r):
+def evaluate(run_dir: str, r: Result) -> float:
     return QUANTITIES[r["quantity"]][0](run_dir, r)

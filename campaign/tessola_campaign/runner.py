@@ -15,8 +15,10 @@ import socket
 import subprocess
 import sys
 import time
+from collections.abc import Iterable
+from typing import TextIO
 
-from .store import write_atomic
+from .store import Prepared, write_atomic
 from . import tools as toolbox
 
 ALREADY_RUNNING = 75
@@ -27,7 +29,7 @@ def _log(prep, name, text):
         f.write(time.strftime("%Y-%m-%dT%H:%M:%S ") + text + "\n")
 
 
-def run_case(prep, name, out=sys.stdout):
+def run_case(prep: Prepared, name: str, out: TextIO = sys.stdout) -> int:
     """Runs one case unless it is finished; returns the solver's exit status."""
     os.makedirs(os.path.join(prep.dir, "state"), exist_ok=True)
     lock = open(prep.state(name, "lock"), "w")
@@ -98,10 +100,11 @@ def _attempt(prep, name, out):
     return status
 
 
-def run_local(prep, names, jobs, out=sys.stdout):
+def run_local(prep: Prepared, names: Iterable[str], jobs: int,
+              out: TextIO = sys.stdout) -> list[str]:
     """Runs the named cases on `jobs` local processes; returns the names that failed."""
     queue = list(names)
-    active = {}
+    active: dict[str, subprocess.Popen[bytes]] = {}
     failed = []
     argv0 = [toolbox.PYTHON, toolbox.WRAPPER, "run-case", prep.dir]
     try:

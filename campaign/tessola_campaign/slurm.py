@@ -14,9 +14,11 @@ import re
 import shlex
 import subprocess
 import time
+from collections.abc import Iterable
+from typing import Any
 
 from .campaign import CampaignError, check_slurm_value
-from .store import csv_text, write_atomic
+from .store import Prepared, csv_text, write_atomic
 from . import tools as toolbox
 
 JOBS = os.path.join("slurm", "jobs.csv")
@@ -29,12 +31,13 @@ class QueueUnknown(Exception):
     pass
 
 
-def array_ranges(indices):
+def array_ranges(indices: Iterable[int]) -> str:
     """1,2,3,5,7,8 -> '1-3,5,7-8'."""
     out = []
-    indices = sorted(indices)
-    start = prev = indices[0]
-    for i in indices[1:] + [None]:
+    order = sorted(indices)
+    start = prev = order[0]
+    following: list[int | None] = [*order[1:], None]
+    for i in following:
         if i is not None and i == prev + 1:
             prev = i
             continue
@@ -46,7 +49,7 @@ def array_ranges(indices):
 
 def _expand(ranges):
     ranges = ranges.strip("[]").split("%")[0]
-    out = []
+    out: list[int] = []
     for part in ranges.split(","):
         if "-" in part:
             a, b = part.split("-")
@@ -82,7 +85,9 @@ def _write_scripts(prep):
     return paths
 
 
-def options(prep, partition=None, time_limit=None, mem=None, throttle=None, account=None):
+def options(prep: Prepared, partition: str | None = None, time_limit: str | None = None,
+            mem: str | None = None, throttle: int | None = None,
+            account: str | None = None) -> dict[str, Any]:
     """The scheduler options: the command line first, then the campaign file's &SLURM."""
     s = dict(prep.settings.get("slurm", {}))
     given = {"PARTITION": partition, "TIME": time_limit, "MEM": mem, "THROTTLE": throttle,
@@ -110,7 +115,7 @@ def _sbatch(argv, env=None):
     return jid
 
 
-def submit(prep, names, opts):
+def submit(prep: Prepared, names: list[str], opts: dict[str, Any]) -> tuple[str, str]:
     """Submits the named cases and the collection job; returns (array job id, collect id)."""
     if "%" in prep.dir:
         raise CampaignError(f"the campaign directory {prep.dir} holds '%', which Slurm reads "
@@ -146,11 +151,11 @@ def submit(prep, names, opts):
     return aid, cid
 
 
-def submitted(prep):
+def submitted(prep: Prepared) -> bool:
     return os.path.exists(os.path.join(prep.dir, JOBS))
 
 
-def queue(prep):
+def queue(prep: Prepared) -> dict[int, str]:
     """Case row -> Slurm state of this campaign's tasks still known to the scheduler."""
     job = prep.settings["job_name"]
     try:

@@ -10,8 +10,10 @@ never started, or whose task never ran, is pending; `resume` submits it again.
 import os
 import re
 import socket
+from collections.abc import Callable
 
 from . import slurm
+from .store import Prepared
 
 _ERROR_LINE = re.compile(r"(FATAL ERROR.*|ERROR.*|.*terminated prematurely.*)")
 
@@ -19,7 +21,7 @@ _ERROR_LINE = re.compile(r"(FATAL ERROR.*|ERROR.*|.*terminated prematurely.*)")
 class CaseState:
     __slots__ = ("state", "detail", "queued")
 
-    def __init__(self, state, detail="", queued=False):
+    def __init__(self, state: str, detail: str = "", queued: bool = False) -> None:
         self.state = state
         self.detail = detail
         self.queued = queued
@@ -35,7 +37,7 @@ def _alive(pid):
     return True
 
 
-def failure_reason(prep, name):
+def failure_reason(prep: Prepared, name: str) -> str:
     """The solver's own words on why a case stopped, from its console."""
     path = os.path.join(prep.run_dir(name), "console.txt")
     try:
@@ -50,7 +52,8 @@ def failure_reason(prep, name):
     return lines[-1][:160] if lines else ""
 
 
-def case_states(prep, warn=None):
+def case_states(prep: Prepared,
+                warn: Callable[[str], None] | None = None) -> dict[str, CaseState]:
     queue = None
     if slurm.submitted(prep):
         try:
@@ -60,7 +63,7 @@ def case_states(prep, warn=None):
                 warn(f"cannot ask the scheduler ({e}); the states of submitted cases may be "
                      f"out of date")
     host = socket.gethostname()
-    out = {}
+    out: dict[str, CaseState] = {}
     for index, (name, _) in enumerate(prep.cases, start=1):
         q = queue.get(index) if queue else None
         # Read in the order a run writes them (exit status, then the state file removed), so
@@ -95,7 +98,7 @@ def case_states(prep, warn=None):
     return out
 
 
-def to_run(prep, warn=None):
+def to_run(prep: Prepared, warn: Callable[[str], None] | None = None) -> list[str]:
     """Cases that `run` and `resume` start: every case not done and not queued or running."""
     states = case_states(prep, warn)
     return [name for name, _ in prep.cases

@@ -20,6 +20,8 @@ import io
 import json
 import os
 import tempfile
+from collections.abc import Iterable, Sequence
+from typing import Any
 
 from .campaign import CampaignError, check_case_name
 
@@ -27,7 +29,7 @@ SETTINGS = "campaign.json"
 MANIFEST = "manifest.csv"
 
 
-def write_atomic(path, text):
+def write_atomic(path: str, text: str) -> None:
     """Writes a whole file under a temporary name and renames it into place, so that a reader
     (or a crash) never sees half of it."""
     d = os.path.dirname(path) or "."
@@ -47,7 +49,7 @@ def write_atomic(path, text):
 class Prepared:
     """A prepared campaign directory."""
 
-    def __init__(self, directory):
+    def __init__(self, directory: str) -> None:
         self.dir = os.path.abspath(directory)
         path = os.path.join(self.dir, SETTINGS)
         try:
@@ -59,7 +61,7 @@ class Prepared:
         except (OSError, ValueError) as e:
             raise CampaignError(f"cannot read {path}: {e}")
         self.params = [p["name"] for p in self.settings["params"]]
-        self.cases = []  # list of (name, [values])
+        self.cases: list[tuple[str, list[str]]] = []  # (name, value texts)
         with open(os.path.join(self.dir, MANIFEST), newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f))
         if not rows or rows[0] != ["case"] + self.params:
@@ -68,27 +70,27 @@ class Prepared:
             self.cases.append((check_case_name(r[0]), r[1:]))
 
     # paths
-    def case_dir(self, name):
+    def case_dir(self, name: str) -> str:
         return os.path.join(self.dir, "cases", name)
 
-    def run_dir(self, name):
+    def run_dir(self, name: str) -> str:
         return os.path.join(self.dir, "cases", name, "run")
 
-    def state(self, name, ending):
+    def state(self, name: str, ending: str) -> str:
         return os.path.join(self.dir, "state", f"{name}.{ending}")
 
-    def case_by_index(self, index):
+    def case_by_index(self, index: int) -> str:
         if not 1 <= index <= len(self.cases):
             raise CampaignError(f"no case number {index} (the campaign has {len(self.cases)})")
         return self.cases[index - 1][0]
 
-    def index_of(self, name):
+    def index_of(self, name: str) -> int:
         for i, (n, _) in enumerate(self.cases, start=1):
             if n == name:
                 return i
         raise CampaignError(f"no case named {name}")
 
-    def exit_status(self, name):
+    def exit_status(self, name: str) -> int | None:
         """Exit status of the latest finished attempt, or None."""
         try:
             with open(self.state(name, "exit"), encoding="ascii") as f:
@@ -96,14 +98,14 @@ class Prepared:
         except (OSError, ValueError, IndexError):
             return None
 
-    def running_info(self, name):
+    def running_info(self, name: str) -> dict[str, Any] | None:
         try:
             with open(self.state(name, "running"), encoding="utf-8") as f:
                 return json.load(f)
         except (OSError, ValueError):
             return None
 
-    def attempts(self, name):
+    def attempts(self, name: str) -> list[str]:
         try:
             with open(self.state(name, "log"), encoding="utf-8") as f:
                 return [line for line in f if line.strip()]
@@ -111,13 +113,14 @@ class Prepared:
             return []
 
 
-def csv_text(rows):
+def csv_text(rows: Iterable[Sequence[object]]) -> str:
     buf = io.StringIO()
     w = csv.writer(buf, lineterminator="\n")
     w.writerows(rows)
     return buf.getvalue()
 
 
-def write_manifest(directory, params, cases):
+def write_manifest(directory: str, params: list[str],
+                   cases: Iterable[tuple[str, Sequence[str]]]) -> None:
     rows = [["case"] + params] + [[name] + list(values) for name, values in cases]
     write_atomic(os.path.join(directory, MANIFEST), csv_text(rows))

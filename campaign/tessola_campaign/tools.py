@@ -8,14 +8,18 @@ import shutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKOUT_BUILD = os.path.normpath(os.path.join(HERE, "..", "..", "build"))
 PYTHON = "/usr/bin/python3"
-WRAPPER = os.path.normpath(os.path.join(HERE, "..", "tessola-campaign"))
+# The command that runs one case (locally or in the job array): the checkout's launcher, or
+# the `tessola-campaign` command of an installed copy, which has no launcher beside it.
+_LAUNCHER = os.path.normpath(os.path.join(HERE, "..", "tessola-campaign"))
+WRAPPER = (_LAUNCHER if os.path.isfile(_LAUNCHER)
+           else shutil.which("tessola-campaign") or _LAUNCHER)
 
 
 class ToolError(Exception):
     pass
 
 
-def locate(name):
+def locate(name: str) -> str | None:
     """TESSOLA_BIN_DIR, when set, is the only place looked at: it says which build to use."""
     if os.environ.get("TESSOLA_BIN_DIR"):
         dirs, use_path = [os.environ["TESSOLA_BIN_DIR"]], False
@@ -25,11 +29,11 @@ def locate(name):
         p = os.path.join(d, name)
         if os.path.isfile(p) and os.access(p, os.X_OK):
             return os.path.abspath(p)
-    p = shutil.which(name) if use_path else None
-    return os.path.abspath(p) if p else None
+    on_path = shutil.which(name) if use_path else None
+    return os.path.abspath(on_path) if on_path else None
 
 
-def find(need_waves):
+def find(need_waves: bool) -> dict[str, str]:
     from .campaign import CampaignError
     names = ["tessola", "tessola-mesh"] + (["tessola-waves"] if need_waves else [])
     found = {}

@@ -1,14 +1,15 @@
 """Shared pieces of the campaign tests: a tiny base case that runs in a fraction of a second,
-campaign files around it, and a way to call the command as a user would."""
+campaign files around it, and a way to call the command as a user would.
+
+The tests that import tessola_campaign find it, and tessola_post, on PYTHONPATH (ctest sets it
+to the checkout's campaign/ and post/)."""
 
 import os
 import subprocess
-import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CAMPAIGN_DIR = os.path.dirname(HERE)
-sys.path.insert(0, CAMPAIGN_DIR)
 TOOL = os.path.join(CAMPAIGN_DIR, "tessola-campaign")
 PYTHON = "/usr/bin/python3"
 

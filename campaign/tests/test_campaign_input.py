@@ -223,5 +223,6 @@ regular waves
                 self.assertAlmostEqual(max(eta), height / 2, delta=0.01 * height)
                 self.assertAlmostEqual(min(eta), -height / 2, delta=0.01 * height)
 
+
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,6 @@
 
 import unittest
 
-import support  # noqa: F401  (puts the package on the path)
 from tessola_campaign import namelist
 from tessola_campaign.namelist import NamelistError
 

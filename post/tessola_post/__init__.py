@@ -11,8 +11,24 @@ The readers return numpy arrays with their times and positions:
     run.zone_pressure("left")     # ZonePressure: x, y, t, p[time, entry]
 
 and the file-level readers live in ``mesh``, ``snapshots``, ``records``,
-``logs`` and ``waveinput``.
+``logs`` and ``waveinput``. The parameter-file reader, ``namelist``, needs
+nothing beyond the standard library: tessola-campaign reads its files with it.
 """
 
-from .errors import FormatError  # noqa: F401
-from .run import Run  # noqa: F401
+from typing import TYPE_CHECKING, Any
+
+from .errors import FormatError
+
+if TYPE_CHECKING:
+    from .run import Run
+
+__all__ = ["FormatError", "Run"]
+
+
+def __getattr__(name: str) -> Any:
+    # Run needs numpy, which importing the package for its parameter-file reader must not
+    # pull in, so it is loaded on first use.
+    if name == "Run":
+        from .run import Run
+        return Run
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

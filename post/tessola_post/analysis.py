@@ -6,22 +6,26 @@ uniformly or non-uniformly sampled records; the spectral ones resample to
 a uniform step first.
 """
 
+from collections.abc import Sequence
 from dataclasses import dataclass
+from typing import Any
 
 import numpy as np
+from numpy.typing import ArrayLike
 from scipy import signal
 
 G = 9.81
 
 
-def elevation(h, still_depth=None):
+def elevation(h: ArrayLike, still_depth: float | None = None) -> np.ndarray:
     """Elevation above the still-water level from the water column h; the
     still depth defaults to the first record (the water at rest)."""
     h = np.asarray(h, float)
     return h - (h[0] if still_depth is None else still_depth)
 
 
-def uniform(t, eta, dt=None):
+def uniform(t: ArrayLike, eta: ArrayLike,
+            dt: float | None = None) -> tuple[np.ndarray, np.ndarray]:
     """Resamples a record to a uniform step (the median step by default)."""
     t = np.asarray(t, float)
     eta = np.asarray(eta, float)
@@ -42,11 +46,11 @@ class Crossings:
     periods: np.ndarray
     times: np.ndarray  # start time of each wave
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self.heights)
 
 
-def crest(t, h):
+def crest(t: np.ndarray, h: np.ndarray) -> tuple[float, float]:
     """Time and height of the highest point of a record: the vertex of the
     parabola through the highest sample and its two neighbours (the sample
     itself at either end of the record)."""
@@ -55,11 +59,12 @@ def crest(t, h):
         y0, y1, y2 = h[k - 1], h[k], h[k + 1]
         d = y0 - 2 * y1 + y2
         s = 0.5 * (y0 - y2) / d if d != 0 else 0.0
-        return t[k] + s * (t[k + 1] - t[k]), y1 - 0.25 * (y0 - y2) * s
-    return t[k], h[k]
+        return float(t[k] + s * (t[k + 1] - t[k])), float(y1 - 0.25 * (y0 - y2) * s)
+    return float(t[k]), float(h[k])
 
 
-def zero_crossing(t, eta, kind="up", level=None):
+def zero_crossing(t: ArrayLike, eta: ArrayLike, kind: str = "up",
+                  level: float | None = None) -> Crossings:
     """Individual waves between successive zero-up-crossings (``kind`` "up")
     or zero-down-crossings ("down") of eta about ``level`` (the mean by
     default). Crossing times are interpolated linearly; a wave's height is
@@ -74,7 +79,7 @@ def zero_crossing(t, eta, kind="up", level=None):
     else:
         raise ValueError("kind is 'up' or 'down'")
     tc = t[idx] - z[idx] * (t[idx + 1] - t[idx]) / (z[idx + 1] - z[idx])
-    heights, periods = [], []
+    heights: list[float] = []
     for a, b in zip(idx[:-1], idx[1:]):
         seg = z[a + 1:b + 1]
         heights.append(seg.max() - seg.min())
@@ -96,7 +101,7 @@ class WaveStats:
     mean_level: float
 
 
-def highest_third(c):
+def highest_third(c: Crossings) -> tuple[float, float]:
     """Mean height and period of the highest third of the waves."""
     if len(c) == 0:
         return np.nan, np.nan
@@ -110,25 +115,25 @@ class Spectrum:
     f: np.ndarray
     S: np.ndarray  # variance density (m^2/Hz)
 
-    def moment(self, n):
+    def moment(self, n: int) -> float:
         return float(np.trapz(self.S * self.f ** n, self.f))
 
     @property
-    def Hm0(self):
-        return 4.0 * np.sqrt(self.moment(0))
+    def Hm0(self) -> float:
+        return 4.0 * float(np.sqrt(self.moment(0)))
 
     @property
-    def Tp(self):
+    def Tp(self) -> float:
         k = int(np.argmax(self.S[1:])) + 1 if len(self.S) > 1 else 0
-        return 1.0 / self.f[k] if self.f[k] > 0 else np.nan
+        return 1.0 / float(self.f[k]) if self.f[k] > 0 else np.nan
 
     @property
-    def Tm01(self):
+    def Tm01(self) -> float:
         m1 = self.moment(1)
         return self.moment(0) / m1 if m1 > 0 else np.nan
 
 
-def spectrum(t, eta, segments=8):
+def spectrum(t: ArrayLike, eta: ArrayLike, segments: int = 8) -> Spectrum:
     """Variance density spectrum by Welch's method (Hann windows, half
     overlap, ``segments`` segments of equal length) of the record with its
     mean removed."""
@@ -141,7 +146,8 @@ def spectrum(t, eta, segments=8):
     return Spectrum(f, S)
 
 
-def wave_stats(t, eta, kind="up", segments=8):
+def wave_stats(t: np.ndarray, eta: np.ndarray, kind: str = "up",
+               segments: int = 8) -> WaveStats:
     """Zero-crossing and spectral statistics of one record."""
     c = zero_crossing(t, eta, kind)
     h13, t13 = highest_third(c)
@@ -160,7 +166,7 @@ def wave_stats(t, eta, kind="up", segments=8):
     )
 
 
-def setup(t, eta, start=None):
+def setup(t: ArrayLike, eta: ArrayLike, start: float | None = None) -> float:
     """Wave setup: the mean elevation over the record from ``start`` on
     (the still-water level is 0)."""
     t = np.asarray(t, float)
@@ -173,7 +179,7 @@ def setup(t, eta, start=None):
 # Incident and reflected waves
 
 
-def wavenumber(f, depth, g=G):
+def wavenumber(f: ArrayLike, depth: float, g: float = G) -> np.ndarray:
     """Linear dispersion: k with (2 pi f)^2 = g k tanh(k depth)."""
     w = 2 * np.pi * np.atleast_1d(np.asarray(f, float))
     k = np.where(w > 0, w * w / g, 0.0)
@@ -199,7 +205,8 @@ class Reflection:
     reflected: np.ndarray
 
 
-def separate(t, etas, positions, depth, fmin=None, fmax=None, g=G):
+def separate(t: ArrayLike, etas: Sequence[ArrayLike], positions: Sequence[float], depth: float,
+             fmin: float | None = None, fmax: float | None = None, g: float = G) -> Reflection:
     """Incident and reflected waves from gauges at ``positions`` (x,
     increasing away from the wave source; waves travel towards +x).
 
@@ -253,12 +260,14 @@ def separate(t, etas, positions, depth, fmin=None, fmax=None, g=G):
         f=f, S_incident=SI, S_reflected=SR, t=tu, incident=inc, reflected=ref)
 
 
-def reflection_two_gauges(t, eta1, eta2, x1, x2, depth, **kw):
+def reflection_two_gauges(t: ArrayLike, eta1: ArrayLike, eta2: ArrayLike, x1: float, x2: float,
+                          depth: float, **kw: Any) -> Reflection:
     """Two-gauge separation (Goda & Suzuki)."""
     return separate(t, [eta1, eta2], [x1, x2], depth, **kw)
 
 
-def reflection_three_gauges(t, etas, positions, depth, **kw):
+def reflection_three_gauges(t: ArrayLike, etas: Sequence[ArrayLike], positions: Sequence[float],
+                            depth: float, **kw: Any) -> Reflection:
     """Three-gauge least-squares separation (Mansard & Funke)."""
     if len(etas) != 3 or len(positions) != 3:
         raise ValueError("three gauges are needed")

@@ -1,29 +1,38 @@
 """The free surface over the run: an animated GIF, or frames for the
 page's own player (no video encoder needed)."""
 
+from __future__ import annotations
+
 import base64
 import io
+from collections.abc import Sequence
 from pathlib import Path
+from typing import TYPE_CHECKING
 
 import numpy as np
 from PIL import Image
 
 from .plots import FrameRenderer
 
+if TYPE_CHECKING:
+    from .run import Run
+
 MAX_FRAMES = 60
 
 
-def frame_indices(n, most=MAX_FRAMES):
+def frame_indices(n: int, most: int = MAX_FRAMES) -> list[int]:
     """At most ``most`` frames spread evenly over n snapshots, ends kept."""
     if n <= most:
         return list(range(n))
     return sorted(set(np.linspace(0, n - 1, most).round().astype(int).tolist()))
 
 
-def render_frames(run, field=None, dpi=80, most=MAX_FRAMES):
+def render_frames(run: Run, field: str | None = None, dpi: int = 80,
+                  most: int = MAX_FRAMES) -> tuple[list[bytes], list[float]]:
     """PNG bytes of the frames and their times."""
     r = FrameRenderer(run, field)
-    out, times = [], []
+    out: list[bytes] = []
+    times: list[float] = []
     for k in frame_indices(len(r.vof.t), most):
         fig = r.draw(k)
         buf = io.BytesIO()
@@ -35,15 +44,18 @@ def render_frames(run, field=None, dpi=80, most=MAX_FRAMES):
     return out, times
 
 
-def write_gif(frames, path, seconds_per_frame=0.2):
+def write_gif(frames: Sequence[bytes], path: str | Path, seconds_per_frame: float = 0.2) -> Path:
     images = [Image.open(io.BytesIO(f)).convert("RGB") for f in frames]
-    pal = [im.quantize(colors=128, method=Image.Quantize.MEDIANCUT) for im in images]
+    # Debian's type information of Pillow predates its Quantize names.
+    pal = [im.quantize(colors=128, method=Image.Quantize.MEDIANCUT)  # type: ignore[arg-type]
+           for im in images]
     pal[0].save(path, save_all=True, append_images=pal[1:], loop=0,
                 duration=int(seconds_per_frame * 1000), optimize=True)
     return Path(path)
 
 
-def player_html(frames, times, element_id="player"):
+def player_html(frames: Sequence[bytes], times: Sequence[float],
+                element_id: str = "player") -> str:
     """A block of HTML with the frames as embedded images, a slider and a
     play button (plain JavaScript, nothing loaded from outside)."""
     uris = ",".join('"data:image/png;base64,' + base64.b64encode(f).decode() + '"'
@@ -89,7 +101,8 @@ def player_html(frames, times, element_id="player"):
 """
 
 
-def write_html_player(frames, times, path, title="free surface"):
+def write_html_player(frames: Sequence[bytes], times: Sequence[float], path: str | Path,
+                      title: str = "free surface") -> Path:
     import html
     page = ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) +
             "</title><style>.player img{max-width:100%}</style></head><body>" +

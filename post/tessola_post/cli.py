@@ -4,6 +4,7 @@ a finished (or running) case directory."""
 import argparse
 import sys
 import time
+from collections.abc import Sequence
 from pathlib import Path
 
 from .errors import FormatError
@@ -13,35 +14,35 @@ def _out(args, run, default):
     return Path(args.output) if args.output else run.dir / default
 
 
-def cmd_report(args):
+def cmd_report(args: argparse.Namespace) -> None:
     from .report import write_report
     t0 = time.process_time()
     path, seconds = write_report(args.run_dir, args.case, args.output)
     print(f"{path}  ({seconds:.1f} s, {time.process_time() - t0:.1f} s of CPU)")
 
 
-def cmd_vtk(args):
+def cmd_vtk(args: argparse.Namespace) -> None:
     from . import paraview
     from .run import Run
     run = Run(args.run_dir, args.case)
     print(paraview.write_run(run, args.output))
 
 
-def cmd_gauges(args):
+def cmd_gauges(args: argparse.Namespace) -> None:
     from . import plots
     from .run import Run
     run = Run(args.run_dir, args.case)
     print(plots.save(plots.figure_gauges(run), _out(args, run, "gauges.png")))
 
 
-def cmd_mesh(args):
+def cmd_mesh(args: argparse.Namespace) -> None:
     from . import plots
     from .run import Run
     run = Run(args.run_dir, args.case)
     print(plots.save(plots.figure_mesh(run), _out(args, run, "mesh.png")))
 
 
-def cmd_frame(args):
+def cmd_frame(args: argparse.Namespace) -> None:
     from . import plots
     from .run import Run
     run = Run(args.run_dir, args.case)
@@ -52,7 +53,7 @@ def cmd_frame(args):
     print(plots.save(r.draw(k), _out(args, run, "frame.png")))
 
 
-def cmd_animate(args):
+def cmd_animate(args: argparse.Namespace) -> None:
     from . import animation
     from .run import Run
     run = Run(args.run_dir, args.case)
@@ -64,7 +65,7 @@ def cmd_animate(args):
         print(animation.write_gif(frames, out))
 
 
-def cmd_zones(args):
+def cmd_zones(args: argparse.Namespace) -> None:
     from . import plots
     from .run import Run
     run = Run(args.run_dir, args.case)
@@ -81,7 +82,7 @@ def cmd_zones(args):
         print(p)
 
 
-def cmd_waves(args):
+def cmd_waves(args: argparse.Namespace) -> None:
     import numpy as np
 
     from . import analysis
@@ -112,24 +113,24 @@ def cmd_waves(args):
               f"reflection coefficient {r.Kr:.3f} (gauges {args.reflection}, depth {depth:g} m)")
 
 
-def cmd_validate(args):
+def cmd_validate(args: argparse.Namespace) -> None:
     from . import validation
     out = args.output or str(Path(args.case_dir) / "run" / args.level)
     factors = [float(f) for f in args.factors.split(",")] if args.factors else None
     v = validation.validate(args.case_dir, args.level, out, args.work, factors, args.reuse)
     print(v.line())
     for k, x in v.reported.items():
-        print(f"  {k}: {validation._fmt(x)}")
+        print(f"  {k}: {validation.format_figure(x)}")
     if not v.passed:
         raise SystemExit(1)
 
 
-def cmd_validation_report(args):
+def cmd_validation_report(args: argparse.Namespace) -> None:
     from . import validation
     print(validation.write_report(args.report_dir))
 
 
-def main(argv=None):
+def main(argv: Sequence[str] | None = None) -> int:
     ap = argparse.ArgumentParser(prog="tessola-post", description=__doc__)
     sub = ap.add_subparsers(dest="command", required=True)
 

@@ -9,7 +9,7 @@ class FormatError(ValueError):
     ``str(err)`` is one line: ``FILE: what is wrong``. ``err.path`` is the file.
     """
 
-    def __init__(self, path, what):
+    def __init__(self, path: str | Path, what: str) -> None:
         self.path = Path(path)
         self.what = what
         super().__init__(f"{self.path}: {what}")

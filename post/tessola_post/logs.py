@@ -41,16 +41,16 @@ class RunLog:
     path: Path
     iter: np.ndarray
     t: np.ndarray
-    dtcode: list
+    dtcode: list[str]
     dt_i: np.ndarray
     dt_j: np.ndarray
     delt: np.ndarray
     ncyc: np.ndarray
     vchgt: np.ndarray
-    messages: list = field(default_factory=list)
+    messages: list[str] = field(default_factory=list)
 
 
-def read_run_log(path):
+def read_run_log(path: str | Path) -> RunLog:
     """Reads "mesh_info.out". A cycle line that is cut short or malformed
     raises FormatError with its line number."""
     path = Path(path)
@@ -67,7 +67,8 @@ def read_run_log(path):
                 rows.append([_num(m["iter"]), _num(m["t"]), _num(m["i"]), _num(m["j"]),
                              _num(m["delt"]), _num(m["ncyc"]), _num(m["vchgt"])])
             except ValueError:
-                raise FormatError(path, f"line {k}: a value of the cycle line is not a number") from None
+                raise FormatError(path,
+                                  f"line {k}: a value of the cycle line is not a number") from None
             codes.append(m["code"].strip())
         elif not listing.match(line):
             messages.append(line.strip())
@@ -90,11 +91,11 @@ class YoungsLog:
     advection_error: np.ndarray
     clipping_warnings: int
     reconstruction_failures: int
-    warnings: list
-    cleanup_removed: np.ndarray = None
+    warnings: list[str]
+    cleanup_removed: np.ndarray | None = None
 
 
-def read_youngs_log(path):
+def read_youngs_log(path: str | Path) -> YoungsLog:
     path = Path(path)
     text = _text(path)
     init = re.search(r"Initial fluid volume =\s*(" + _REAL + ")", text)
@@ -122,15 +123,15 @@ class Console:
     """What the console log tells: the case file, the final time, the cycle
     count, the CPU time, whether the run ended normally, and warnings."""
 
-    case_file: str = None
-    final_time: float = None
-    steps: int = None
-    cpu_seconds: float = None
+    case_file: str | None = None
+    final_time: float | None = None
+    steps: int | None = None
+    cpu_seconds: float | None = None
     normal_end: bool = False
-    warnings: list = field(default_factory=list)
+    warnings: list[str] = field(default_factory=list)
 
 
-def read_console(path):
+def read_console(path: str | Path) -> Console:
     text = _text(path, complete=False)
     c = Console()
     m = re.search(r'Reading input file: "([^"]*)"', text)

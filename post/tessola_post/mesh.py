@@ -44,60 +44,60 @@ class Mesh:
     # left face of column 1), as the solver completes them: the fictitious
     # columns are as wide as their neighbours.
     @property
-    def xe(self):
+    def xe(self) -> np.ndarray:
         return _edges(self.x, self.imax)
 
     @property
-    def ye(self):
+    def ye(self) -> np.ndarray:
         return _edges(self.y, self.jmax)
 
     @property
-    def xc(self):
+    def xc(self) -> np.ndarray:
         e = self.xe
         return 0.5 * (e[:-1] + e[1:])
 
     @property
-    def yc(self):
+    def yc(self) -> np.ndarray:
         e = self.ye
         return 0.5 * (e[:-1] + e[1:])
 
     @property
-    def dx(self):
+    def dx(self) -> np.ndarray:
         return np.diff(self.xe)
 
     @property
-    def dy(self):
+    def dy(self) -> np.ndarray:
         return np.diff(self.ye)
 
     @property
-    def porosity(self):
+    def porosity(self) -> np.ndarray:
         """Porosity of every cell from its material (1 in clear fluid)."""
         n = np.concatenate([[1.0, 1.0], self.materials[:, 0] if len(self.materials) else []])
         ids = np.clip(self.matid, 0, len(n) - 1)
         return n[ids]
 
     @property
-    def open_fraction(self):
+    def open_fraction(self) -> np.ndarray:
         """AC with the cut cells the solver closes set to 0."""
         ac = self.AC.copy()
         ac[ac < CLOSED_BELOW] = 0.0
         return ac
 
-    def initial_volume(self):
+    def initial_volume(self) -> float:
         """Fluid volume per unit width the solver starts from: only the
         interior cells the mesh file marks completely full hold water."""
         full = (self.F[1:-1, 1:-1] >= 1.0).astype(float)
         area = np.outer(self.dy[1:-1], self.dx[1:-1])
         return float(np.sum(full * area))
 
-    def column_of(self, xpos):
+    def column_of(self, xpos: float) -> int:
         """The column i whose span holds xpos (x(i-1) <= xpos < x(i))."""
         return int(np.searchsorted(self.xe, xpos, side="right"))
 
-    def row_of(self, ypos):
+    def row_of(self, ypos: float) -> int:
         return int(np.searchsorted(self.ye, ypos, side="right"))
 
-    def row_with_top(self, ytop):
+    def row_with_top(self, ytop: float) -> int:
         """The row whose top face is nearest to ytop (records give the top
         face of a row, in single precision)."""
         return int(np.argmin(np.abs(self.ye - ytop)))
@@ -152,7 +152,8 @@ class _Lines:
 
     def block(self, n, what):
         if self.k + n > len(self.lines):
-            raise FormatError(self.path, f"{what}: ends after {len(self.lines) - self.k} of {n} values")
+            raise FormatError(self.path,
+                              f"{what}: ends after {len(self.lines) - self.k} of {n} values")
         out = self.lines[self.k:self.k + n]
         self.k += n
         return out
@@ -204,7 +205,7 @@ def _matrix(rd, name, kind, expect_shape=None):
     return vals.reshape(ny, nx)
 
 
-def read_mesh(path):
+def read_mesh(path: str | Path) -> Mesh:
     """Reads a mesh file. Raises FormatError naming the file when it is
     missing, malformed or shorter than its counts say."""
     path = Path(path)
@@ -244,7 +245,7 @@ def read_mesh(path):
                 AC, AR, AT, F, cellmask, matid)
 
 
-def read_face_file(path):
+def read_face_file(path: str | Path) -> np.ndarray:
     """"xc_info.out" or "yc_info.out": one face position per line."""
     path = Path(path)
     try:

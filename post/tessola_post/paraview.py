@@ -6,11 +6,19 @@ window (INTERX or INTERY above 1) a VTK cell spans the block of mesh cells
 its sampled cell stands for, from the sampled cell to the next sampled one.
 """
 
+from __future__ import annotations
+
 import base64
+from collections.abc import Mapping
 from pathlib import Path
+from typing import TYPE_CHECKING
 from xml.sax.saxutils import quoteattr
 
 import numpy as np
+from numpy.typing import ArrayLike
+
+if TYPE_CHECKING:
+    from .run import Run
 
 
 def _encode(array, dtype="<f4"):
@@ -18,7 +26,8 @@ def _encode(array, dtype="<f4"):
     return base64.b64encode(np.uint32(len(raw)).astype("<u4").tobytes() + raw).decode("ascii")
 
 
-def block_edges(edges, first_index_set, last, count):
+def block_edges(edges: np.ndarray, first_index_set: ArrayLike, last: int,
+                count: int) -> np.ndarray:
     """Edges of the VTK cells along one axis: sampled indices ``idx`` of the
     mesh (1-based) up to ``last``; ``edges[i]`` is the far face of cell i."""
     idx = np.asarray(first_index_set)
@@ -28,7 +37,7 @@ def block_edges(edges, first_index_set, last, count):
     return out
 
 
-def grid_of(run):
+def grid_of(run: Run) -> tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
     """Sampled columns and rows inside the mesh and the VTK cell edges."""
     m = run.mesh
     w = run.window
@@ -39,7 +48,8 @@ def grid_of(run):
     return cols, rows, xe, ye
 
 
-def write_vtr(path, xe, ye, cell_data):
+def write_vtr(path: str | Path, xe: np.ndarray, ye: np.ndarray,
+              cell_data: Mapping[str, ArrayLike]) -> None:
     """One rectilinear grid; ``cell_data`` maps a name to [row, col] values
     or to [row, col, 3] vectors."""
     nx, ny = len(xe) - 1, len(ye) - 1
@@ -67,7 +77,7 @@ def write_vtr(path, xe, ye, cell_data):
 NAMES = {"vof": "fraction", "pressure": "pressure", "k": "k", "vortex": "vorticity"}
 
 
-def write_run(run, out_dir=None):
+def write_run(run: Run, out_dir: str | Path | None = None) -> Path:
     """Writes every snapshot of the run as ``fields_NNNN.vtr`` and the
     collection ``fields.pvd``; returns the path of the collection."""
     out = Path(out_dir) if out_dir else run.dir / "vtk"

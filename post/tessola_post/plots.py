@@ -3,19 +3,29 @@ zone records. Every function writes PNG or SVG, chosen by the file name's
 ending, and returns the path; ``figure_*`` functions return the figure for
 further use."""
 
+from __future__ import annotations
+
 import io
 from pathlib import Path
+from typing import TYPE_CHECKING
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+from matplotlib.axes import Axes  # noqa: E402
 from matplotlib.colors import ListedColormap  # noqa: E402
+from matplotlib.figure import Figure  # noqa: E402
 from matplotlib.patches import Patch, Rectangle  # noqa: E402
 
 from . import analysis  # noqa: E402
 from .paraview import grid_of  # noqa: E402
+
+if TYPE_CHECKING:
+    from .mesh import Mesh
+    from .records import ZonePressure
+    from .run import Run
 
 WATER = "#2b7bba"
 SOLID = "#6b6b6b"
@@ -29,14 +39,14 @@ FIELD_LABELS = {
 }
 
 
-def save(fig, path, dpi=110):
+def save(fig: Figure, path: str | Path, dpi: int = 110) -> Path:
     path = Path(path)
     fig.savefig(path, dpi=dpi, bbox_inches="tight")
     plt.close(fig)
     return path
 
 
-def png_bytes(fig, dpi=90):
+def png_bytes(fig: Figure, dpi: int = 90) -> bytes:
     buf = io.BytesIO()
     fig.savefig(buf, format="png", dpi=dpi, bbox_inches="tight")
     plt.close(fig)
@@ -49,7 +59,7 @@ def _aspect_size(mesh, width=9.0):
     return width, min(max(width * ratio + 1.0, 2.5), 9.0)
 
 
-def draw_structures(ax, mesh):
+def draw_structures(ax: Axes, mesh: Mesh) -> None:
     """Closed and cut cells in grey (darker the more closed), porous cells
     in sand colour, over the interior of the mesh."""
     xe, ye = mesh.xe, mesh.ye
@@ -69,7 +79,7 @@ def draw_structures(ax, mesh):
     ax.set_ylabel("y (m)")
 
 
-def figure_mesh(run, show_grid=None):
+def figure_mesh(run: Run, show_grid: bool | None = None) -> Figure:
     """The flume: structures, porous zones, the initial water, the gauges
     and the zone rectangles."""
     m = run.mesh
@@ -159,7 +169,7 @@ class FrameRenderer:
         k = k[0] if len(k) else snaps.at(t)
         return snaps.values[k][self.rows - 1][:, : len(self.cols)]
 
-    def draw(self, index):
+    def draw(self, index: int) -> Figure:
         t = self.vof.t[index]
         F = self._values(self.vof, t)
         if self.field is None:
@@ -190,7 +200,7 @@ class FrameRenderer:
         return self.fig
 
 
-def figure_gauges(run, still_depth=None):
+def figure_gauges(run: Run, still_depth: float | None = None) -> Figure:
     """Surface elevation at every gauge over time (one panel each)."""
     gauges = run.gauges()
     if not gauges:
@@ -210,7 +220,7 @@ def figure_gauges(run, still_depth=None):
     return fig
 
 
-def figure_gauge_elevations(run, still_depth=None):
+def figure_gauge_elevations(run: Run, still_depth: float | None = None) -> Figure:
     """Elevation above the still-water level, all gauges in one panel."""
     fig, ax = plt.subplots(figsize=(8, 3.2))
     for n, g in run.gauges().items():
@@ -222,7 +232,7 @@ def figure_gauge_elevations(run, still_depth=None):
     return fig
 
 
-def figure_envelope(run):
+def figure_envelope(run: Run) -> Figure:
     """Highest, lowest and mean water level along the flume over the
     envelope rectangle: per column, the sum of the fraction times the row
     height, added to the bottom of the rectangle."""
@@ -245,7 +255,7 @@ def figure_envelope(run):
     return fig
 
 
-def zone_force(run, zp, sign):
+def zone_force(run: Run, zp: ZonePressure, sign: int) -> np.ndarray:
     """Horizontal force per unit width on the faces of a zone-pressure file:
     the sum of each entry's pressure times its row height."""
     m = run.mesh
@@ -256,19 +266,20 @@ def zone_force(run, zp, sign):
     return sign * (zp.p @ dy)
 
 
-def figure_zone_pressure(run):
-    sides = [(s, run.zone_pressure(s)) for s in ("left", "right")]
-    sides = [(s, z) for s, z in sides if z is not None and z.p.shape[1] > 0]
+def figure_zone_pressure(run: Run) -> Figure:
+    found = [(s, run.zone_pressure(s)) for s in ("left", "right")]
+    sides = [(s, z) for s, z in found if z is not None and z.p.shape[1] > 0]
     if not sides:
         raise ValueError(f"{run.dir}: no pressures on left or right obstacle faces")
     fig, (a1, a2) = plt.subplots(2, 1, figsize=(8, 5.5), sharex=True)
     for side, z in sides:
-        order = np.argsort(z.y)
+        force = zone_force(run, z, 1 if side == "left" else -1)  # refuses a file without y
+        y = z.y if z.y is not None else np.zeros(0)
+        order = np.argsort(y)
         pick = order[np.linspace(0, len(order) - 1, min(5, len(order))).astype(int)]
         for k in pick:
-            a1.plot(z.t, z.p[:, k], lw=1, label=f"{side} face, y = {z.y[k]:.3g} m")
-        a2.plot(z.t, zone_force(run, z, 1 if side == "left" else -1), lw=1.3,
-                label=f"{side} faces")
+            a1.plot(z.t, z.p[:, k], lw=1, label=f"{side} face, y = {y[k]:.3g} m")
+        a2.plot(z.t, force, lw=1.3, label=f"{side} faces")
     a1.set_ylabel("pressure (Pa)")
     a1.legend(fontsize=7, ncol=2)
     a1.grid(alpha=0.3)
@@ -281,7 +292,7 @@ def figure_zone_pressure(run):
     return fig
 
 
-def figure_runup(run):
+def figure_runup(run: Run) -> Figure:
     """Run-up: the highest wet run-up cell (fraction at least 0.5) over time."""
     ru = run.runup()
     if ru is None or ru.fraction.shape[1] == 0:
@@ -298,7 +309,7 @@ def figure_runup(run):
     return fig
 
 
-def figure_discharge(run):
+def figure_discharge(run: Run) -> Figure:
     q = run.discharge()
     if q is None:
         raise ValueError(f"{run.dir}: no discharge record (ZONEQON)")

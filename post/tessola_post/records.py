@@ -7,11 +7,14 @@ record times, the values are indexed [record, position]. Text and stream
 truncated file raises FormatError naming the file.
 """
 
+from __future__ import annotations
+
 import re
 from dataclasses import dataclass
 from pathlib import Path
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from .errors import FormatError
 from .textio import (Stream, fixed_records, free_numbers, looks_like_text, parse_fixed_line,
@@ -33,7 +36,7 @@ class Gauge:
     t: np.ndarray
     h: np.ndarray
 
-    def last_run(self):
+    def last_run(self) -> Gauge:
         """The records of the last run only: the gauge files are appended to,
         so a second run into the same directory starts again at a small time."""
         back = np.nonzero(np.diff(self.t) <= 0)[0]
@@ -43,7 +46,7 @@ class Gauge:
         return Gauge(self.path, self.t[k:], self.h[k:])
 
 
-def read_gauge(path, stream=None):
+def read_gauge(path: str | Path, stream: bool | None = None) -> Gauge:
     """"Sensor_freeSurface/heigN": pairs (t, h), free text or two r8 values.
     ``stream`` None guesses the form from the bytes."""
     data = read_bytes(path)
@@ -75,7 +78,8 @@ class Profile:
     values: np.ndarray
 
 
-def read_profile(path, jmax=None, stream=None):
+def read_profile(path: str | Path, jmax: int | None = None,
+                 stream: bool | None = None) -> Profile:
     """"Sensor_uHorizontal/xuN", "Sensor_vVertical/xvN", "Sensor_p/pN".
 
     Text: fixed-width records t, v(2) .. v(jmax-1). Stream: t (r8) and
@@ -113,7 +117,7 @@ class PaddleRecord:
     power: np.ndarray
 
 
-def read_paddle(path, stream=None):
+def read_paddle(path: str | Path, stream: bool | None = None) -> PaddleRecord:
     data = read_bytes(path)
     if _form(path, data, stream):
         if len(data) % 48:
@@ -134,13 +138,14 @@ class ZonePressure:
     None when the file has no header (a resumed run writes none)."""
 
     path: Path
-    x: np.ndarray
-    y: np.ndarray
+    x: np.ndarray | None
+    y: np.ndarray | None
     t: np.ndarray
     p: np.ndarray
 
 
-def read_zone_pressure(path, n=None, stream=None):
+def read_zone_pressure(path: str | Path, n: int | None = None,
+                       stream: bool | None = None) -> ZonePressure:
     """"ZonePressure/Pressure_left.out" (or _right, _bottom, _top; ".dat" for
     the stream form). ``n``, the entry count, is needed only for a file
     without its header."""
@@ -149,8 +154,7 @@ def read_zone_pressure(path, n=None, stream=None):
     if _form(path, data, stream):
         s = Stream(path, data)
         x = y = None
-        has_header = n is None
-        if has_header:
+        if n is None:  # the header gives it
             n = int(s.take("i4", 1, "the entry count")[0])
             if n < 0 or 8 + 8 * n > len(data):
                 raise FormatError(path, f"header count {n} does not fit the file")
@@ -176,11 +180,12 @@ def read_zone_pressure(path, n=None, stream=None):
     if n is None:
         if len(lines) < 2:
             raise FormatError(path, "the two header lines are missing")
-        n, x = parse_fixed_line(path, lines[0][1], lines[0][0], lead=4)
-        n2, y = parse_fixed_line(path, lines[1][1], lines[1][0], lead=4)
-        if n != n2 or len(x) != n or len(y) != n:
-            raise FormatError(path, f"header counts {n}, {n2} with {len(x)} and {len(y)} "
+        nx, x = parse_fixed_line(path, lines[0][1], lines[0][0], lead=4)
+        ny, y = parse_fixed_line(path, lines[1][1], lines[1][0], lead=4)
+        if nx is None or nx != ny or len(x) != nx or len(y) != nx:
+            raise FormatError(path, f"header counts {nx}, {ny} with {len(x)} and {len(y)} "
                                     "positions (the header is cut short)")
+        n = nx
         start = 2
     text = "\n".join(ln for _, ln in lines[start:])
     rows = fixed_records(path, text, n + 1)
@@ -200,7 +205,7 @@ class RunUp:
     fraction: np.ndarray
 
 
-def read_runup(path, stream=None):
+def read_runup(path: str | Path, stream: bool | None = None) -> RunUp:
     """"ZoneRunup/run-up.out" or ".dat"."""
     path = Path(path)
     data = read_bytes(path)
@@ -242,15 +247,15 @@ class Discharge:
     velocity: np.ndarray
 
     @property
-    def cells_per_column(self):
+    def cells_per_column(self) -> int:
         return len(self.face_x) // max(self.ncolumns, 1) - 1
 
-    def column_x(self):
+    def column_x(self) -> np.ndarray:
         """x of the right face of each column of the rectangle."""
         per = self.cells_per_column + 1
         return self.face_x[::per][: self.ncolumns]
 
-    def discharge(self, dy):
+    def discharge(self, dy: ArrayLike) -> np.ndarray:
         """Discharge per unit width through the right face of each column,
         q[record, column] = sum over its cells of F*U*dy; ``dy`` are the
         heights of the rows of the rectangle (bottom to top)."""
@@ -259,7 +264,7 @@ class Discharge:
         return np.einsum("kcr,r->kc", f, np.asarray(dy, float)[:nrow])
 
 
-def read_discharge(path, stream=None):
+def read_discharge(path: str | Path, stream: bool | None = None) -> Discharge:
     """"ZoneQ/q.out" or ".dat"."""
     path = Path(path)
     data = read_bytes(path)
@@ -280,7 +285,8 @@ def read_discharge(path, stream=None):
         dt = np.dtype([("t", "<f8"), ("a", "<f4", (n,)), ("t2", "<f8"), ("b", "<f4", (n,))])
         rec = np.frombuffer(data, dt, offset=s.pos)
         return Discharge(path, fx, fy, ncol, rec["t"].astype(float),
-                         rec["a"].astype(float).reshape(-1, n), rec["b"].astype(float).reshape(-1, n))
+                         rec["a"].astype(float).reshape(-1, n),
+                         rec["b"].astype(float).reshape(-1, n))
     lines = [ln for ln in text_of(path, data).splitlines() if ln.strip()]
     if len(lines) < 2:
         raise FormatError(path, "the two header records are missing")
@@ -315,7 +321,8 @@ class Envelope:
     mean: np.ndarray
 
 
-def read_envelope_file(path, shape, stream=None):
+def read_envelope_file(path: str | Path, shape: tuple[int, int],
+                       stream: bool | None = None) -> np.ndarray:
     """One of "Envelope/upper_env", "lower_env", "MWL" (".txt" or ".dat"):
     one value per cell, rows outer, columns inner; ``shape`` = (rows, cols)."""
     data = read_bytes(path)
@@ -332,7 +339,8 @@ def read_envelope_file(path, shape, stream=None):
     return v.reshape(shape)
 
 
-def read_envelope(directory, i0, i1, j0, j1, stream=None):
+def read_envelope(directory: str | Path, i0: int, i1: int, j0: int, j1: int,
+                  stream: bool | None = None) -> Envelope:
     """The three envelope files of ``directory`` ("Envelope") over the cell
     range i0 .. i1, j0 .. j1 (both ends included)."""
     directory = Path(directory)
@@ -345,6 +353,6 @@ def read_envelope(directory, i0, i1, j0, j1, stream=None):
     return Envelope(i0, i1, j0, j1, up, low, mean)
 
 
-def sensor_number(path):
+def sensor_number(path: str | Path) -> int:
     m = re.search(r"(\d+)(\.dat)?$", Path(path).name)
     return int(m.group(1)) if m else 0

@@ -9,19 +9,27 @@ import base64
 import datetime
 import html
 import time
+from collections.abc import Callable, Iterable, Sequence
 from pathlib import Path
+from typing import Any, TypeVar
 
 import numpy as np
 
 from . import analysis, plots
 from .animation import player_html, render_frames
+from .codes import SIDES
 from .errors import FormatError
-from .run import SIDES, Run
+from .records import Gauge
+from .run import Run
+from .snapshots import Snapshots
+
+_T = TypeVar("_T")
 
 CSS = """
 body { font-family: DejaVu Sans, Helvetica, Arial, sans-serif; margin: 0 auto; max-width: 1100px;
        padding: 1em 2em; color: #222; }
-h1 { font-size: 1.6em; margin-bottom: 0.2em; } h2 { border-bottom: 1px solid #ccc; margin-top: 1.6em; }
+h1 { font-size: 1.6em; margin-bottom: 0.2em; }
+h2 { border-bottom: 1px solid #ccc; margin-top: 1.6em; }
 table { border-collapse: collapse; margin: 0.5em 0; font-size: 0.92em; }
 td, th { border: 1px solid #ccc; padding: 0.25em 0.6em; text-align: left; }
 th { background: #f0f4f8; } td.num { text-align: right; font-variant-numeric: tabular-nums; }
@@ -31,11 +39,11 @@ img { max-width: 100%; } .note { color: #555; font-size: 0.9em; }
 """
 
 
-def esc(v):
+def esc(v: object) -> str:
     return html.escape(str(v), quote=True)
 
 
-def fmt(v, digits=4):
+def fmt(v: float | None, digits: int = 4) -> str:
     if v is None:
         return "—"
     if isinstance(v, (int, np.integer)):
@@ -45,12 +53,13 @@ def fmt(v, digits=4):
     return f"{v:.{digits}g}"
 
 
-def img(png, alt):
+def img(png: bytes, alt: str) -> str:
     return (f'<img alt="{esc(alt)}" src="data:image/png;base64,'
             f'{base64.b64encode(png).decode("ascii")}">')
 
 
-def table(rows, header=None, numeric_from=1):
+def table(rows: Iterable[Sequence[Any]], header: Sequence[str] | None = None,
+          numeric_from: int = 1) -> str:
     out = ["<table>"]
     if header:
         out.append("<tr>" + "".join(f"<th>{esc(h)}</th>" for h in header) + "</tr>")
@@ -64,7 +73,7 @@ def table(rows, header=None, numeric_from=1):
     return "\n".join(out)
 
 
-def fluid_volume(run, F):
+def fluid_volume(run: Run, F: np.ndarray) -> float | None:
     """Fluid volume per unit width of a VOF snapshot over the interior cells,
     each cell weighted by its porosity (porous cells) or open fraction, as
     the run's own volume check does; None when the snapshot window does not
@@ -74,7 +83,9 @@ def fluid_volume(run, F):
     if w.interx > 1 or w.intery > 1 or w.columns[0] > 2 or w.rows[0] > 2 or \
             w.columns[-1] < m.imax - 1 or w.rows[-1] < m.jmax - 1:
         return None
-    i0, j0 = w.columns[0], w.rows[0]
+    # Snapshot rows are indexed by row number (rows outside the window hold 0), columns by
+    # their place among the sampled ones.
+    i0 = w.columns[0]
     Fi = F[1:m.jmax - 1, 2 - i0:m.imax - i0]
     weight = np.where((m.matid != 1) & (m.porous_model != 0), m.porosity, m.open_fraction)
     weight = weight[1:m.jmax - 1, 1:m.imax - 1]
@@ -87,15 +98,16 @@ def fluid_volume(run, F):
 
 
 class Report:
-    def __init__(self, run):
+    def __init__(self, run: Run) -> None:
         self.run = run
-        self.parts = []
-        self.notes = []
+        self.parts: list[str] = []
+        self.notes: list[str] = []
+        self.vof: Snapshots | None = None
 
-    def section(self, title, body):
+    def section(self, title: str, body: str) -> None:
         self.parts.append(f"<h2>{esc(title)}</h2>\n{body}")
 
-    def attempt(self, what, fn):
+    def attempt(self, what: str, fn: Callable[[], _T]) -> _T | None:
         """Runs one part; a part that cannot be made says why on the page."""
         try:
             return fn()
@@ -104,13 +116,14 @@ class Report:
             return None
 
     # ------------------------------------------------------------------
-    def summary(self):
+    def summary(self) -> None:
         run = self.run
         m = run.mesh
         rows = [("case file", run.case_file.name), ("title", run.title),
                 ("mesh file", m.path.name),
                 ("cells", f"{m.imax - 2} x {m.jmax - 2} interior ({(m.imax - 2) * (m.jmax - 2)})"),
-                ("domain", f"x {m.xe[1]:.4g} .. {m.xe[-2]:.4g} m, y {m.ye[1]:.4g} .. {m.ye[-2]:.4g} m"),
+                ("domain", f"x {m.xe[1]:.4g} .. {m.xe[-2]:.4g} m, "
+                           f"y {m.ye[1]:.4g} .. {m.ye[-2]:.4g} m"),
                 ("cell sizes", f"dx {m.dx[1:-1].min():.4g} .. {m.dx[1:-1].max():.4g} m, "
                                f"dy {m.dy[1:-1].min():.4g} .. {m.dy[1:-1].max():.4g} m"),
                 ("porous materials", str(len(m.materials)))]
@@ -166,7 +179,7 @@ class Report:
             body += "<p>No warnings in the run log.</p>"
         self.section("Case", body)
 
-    def volume_rows(self):
+    def volume_rows(self) -> list[tuple[str, str]]:
         run = self.run
         rows = []
         yl = self.attempt("reconstruction log", run.youngs_log)
@@ -180,17 +193,17 @@ class Report:
         if vof is not None and len(vof.t) >= 1:
             v0 = fluid_volume(run, vof.values[0])
             v1 = fluid_volume(run, vof.values[-1])
-            if v0:
+            if v0 and v1 is not None:
                 rows.append(("volume balance", f"{v0:.6g} m² at t = {vof.t[0]:.3g} s, "
                              f"{v1:.6g} m² at t = {vof.t[-1]:.3g} s "
                              f"({100 * (v1 - v0) / v0:+.3g} %)"))
         return rows
 
-    def mesh_picture(self):
+    def mesh_picture(self) -> None:
         png = plots.png_bytes(plots.figure_mesh(self.run), dpi=100)
         self.section("Mesh", img(png, "the mesh with its structures, water, gauges and zones"))
 
-    def animation(self):
+    def animation(self) -> None:
         if self.vof is None or len(self.vof.t) == 0:
             self.notes.append("animation: no VOF snapshots (WRITE_VOF)")
             return
@@ -199,7 +212,7 @@ class Report:
                      f"<p class='note'>{len(frames)} of {len(self.vof.t)} snapshots; the blue "
                      "line is the fraction 0.5.</p>")
 
-    def gauges(self):
+    def gauges(self) -> None:
         run = self.run
         gauges = self.attempt("gauges", run.gauges)
         if not gauges:
@@ -229,7 +242,7 @@ class Report:
             body += self.reflection(gauges, pos)
         self.section("Gauges", body)
 
-    def reflection(self, gauges, pos):
+    def reflection(self, gauges: dict[int, Gauge], pos: list[float]) -> str:
         nums = list(gauges)[:3]
         t = gauges[nums[0]].t
         etas = [np.interp(t, gauges[n].t, analysis.elevation(gauges[n].h)) for n in nums]
@@ -240,7 +253,7 @@ class Report:
                       ("Hm0 reflected", fmt(r.Hm0_reflected)),
                       ("reflection coefficient", fmt(r.Kr, 3))])
 
-    def zones(self):
+    def zones(self) -> None:
         run = self.run
         body = []
         for what, fn in (("pressure on obstacle faces", plots.figure_zone_pressure),
@@ -263,7 +276,7 @@ class Report:
                          "towards +x.</p>")
 
     # ------------------------------------------------------------------
-    def build(self):
+    def build(self) -> str:
         run = self.run
         self.vof = self.attempt("VOF snapshots", lambda: run.snapshots("vof"))
         for part in (self.summary, self.mesh_picture, self.animation, self.gauges, self.zones):
@@ -282,7 +295,8 @@ class Report:
             + "\n".join(self.parts) + notes + "\n</body></html>\n")
 
 
-def write_report(run_dir, case_file=None, out_dir=None):
+def write_report(run_dir: str | Path, case_file: str | Path | None = None,
+                 out_dir: str | Path | None = None) -> tuple[Path, float]:
     """Writes RUN_DIR/report/index.html (or OUT_DIR/index.html); returns
     (path, seconds taken)."""
     t0 = time.perf_counter()

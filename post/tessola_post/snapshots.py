@@ -41,15 +41,15 @@ class Window:
     intery: int
 
     @property
-    def columns(self):
+    def columns(self) -> np.ndarray:
         return np.arange(max(self.ibg, 1), self.ieg + 1, max(self.interx, 1))
 
     @property
-    def rows(self):
+    def rows(self) -> np.ndarray:
         return np.arange(max(self.jbg, 1), self.jeg + 1, max(self.intery, 1))
 
     @property
-    def snapshot_values(self):
+    def snapshot_values(self) -> int:
         return len(self.columns) * max(self.jeg, 0)
 
 
@@ -60,29 +60,30 @@ class Snapshots:
     out by the thinning hold 0). ``sampled()`` keeps only the sampled rows."""
 
     kind: str
-    files: list
+    files: list[Path]
     window: Window
     t: np.ndarray
     values: np.ndarray
 
     @property
-    def columns(self):
+    def columns(self) -> np.ndarray:
         return self.window.columns
 
     @property
-    def rows(self):
+    def rows(self) -> np.ndarray:
         return self.window.rows
 
-    def sampled(self):
+    def sampled(self) -> np.ndarray:
         """Values on the sampled rows only: [time, row, column]."""
         return self.values[:, self.rows - 1, :]
 
-    def at(self, time):
+    def at(self, time: float) -> int:
         """Index of the snapshot nearest to ``time``."""
         return int(np.argmin(np.abs(self.t - time)))
 
 
-def read_snapshot_file(path, window, stream=None, sequential=False):
+def read_snapshot_file(path: str | Path, window: Window, stream: bool | None = None,
+                       sequential: bool = False) -> tuple[np.ndarray, np.ndarray]:
     """Reads one file set. Returns (times, values[k, row, column]).
 
     ``stream`` None guesses text or stream from the bytes; ``sequential``
@@ -128,7 +129,7 @@ def read_snapshot_file(path, window, stream=None, sequential=False):
     return rec["t"].astype(float), vals.astype(float).transpose(0, 2, 1).copy()
 
 
-def snapshot_files(run_dir, kind):
+def snapshot_files(run_dir: str | Path, kind: str) -> list[Path]:
     """The file sets of one kind, in the order of their numbers."""
     directory, stem = KINDS[kind]
     d = Path(run_dir) / directory
@@ -143,7 +144,8 @@ def snapshot_files(run_dir, kind):
     return [p for _, p in sorted(found)]
 
 
-def read_snapshots(run_dir, kind, window, stream=None, sequential=False):
+def read_snapshots(run_dir: str | Path, kind: str, window: Window, stream: bool | None = None,
+                   sequential: bool = False) -> Snapshots:
     """All snapshots of one field in a run directory, in time order."""
     files = snapshot_files(run_dir, kind)
     ts, vs = [], []
@@ -152,5 +154,6 @@ def read_snapshots(run_dir, kind, window, stream=None, sequential=False):
         ts.append(t)
         vs.append(v)
     if not files:
-        return Snapshots(kind, [], window, np.zeros(0), np.zeros((0, window.jeg, len(window.columns))))
+        return Snapshots(kind, [], window, np.zeros(0),
+                         np.zeros((0, window.jeg, len(window.columns))))
     return Snapshots(kind, files, window, np.concatenate(ts), np.concatenate(vs))

@@ -12,7 +12,7 @@ FIXED_WIDTH = 13  # width of the values of the fixed-text records
 _TEXT_BYTES = set(b"0123456789+-.eEdDnNaAiIfFtTyY*, \t\r\n")
 
 
-def read_bytes(path):
+def read_bytes(path: str | Path) -> bytes:
     path = Path(path)
     try:
         return path.read_bytes()
@@ -20,7 +20,7 @@ def read_bytes(path):
         raise FormatError(path, f"cannot be read ({e.strerror or e})") from None
 
 
-def text_of(path, data):
+def text_of(path: str | Path, data: bytes) -> str:
     """The text of a record file; every record the solver writes ends with
     a line end, so a last line without one was cut short."""
     if data and not data.endswith(b"\n"):
@@ -28,17 +28,18 @@ def text_of(path, data):
     return data.decode("ascii", "replace")
 
 
-def looks_like_text(data):
+def looks_like_text(data: bytes) -> bool:
     """True when every byte could belong to a text record of numbers.
     Raw doubles and floats almost never pass this."""
     return all(b in _TEXT_BYTES for b in data[:65536])
 
 
-def parse_fixed_line(path, line, lineno, width=FIXED_WIDTH, lead=0):
+def parse_fixed_line(path: str | Path, line: str, lineno: int, width: int = FIXED_WIDTH,
+                     lead: int = 0) -> tuple[int | None, np.ndarray]:
     """Splits a line of fixed-width reals. A field of asterisks (a value too
     wide for it) becomes NaN. ``lead`` characters at the start form an integer
     field of their own, returned first."""
-    out = []
+    out: list[float] = []
     body = line.rstrip("\r\n")
     lead_value = None
     if lead:
@@ -66,11 +67,12 @@ def parse_fixed_line(path, line, lineno, width=FIXED_WIDTH, lead=0):
     return lead_value, np.array(out)
 
 
-def fixed_records(path, text, nvalues=None):
+def fixed_records(path: str | Path, text: str,
+                  nvalues: int | None = None) -> list[np.ndarray]:
     """Fixed-text records: one per line, or of ``nvalues`` values each when
     a record is long enough to continue on further lines."""
-    rows = []
-    pending = []
+    rows: list[np.ndarray] = []
+    pending: list[float] = []
     for k, line in enumerate(text.splitlines(), 1):
         if not line.strip():
             continue
@@ -91,7 +93,7 @@ def fixed_records(path, text, nvalues=None):
     return rows
 
 
-def free_numbers(path, text):
+def free_numbers(path: str | Path, text: str) -> np.ndarray:
     """All numbers of a free-format text, in order."""
     toks = text.replace(",", " ").split()
     try:
@@ -115,10 +117,10 @@ class Stream:
         self.data = data
         self.pos = 0
 
-    def left(self):
+    def left(self) -> int:
         return len(self.data) - self.pos
 
-    def take(self, dtype, n, what):
+    def take(self, dtype: str, n: int, what: str) -> np.ndarray:
         dt = np.dtype(dtype).newbyteorder("<")
         nbytes = dt.itemsize * n
         if self.left() < nbytes:

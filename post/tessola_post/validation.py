@@ -21,14 +21,19 @@ import re
 import shutil
 import subprocess
 import time
+from collections.abc import Callable
 from dataclasses import asdict, dataclass, field
 from pathlib import Path
+from types import ModuleType
+from typing import Any
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.figure import Figure  # noqa: E402
 
+from . import namelist  # noqa: E402
 from .run import Run  # noqa: E402
 
 G = 9.81
@@ -50,35 +55,38 @@ class Verdict:
     level: str = ""
 
     @property
-    def passed(self):
+    def passed(self) -> bool:
         if self.figure != self.figure:  # NaN: nothing measured
             return False
         if self.sense == "<=":
             return self.figure <= self.acceptance
         return self.figure >= self.acceptance
 
-    def line(self):
+    def line(self) -> str:
         word = "PASS" if self.passed else "FAIL"
         return (f"{self.case}: {self.figure_name} = {self.figure:.4g} "
                 f"(acceptance {self.sense} {self.acceptance:g}) {word}")
 
 
-def scale_cells(text, factor):
-    """The description with every DX = v and DY = v multiplied by factor."""
-    def one(m):
-        return f"{m.group(1)}{float(m.group(2)) * factor!r}"
-    return re.sub(r"(\bD[XY]\s*=\s*)([0-9.eE+-]+)", one, text)
+def scale_cells(text: str, factor: float) -> str:
+    """The description with the values of every DX and DY multiplied by factor (comments and
+    the rest of the text as written)."""
+    edits = [(a, [f"{float(v) * factor!r}" for v in a.values()])
+             for g in namelist.parse(text) for a in g.assignments if a.key in ("DX", "DY")]
+    return namelist.rewrite(text, edits)
 
 
-def set_key(text, key, value):
-    """The text with `KEY = old` replaced by `KEY = value` (the key must be present)."""
-    new, n = re.subn(rf"(\b{key}\s*=\s*)([^,\s/]+)", lambda m: m.group(1) + str(value), text)
-    if n == 0:
+def set_key(text: str, key: str, value: object) -> str:
+    """The text with the values of every ``KEY = ...`` replaced by `value` (the key must be
+    assigned, in any group); comments and the rest of the text stay as written."""
+    edits = [(a, [str(value)]) for g in namelist.parse(text) for a in g.assignments
+             if a.key == key.upper() and a.index is None]
+    if not edits:
         raise ValueError(f"{key} is not in the text")
-    return new
+    return namelist.rewrite(text, edits)
 
 
-def bin_dir():
+def bin_dir() -> Path:
     d = os.environ.get("TESSOLA_BIN_DIR")
     if d:
         return Path(d)
@@ -89,30 +97,32 @@ class Context:
     """What a case's check sees: its directory, the levels to run, a place
     to run them, and the figures it leaves."""
 
-    def __init__(self, case_dir, work_dir, level, factors=None, reuse=False):
+    def __init__(self, case_dir: str | Path, work_dir: str | Path, level: str,
+                 factors: list[float] | None = None, reuse: bool = False) -> None:
         self.case_dir = Path(case_dir).resolve()
         self.only = factors
         self.reuse = reuse
         self.name = self.case_dir.name
         self.work_dir = Path(work_dir).resolve()
         self.level = level
-        self.figures = {}
+        self.figures: dict[str, Figure] = {}
         self.run_seconds = 0.0
 
-    def factors(self, levels):
+    def factors(self, levels: dict[str, list[float]]) -> list[float]:
         """The cell-size factors to run: those of the level, or only the
         ones asked for (a partial run)."""
         if self.only:
             return [f for f in levels[self.level] if f in self.only]
         return levels[self.level]
 
-    def text(self, name):
+    def text(self, name: str | Path) -> str:
         return (self.case_dir / name).read_text()
 
-    def reference(self, name="reference.txt"):
+    def reference(self, name: str = "reference.txt") -> dict[str, list[list[float]]]:
         """Blocks of numbers of the reference file: {block name: [rows]}.
         A line `[name]` starts a block; `#` starts a comment."""
-        blocks, cur = {}, None
+        blocks: dict[str, list[list[float]]] = {}
+        cur = None
         for line in self.text(name).splitlines():
             line = line.split("#", 1)[0].strip()
             if not line:
@@ -124,7 +134,10 @@ class Context:
                 cur.append([float(v) for v in line.split()])
         return blocks
 
-    def run(self, factor, tag=None, edit=None, mesh_edit=None, waves_edit=None, inputs=None):
+    def run(self, factor: float, tag: str | None = None, edit: Callable[[str], str] | None = None,
+            mesh_edit: Callable[[str], str] | None = None,
+            waves_edit: Callable[[str], str] | None = None,
+            inputs: str | Path | None = None) -> Run:
         """Runs the case with its cell sizes multiplied by `factor` in
         WORK/<tag>; `edit`, `mesh_edit` and `waves_edit` may change the case,
         the flume description and the waves description first. `inputs`
@@ -159,7 +172,7 @@ class Context:
         self.run_seconds += time.monotonic() - t0
         return Run(d, d / "case.nml")
 
-    def figure(self, kind, fig):
+    def figure(self, kind: str, fig: Figure) -> None:
         """Keeps a figure: kind "plot" (against the reference) or "error"."""
         self.figures[kind] = fig
 
@@ -182,15 +195,19 @@ def _program(argv, cwd, log):
         raise RuntimeError(f"{Path(argv[0]).name} failed with status {rc} in {cwd}:\n{tail}")
 
 
-def load_check(case_dir):
+def load_check(case_dir: str | Path) -> ModuleType:
     path = Path(case_dir) / "check.py"
     module_info = importlib.util.spec_from_file_location(f"check_{Path(case_dir).name}", path)
+    if module_info is None or module_info.loader is None:
+        raise RuntimeError(f"{path} cannot be loaded as a module")
     mod = importlib.util.module_from_spec(module_info)
     module_info.loader.exec_module(mod)
     return mod
 
 
-def validate(case_dir, level, out_dir, work_dir=None, factors=None, reuse=False):
+def validate(case_dir: str | Path, level: str, out_dir: str | Path,
+             work_dir: str | Path | None = None, factors: list[float] | None = None,
+             reuse: bool = False) -> Verdict:
     """Runs one case at `level` ("coarse" or "full") and writes
     OUT/plot.png, OUT/error.png and OUT/result.json. Returns the Verdict."""
     out = Path(out_dir)
@@ -217,10 +234,10 @@ def validate(case_dir, level, out_dir, work_dir=None, factors=None, reuse=False)
 
 
 # Cases planned but not built; listed in the report until a result of theirs exists.
-PENDING = {}
+PENDING: dict[str, str] = {}
 
 
-def write_report(report_dir, cases_dir=None):
+def write_report(report_dir: str | Path, cases_dir: str | Path | None = None) -> Path:
     """validation/report/index.html from the result.json of every case
     directory below report_dir."""
     report = Path(report_dir)
@@ -235,7 +252,7 @@ def write_report(report_dir, cases_dir=None):
                     f"<td class=num>{r['figure']:.4g}</td><td>{e(r['sense'])} {r['acceptance']:g}"
                     f"</td><td>{word}</td><td class=num>{r['seconds']:.0f} s</td>"
                     f"<td>{e(r['level'])}</td></tr>")
-        extra = "".join(f"<tr><td>{e(k)}</td><td class=num>{e(_fmt(v))}</td></tr>"
+        extra = "".join(f"<tr><td>{e(k)}</td><td class=num>{e(format_figure(v))}</td></tr>"
                         for k, v in r["reported"].items())
         imgs = "".join(f"<img src='{e(name)}/{k}.png' alt='{e(name)} {k}'>"
                        for k in ("plot", "error") if (p.parent / f"{k}.png").is_file())
@@ -257,9 +274,11 @@ def write_report(report_dir, cases_dir=None):
     return report / "index.html"
 
 
-def _fmt(v):
+def format_figure(v: Any) -> str:
+    """A reported figure as the report and the command line show it: reals to 4 digits,
+    lists one after the other."""
     if isinstance(v, float):
         return f"{v:.4g}"
     if isinstance(v, list):
-        return ", ".join(_fmt(x) for x in v)
+        return ", ".join(format_figure(x) for x in v)
     return str(v)

@@ -24,8 +24,8 @@ class _ListReads:
             raise FormatError(self.path, f"cannot be read ({e.strerror})") from None
         self.k = 0
 
-    def read(self, n, what):
-        out = []
+    def read(self, n: int, what: str) -> np.ndarray:
+        out: list[float] = []
         while len(out) < n:
             if self.k >= len(self.lines):
                 raise FormatError(self.path, f"ends during {what} ({len(out)} of {n} values)")
@@ -58,7 +58,7 @@ class WaveSeries:
     period: float
 
 
-def read_wave_series(directory):
+def read_wave_series(directory: str | Path) -> WaveSeries:
     d = Path(directory)
     info = _ListReads(d / "info_ext.in").read(4, "the series sizes")
     nlev, nser = int(info[1]), int(info[2])
@@ -69,7 +69,8 @@ def read_wave_series(directory):
     uv = []
     for name in ("u_ext.in", "v_ext.in"):
         rd = _ListReads(d / name)
-        uv.append(np.array([rd.read(nser, f"level {j + 1}") for j in range(nlev)]).reshape(nlev, nser))
+        uv.append(np.array([rd.read(nser, f"level {j + 1}")
+                            for j in range(nlev)]).reshape(nlev, nser))
     return WaveSeries(te[:, 0], te[:, 1], uv[0], uv[1], float(info[3]))
 
 
@@ -80,7 +81,7 @@ class PaddleMotion:
     u: np.ndarray
 
 
-def read_paddle_motion(path):
+def read_paddle_motion(path: str | Path) -> PaddleMotion:
     rd = _ListReads(path)
     n = int(rd.read(1, "the record count")[0])
     if n < 0:

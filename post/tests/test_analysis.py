@@ -1,14 +1,10 @@
 """Wave analysis on synthetic signals with known answers."""
 
-import os
-import sys
 import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-
-from tessola_post import analysis  # noqa: E402
+from tessola_post import analysis
 
 
 def jonswap(f, hs, tp, gamma=3.3):
@@ -126,10 +122,11 @@ class ReflectionTest(unittest.TestCase):
                 hi = 4 * np.sqrt(sum(c[1] ** 2 / 2 for c in comps))
                 self.assertAlmostEqual(r.Hm0_incident / hi, 1.0, delta=0.01)
                 # The separated incident wave at the first gauge is the one put in.
-                inc = sum(c[1] * np.cos(2 * np.pi * c[0] * t + c[3] -
-                                 analysis.wavenumber(c[0], self.depth)[0] * xs[0])
+                inc = sum(c[1] * np.cos(2 * np.pi * c[0] * t + c[3]
+                                        - analysis.wavenumber(c[0], self.depth)[0] * xs[0])
                           for c in comps)
-                self.assertLess(np.max(np.abs(r.incident - inc[: len(r.incident)])), 0.01 * comps[0][1])
+                self.assertLess(np.max(np.abs(r.incident - inc[: len(r.incident)])),
+                                0.01 * comps[0][1])
 
     def test_random_waves_with_noise(self):
         rng = np.random.default_rng(3)

@@ -1,23 +1,18 @@
 """What tessola-post makes from a run: ParaView files read back by VTK's own
 reader, the report page in a real browser, and the command itself."""
 
-import os
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.dirname(__file__))
+from tessola_post import paraview
+from tessola_post.report import write_report
+from tessola_post.run import Run
 
-import chromium  # noqa: E402
-import fixtures  # noqa: E402
-from tessola_post import paraview  # noqa: E402
-from tessola_post.report import write_report  # noqa: E402
-from tessola_post.run import Run  # noqa: E402
+from . import chromium, fixtures
 
 COMMAND = Path(__file__).resolve().parents[1] / "tessola-post"
 

@@ -2,20 +2,16 @@
 records with the full window, stream records with a thinned window), and on
 the same files cut short."""
 
-import os
-import sys
 import unittest
 from pathlib import Path
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.dirname(__file__))
+from tessola_post import logs, mesh, records, snapshots, waveinput
+from tessola_post.errors import FormatError
+from tessola_post.run import Run
 
-import fixtures  # noqa: E402
-from tessola_post import logs, mesh, records, snapshots, waveinput  # noqa: E402
-from tessola_post.errors import FormatError  # noqa: E402
-from tessola_post.run import Run  # noqa: E402
+from . import fixtures
 
 
 def setUpModule():
@@ -100,7 +96,8 @@ class SensorAndZoneTest(unittest.TestCase):
                     self.assertEqual(len(pairs), 6)
                     for a, b in pairs:
                         # Text holds 6 decimals, the stream single precision.
-                        np.testing.assert_allclose(prof.values[b], p_snap.values[a, 1:m.jmax - 1, i - 1],
+                        np.testing.assert_allclose(prof.values[b],
+                                                   p_snap.values[a, 1:m.jmax - 1, i - 1],
                                                    atol=1e-6, rtol=1e-6)
             u = run.profiles("u")
             self.assertEqual(set(u), {1, 2})
@@ -127,8 +124,8 @@ class SensorAndZoneTest(unittest.TestCase):
                 ru_rows = np.array([m.row_with_top(y) for y in ru.y])
                 ru_cols = np.array([m.column_of(x - 1e-6) for x in ru.x])
                 for a, b in matching(vof.t, ru.t):
-                    np.testing.assert_allclose(ru.fraction[b], vof.values[a, ru_rows - 1, ru_cols - 1],
-                                               atol=1e-6)
+                    np.testing.assert_allclose(ru.fraction[b],
+                                               vof.values[a, ru_rows - 1, ru_cols - 1], atol=1e-6)
                 env = run.envelope()
                 self.assertEqual(env.mean.shape, (31, 61))
                 self.assertTrue(np.all(env.upper >= env.mean - 1e-12))
@@ -206,16 +203,21 @@ class BadFileTest(unittest.TestCase):
              lambda p: snapshots.read_snapshot_file(p, s.window, True)),
             ("vorticity records", s.path("filesVortex/vortex000.dat"),
              lambda p: snapshots.read_snapshot_file(p, s.window, True, True)),
-            ("gauge text", t.path("Sensor_freeSurface/heig1"), lambda p: records.read_gauge(p, False)),
-            ("gauge stream", s.path("Sensor_freeSurface/heig1"), lambda p: records.read_gauge(p, True)),
-            ("pressure sensor text", t.path("Sensor_p/p1"), lambda p: records.read_profile(p, 32, False)),
-            ("pressure sensor stream", s.path("Sensor_p/p1"), lambda p: records.read_profile(p, 32, True)),
+            ("gauge text", t.path("Sensor_freeSurface/heig1"),
+             lambda p: records.read_gauge(p, False)),
+            ("gauge stream", s.path("Sensor_freeSurface/heig1"),
+             lambda p: records.read_gauge(p, True)),
+            ("pressure sensor text", t.path("Sensor_p/p1"),
+             lambda p: records.read_profile(p, 32, False)),
+            ("pressure sensor stream", s.path("Sensor_p/p1"),
+             lambda p: records.read_profile(p, 32, True)),
             ("zone pressure text", t.path("ZonePressure/Pressure_left.out"),
              lambda p: records.read_zone_pressure(p, stream=False)),
             ("zone pressure stream", s.path("ZonePressure/Pressure_left.dat"),
              lambda p: records.read_zone_pressure(p, stream=True)),
             ("run-up text", t.path("ZoneRunup/run-up.out"), lambda p: records.read_runup(p, False)),
-            ("run-up stream", s.path("ZoneRunup/run-up.dat"), lambda p: records.read_runup(p, True)),
+            ("run-up stream", s.path("ZoneRunup/run-up.dat"),
+             lambda p: records.read_runup(p, True)),
             ("discharge text", t.path("ZoneQ/q.out"), lambda p: records.read_discharge(p, False)),
             ("discharge stream", s.path("ZoneQ/q.dat"), lambda p: records.read_discharge(p, True)),
             ("envelope text", t.path("Envelope/MWL.txt"),

@@ -3,16 +3,12 @@ acceptance makes `tessola-post validate` exit 1 and shows as FAIL in the
 report; the description editing touches only cell sizes."""
 
 import json
-import os
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 from unittest import mock
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-
-from tessola_post import cli, validation  # noqa: E402
+from tessola_post import cli, validation
 
 CHECK = '''
 import math
@@ -68,10 +64,10 @@ class ValidationFrameTest(unittest.TestCase):
         self.assertIn("DX = 0.04", out)
         self.assertIn("DY=0.01", out)
         self.assertIn("X1 = 1.0", out)
-        self.assertIn("HEIGHT = 0.06,", validation.set_key(" HEIGHT = 0.02, D = 1", "HEIGHT",
-                                                          0.06))
+        edited = validation.set_key("&W\n HEIGHT = 0.02, D = 1\n/\n", "HEIGHT", 0.06)
+        self.assertIn("HEIGHT = 0.06,", edited)
         with self.assertRaises(ValueError):
-            validation.set_key("A = 1", "HEIGHT", 2)
+            validation.set_key("&W\n A = 1\n/\n", "HEIGHT", 2)
 
 
 if __name__ == "__main__":

@@ -19,11 +19,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "turbulence/wall_law.hpp"
+
 namespace tessola {
 
 namespace {
 
-constexpr double kCmu = double(0.09f);
 constexpr double kTurbFloor = double(1.0e-16f);
 
 // Neighbour offsets and the shared fields of one sweep.
@@ -43,9 +44,9 @@ struct Sweep {
       : m(model),
         g(model.g),
         f(model.f),
-        emf(model.c.emf),
-        k_min(model.c.uturb * model.c.uturb / 2.0),
-        nu_min(5.0 * model.s.XNU * (model.p.TICF * model.p.TICF)),
+        emf(model.derived.emf),
+        k_min(model.derived.uturb * model.derived.uturb / 2.0),
+        nu_min(5.0 * model.run.XNU * (model.p.TICF * model.p.TICF)),
         ke_on(model.kepsilon_on()),
         after_vof(mode.after_vof),
         donor(mode.donor),
@@ -67,11 +68,11 @@ struct Sweep {
   // would take it divided by its small open area.
   double net_x(int c) const {
     const double net = g.AR[c] * f.U[c] - g.AR[c - 1] * f.U[c - 1];
-    return paddle_cell(c) ? net - (g.AR[c] - g.AR[c - 1]) * m.s.upaddle : net;
+    return paddle_cell(c) ? net - (g.AR[c] - g.AR[c - 1]) * m.run.upaddle : net;
   }
   double net_y(int c) const {
     const double net = g.AT[c] * f.V[c] - g.AT[c - imax] * f.V[c - imax];
-    return paddle_cell(c) ? net - (g.AT[c] - g.AT[c - imax]) * m.s.vpaddle : net;
+    return paddle_cell(c) ? net - (g.AT[c] - g.AT[c - imax]) * m.run.vpaddle : net;
   }
   bool paddle_cell(int c) const { return paddle && g.AC[c] != f.ACn[c] && g.AC[c] < 1.0; }
 
@@ -106,8 +107,12 @@ struct Sweep {
     f.NuT[to] = f.NuT[from];
   }
 
-  double eps_from_nut(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.NuT[c] / g.Porosity[c]; }
-  double nut_from_eps(int c) const { return kCmu * (f.k[c] * f.k[c]) / f.Ep[c] / g.Porosity[c]; }
+  double eps_from_nut(int c) const {
+    return wall_law::cmu * (f.k[c] * f.k[c]) / f.NuT[c] / g.Porosity[c];
+  }
+  double nut_from_eps(int c) const {
+    return wall_law::cmu * (f.k[c] * f.k[c]) / f.Ep[c] / g.Porosity[c];
+  }
 
   static double max4(const RField& q, int c, int imax) {
     return std::max({q[c + 1], q[c - 1], q[c + imax], q[c - imax]});
@@ -240,14 +245,14 @@ void Sweep::was_empty(int c) {
     if (ke_on) {
       // Turbulence from the fluid side first, then the remaining neighbours.
       const int order[4] = {w, e, s, n};
-      int donor = -1;
+      int source = -1;
       for (int q = nf_c - kNfEmptyRight; q < 4; ++q)
         if (f.k[order[q]] != 0.0) {
-          donor = order[q];
+          source = order[q];
           break;
         }
-      if (donor >= 0)
-        copy_turbulence(c, donor);
+      if (source >= 0)
+        copy_turbulence(c, source);
       else
         turbulence_fill(c);
     }
@@ -402,7 +407,7 @@ void Sweep::cell(int i, int j, int c) {
   const Params& p = m.p;
   const bool pressure_side =
       (i == 2 && p.KL == kSidePressure) || (i == im1 && p.KR == kSidePressure) ||
-      (j == 2 && p.KB == kSidePressure) || (j == jm1 && m.s.KT == kSidePressure);
+      (j == 2 && p.KB == kSidePressure) || (j == jm1 && m.run.KT == kSidePressure);
   if (!pressure_side) {
     if (after_vof) {
       if (nfn_c < kNfEmpty && nf_c >= kNfEmpty) {
@@ -418,7 +423,7 @@ void Sweep::cell(int i, int j, int c) {
 
 }  // namespace
 
-void FREE_SURFACE_BC(Model& m, BcMode mode) {
+void apply_free_surface_rules(Model& m, BcMode mode) {
   Sweep sweep(m, mode);
   if (sweep.mirrored) {
     for (int i = m.g.im1; i >= 2; --i) sweep.column(i);

@@ -1,8 +1,8 @@
-// Free-surface and emptied-cell conditions, the last stage of BC_APPLY after
+// Free-surface and emptied-cell conditions, the last stage of apply_boundary_conditions after
 // an advection step.
 #pragma once
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "model/model.hpp"
 
 namespace tessola {
@@ -11,7 +11,7 @@ namespace tessola {
 // turbulence of cells the surface has just reached or left, and copies the
 // velocities of cells empty at the start of the cycle into the boundary ring.
 // Runs over the interior, i outer and j inner, in place.
-// BC_APPLY runs it in its surface modes and hands its mode on.
-void FREE_SURFACE_BC(Model& m, BcMode mode);
+// apply_boundary_conditions runs it in its surface modes and hands its mode on.
+void apply_free_surface_rules(Model& m, BcMode mode);
 
 }  // namespace tessola

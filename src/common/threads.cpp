@@ -25,8 +25,6 @@ std::optional<int> parse_count(std::string_view v, int most = kMaxThreads) {
   return static_cast<int>(n);
 }
 
-int light_cells = kThreadedLightCells;
-
 bool blank(const char* v) {
   if (!v) return true;
   for (; *v; ++v)
@@ -62,14 +60,6 @@ int threads_in_use() {
 std::optional<int> light_pass_cells_from(const char* value) {
   if (blank(value)) return kThreadedLightCells;
   return parse_count(value, kMaxLightPassCells);
-}
-
-int light_pass_cells() {
-  return light_cells;
-}
-
-void set_light_pass_cells(int cells) {
-  light_cells = cells;
 }
 
 }  // namespace tessola

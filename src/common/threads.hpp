@@ -37,11 +37,6 @@ inline constexpr int kThreadedCells = 8192;
 // grids this large, where half the pass outlasts that.
 inline constexpr int kThreadedLightCells = 65536;
 
-// The grid size from which light passes are shared: kThreadedLightCells unless set (tests set
-// it lower to run the shared light passes on small grids).
-int light_pass_cells();
-void set_light_pass_cells(int cells);
-
 // The size asked for by TESSOLA_LIGHT_PASS_CELLS (null or blank: kThreadedLightCells), a
 // whole number from 1 to kMaxLightPassCells; anything else gives nullopt. A machine whose
 // threads wake fast (spinning waits, idle cores) may share light passes on smaller grids.
@@ -79,12 +74,6 @@ void for_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body,
   }
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
-}
-
-// As for_row_blocks, for a light pass.
-template <class Body>
-void for_light_row_blocks(int jbeg, int jend, std::size_t cells, Body&& body) {
-  for_row_blocks(jbeg, jend, cells, std::forward<Body>(body), light_pass_cells());
 }
 
 // As for_row_blocks, for a pass that may write messages: body(jlo, jhi, out). Each block

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "boundary/BC_APPLY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "input/read_case.hpp"
@@ -14,9 +14,10 @@
 #include "mesh/zones.hpp"
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "output/cycle_records.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
+#include "turbulence/wall_law.hpp"
 
 namespace tessola {
 
@@ -59,16 +60,16 @@ void check_generating_depth(Model& m) {
     say(m, " FATAL ERROR in WAVE_PARAMETER namelist: " + what);
     error_stop(m, "WAVE_PARAMETER Namelist");
   };
-  if (p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle && !(m.b.vl0 > 0.0))
+  if (p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle && !(m.boundary.vl0 > 0.0))
     refuse("the generating column 2 holds no water; waves cannot be made on a dry side!");
-  if (p.KR == kSideInflow && p.generation_side == GenerationSide::Right && !(m.b.vr0 > 0.0))
+  if (p.KR == kSideInflow && p.generation_side == GenerationSide::Right && !(m.boundary.vr0 > 0.0))
     refuse("the generating column im1 holds no water; waves cannot be made on a dry side!");
 }
 
 // The absorbing paddle measures elevations against the still-water depth H0.
 void check_paddle_depth(Model& m) {
   const Params& p = m.p;
-  if (!(m.moving_paddle() && p.AA1 == 1.0 && p.KL != kSideInflow) || p.H0 > 0.0) return;
+  if (!(m.moving_paddle() && absorbing_paddle(p) && p.KL != kSideInflow) || p.H0 > 0.0) return;
   say(m, list_line({" FATAL ERROR in WAVE_PARAMETER namelist: h0= ", p.H0,
                     " is invalid; the absorbing paddle (aa1= 1) needs the still-water depth!"}));
   error_stop(m, "WAVE_PARAMETER Namelist");
@@ -79,8 +80,8 @@ void check_series_rows(Model& m) {
   const Params& p = m.p;
   if (!(p.wave_type == WaveType::StaticPaddle || p.generation_side == GenerationSide::Right))
     return;
-  if (m.b.nlev < m.g.jmax)
-    throw IoError("info_ext.in", "the series has " + std::to_string(m.b.nlev) +
+  if (m.boundary.nlev < m.g.jmax)
+    throw IoError("info_ext.in", "the series has " + std::to_string(m.boundary.nlev) +
                                      " velocity rows but the mesh has jmax = " +
                                      std::to_string(m.g.jmax) + " rows");
 }
@@ -119,7 +120,7 @@ void report_emptied_cells(Model& m, const EmptiedCells& e) {
 void report_eta_start(Model& m) {
   if (m.p.freesurface_method != SurfaceMethod::VofEta) return;
   const Geometry& g = m.g;
-  const double level = m.b.H0;
+  const double level = m.boundary.H0;
   double held = 0.0, rebuilt = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
@@ -148,17 +149,17 @@ void start_at_rest(Model& m) {
   for (RField* r : {&f.p, &f.pn, &f.tauxx, &f.tauxy, &f.tauyy, &f.tauxxturb, &f.tauxyturb,
                     &f.tauyyturb, &f.k, &f.Ep, &f.NuT, &f.uu, &f.vv, &f.ww, &f.uv})
     r->fill(0.0);
-  for (int i = 0; i <= m.g.imax; ++i) m.b.eta[i] = 0.0;
+  for (int i = 0; i <= m.g.imax; ++i) m.boundary.eta[i] = 0.0;
 }
 
 void initial_velocities(Model& m) {
   const Geometry& g = m.g;
   Fields& f = m.f;
-  const double emf = m.c.emf, emf1 = m.c.emf1;
+  const double emf = m.derived.emf, emf1 = m.derived.emf1;
   f.U.fill(0.0);
   f.V.fill(0.0);
   for (int i = 1; i <= g.imax; ++i) {
-    m.b.eta[i] = 0.0;
+    m.boundary.eta[i] = 0.0;
     for (int j = 1; j <= g.jmax; ++j) {
       const int ij = g.ij(i, j);
       if (g.AT[ij] > emf && f.F[ij] > emf1) f.V[ij] = m.p.VI;
@@ -172,15 +173,19 @@ void initial_velocities(Model& m) {
 }
 
 void initial_turbulence(Model& m) {
-  Constants& c = m.c;
+  Constants& c = m.derived;
   const Params& p = m.p;
+  // The standard constants of the k-epsilon closure (single precision, as the model's
+  // published values); sigma_k = 1 exactly.
   c.C1e = double(1.44f);
   c.C2e = double(1.92f);
-  c.cmu = double(0.09f);
+  c.cmu = wall_law::cmu;
   c.sige = double(1.3f);
   c.sigk = 1.0;
-  const double u0 =
-      std::max(1.0, std::sqrt(-p.GY * (p.AA * p.AA) / (p.H0 + double(1.0e-6f) + p.AA)));
+  // The velocity scale of the inflow turbulence: the long-wave orbital velocity of the
+  // amplitude AA, at least 1 m/s; the intensity TICF takes a quarter per cent of it.
+  const double a = inflow_amplitude(p);
+  const double u0 = std::max(1.0, std::sqrt(-p.GY * (a * a) / (p.H0 + double(1.0e-6f) + a)));
   c.uturb = double(0.0025f) * u0 * p.TICF;
   c.ticf_copy = p.TICF;
   const Geometry& g = m.g;
@@ -246,7 +251,7 @@ void youngs_setup(Model& m) {
   if (!m.out.youngs_err) throw IoError("Youngs.err", "cannot be opened for writing");
   const Geometry& g = m.g;
   youngs_allocate(m);
-  const double cyl = m.c.cyl;
+  const double cyl = m.derived.cyl;
   double volume = 0.0;
   for (int j = 2; j <= g.jm1; ++j)
     for (int i = 2; i <= g.im1; ++i) {
@@ -259,8 +264,9 @@ void youngs_setup(Model& m) {
 }
 
 void initialize(Model& m, const std::string& case_file) {
-  make_stamp(m.s.start_stamp);
-  say(m, "TESSOLA starts on " + stamp_date(m.s.start_stamp) + " at " + stamp_time(m.s.start_stamp));
+  make_stamp(m.run.start_stamp);
+  say(m, "TESSOLA starts on " + stamp_date(m.run.start_stamp) + " at " +
+             stamp_time(m.run.start_stamp));
   say(m, "");
   say(m, "TESSOLA: reading input...");
   read_case(m, case_file);
@@ -274,8 +280,6 @@ void initialize(Model& m, const std::string& case_file) {
 
   read_mesh(m);
   check_series_rows(m);
-  if (m.p.IEG == 0) m.p.IEG = m.g.nxfaces;
-  if (m.p.JEG == 0) m.p.JEG = m.g.nyfaces;
   say(m, "TESSOLA: Mesh File OK!");
   say(m, "TESSOLA: Initialization of derived types...");
   check_output_window(m);
@@ -292,8 +296,8 @@ void initialize(Model& m, const std::string& case_file) {
   if (m.p.ZONERUNUPON) zone_runup_set(m);
   if (m.p.ZONEQON) zone_q_sets(m);
   if (m.p.ENVELOPEON) envelope_range(m);
-  m.s.deltn = m.p.DELT;
-  m.s.deltnn = m.p.DELT;
+  m.run.deltn = m.p.DELT;
+  m.run.deltnn = m.p.DELT;
   start_at_rest(m);
   // The bottom row of cells starts empty.
   for (int i = 1; i <= m.g.imax; ++i) m.f.F(i, 1) = 0.0;
@@ -309,9 +313,9 @@ void initialize(Model& m, const std::string& case_file) {
   write_mesh_info(m);
   initial_velocities(m);
   if (m.kepsilon_on()) initial_turbulence(m);
-  BC_APPLY(m, kBcAfterAdvection);
+  apply_boundary_conditions(m, kBcStartUp);
   check_generating_depth(m);
-  SURFACE_FLAGS(m);
+  set_surface_flags(m);
   if (m.p.SENSOR_FREESURFACEON) locate_fs_sensors(m);
   if (m.p.freesurface_method == SurfaceMethod::Young) youngs_setup(m);
   report_eta_start(m);

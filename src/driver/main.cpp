@@ -39,5 +39,5 @@ int main(int argc, char** argv) {
   }
   // A run stopped early (pressure not converging, a collapsed step) has
   // printed its termination report like a good one; the status tells them apart.
-  return model->s.stopped_early ? 3 : 0;
+  return model->run.stopped_early ? 3 : 0;
 }

@@ -4,27 +4,28 @@
 #include <optional>
 #include <string>
 
-#include "boundary/BC_APPLY.hpp"
-#include "boundary/PADDLE_GEOMETRY.hpp"
+#include "boundary/boundary_conditions.hpp"
 #include "common/format.hpp"
 #include "common/threads.hpp"
 #include "driver/initialize.hpp"
-#include "driver/newcyc.hpp"
 #include "mesh/info_files.hpp"
 #include "model/allocate_fields.hpp"
 #include "model/run_messages.hpp"
-#include "output/FIELD_OUTPUT.hpp"
+#include "momentum/face_materials.hpp"
+#include "momentum/momentum_step.hpp"
+#include "output/field_output.hpp"
 #include "output/output_files.hpp"
 #include "output/restart.hpp"
-#include "solver/MOMENTUM_EXPLICIT.hpp"
-#include "solver/PRESSURE_STEP.hpp"
-#include "solver/VELOCITY_CORRECTION.hpp"
-#include "stencil/kernels.hpp"
-#include "surface/FREE_SURFACE_DA.hpp"
-#include "surface/SURFACE_FLAGS.hpp"
+#include "pressure/pressure_step.hpp"
+#include "pressure/velocity_correction.hpp"
+#include "surface/donor_acceptor_step.hpp"
+#include "surface/surface_flags.hpp"
 #include "surface/youngs.hpp"
-#include "turbulence/RSM_STEP.hpp"
+#include "time/new_cycle.hpp"
+#include "turbulence/reynolds_stresses.hpp"
 #include "turbulence/turbulence.hpp"
+#include "waves/paddle_geometry.hpp"
+#include "waves/paddle_motion.hpp"
 
 namespace tessola {
 
@@ -48,6 +49,15 @@ void print_banner(Model& m) {
   o << kRule << '\n';
 }
 
+void choose_methods(Model& m) {
+  // The donor-acceptor step moves the surface of "vof" and "vof-eta", the geometric advection
+  // every other method.
+  const SurfaceMethod method = m.p.freesurface_method;
+  m.free_surface_step = method == SurfaceMethod::Vof || method == SurfaceMethod::VofEta
+                            ? donor_acceptor_step
+                            : geometric_advection;
+}
+
 void start_up(Model& m, const std::string& case_file) {
   print_banner(m);
   const std::optional<int> threads =
@@ -66,11 +76,11 @@ void start_up(Model& m, const std::string& case_file) {
                std::to_string(kMaxLightPassCells));
     error_stop(m, "start_up");
   }
-  set_light_pass_cells(*light);
-  m.s.stop_run = false;
+  m.light_pass_cells = *light;
+  m.run.stop_run = false;
   open_info_files(m);
   initialize(m, case_file);
-  RunState& s = m.s;
+  RunState& s = m.run;
   const Params& p = m.p;
   s.kemodel_code = p.kemodel == KeModel::KEpsilon              ? kKeCodeStandard
                    : p.kemodel == KeModel::KEpsilonAnisotropic ? kKeCodeAnisotropic
@@ -81,18 +91,22 @@ void start_up(Model& m, const std::string& case_file) {
     m.out.log << ' ' << text << '\n';
     say(m, text);
   }
-  FIELD_OUTPUT(m, 1);
+  choose_methods(m);
+  write_log_start(m);
   say(m, "TESSOLA: Setting initial boundary conditions... ");
-  BC_APPLY(m, kBcPlain);
+  apply_boundary_conditions(m, kBcPlain);
+  // The paddle's motion at t = 0, from the water in front of it and the still-water depth
+  // the boundary conditions have just measured.
+  if (m.moving_paddle()) move_paddle(m);
   if (p.RESTARTON && p.ACTIVATERESTARTREAD) {
     restart_read(m, m.ps);
     rearm_output_instants(m);
     // The dump keeps F but not the surface elevation it was built from.
-    if (p.freesurface_method == SurfaceMethod::VofEta) ETA_FROM_F(m);
+    if (p.freesurface_method == SurfaceMethod::VofEta) eta_from_f(m);
   }
   check_output_files(m);
   s.cpu_start = cpu_seconds();
-  CPorosityIndex(m);
+  assign_face_materials(m);
   m.con() << kRule << '\n';
   say(m, " TESSOLA: EXECUTION ... ");
   say(m, "");
@@ -132,46 +146,47 @@ bool run_cycle(Model& m, const StageHook& hook) {
   auto done = [&hook](Stage s) {
     if (hook) hook(s);
   };
-  // The paddle front moves to where the last cycle's boundary calls put it.
-  // A paddle that cannot enter the mesh changes no cell, and the flags stay
-  // as the last free-surface step left them, as in a run without a paddle:
-  // refreshing them here would make a run generating on the right see other
-  // surface cells than its mirror image on the left.
+  // A moving paddle: the front moves to where the last cycle's motion put it (a paddle that
+  // cannot enter the mesh changes no cell, and the flags stay as the last free-surface step
+  // left them, as in a run without a paddle: refreshing them here would make a run generating
+  // on the right see other surface cells than its mirror image on the left); then the motion
+  // of this cycle, which the boundary conditions give the paddle faces.
   if (m.moving_paddle()) {
-    PADDLE_GEOMETRY(m);
-    if (paddle_reaches_mesh(m)) SURFACE_FLAGS(m);  // the flags of the cells it opened or closed
+    paddle_geometry(m);
+    if (paddle_reaches_mesh(m)) set_surface_flags(m);  // the flags of the cells it opened or closed
+    move_paddle(m);
   }
 
   // Provisional velocities: advection, stresses, gravity, porous drag.
-  MOMENTUM_EXPLICIT(m);
-  BC_APPLY(m, kBcPlain);
+  momentum_step(m);
+  apply_boundary_conditions(m, kBcAfterMomentum);
   done(Stage::kMomentum);
 
   // Pressure that makes them divergence-free. A solve over its iteration
   // limit has stopped the run; the information records of that cycle
   // belong to the output floor, so they are written from here.
-  const PressureSolve solve = PRESSURE_STEP(m, m.ps);
-  if (solve.over_limit) FIELD_OUTPUT(m, 3);
+  const PressureSolve solve = pressure_step(m, m.ps);
+  if (solve.over_limit) write_information_records(m);
   done(Stage::kPressure);
 
   // The corrected velocities, and the boundary cells that follow them.
-  VELOCITY_CORRECTION(m);
-  BC_APPLY(m, kBcPlain);
+  velocity_correction(m);
+  apply_boundary_conditions(m, kBcPlain);
   done(Stage::kVelocityCorrection);
 
   // A run stopped by the pressure stage keeps a dump to resume from.
-  if (m.p.RESTARTON && m.s.stop_run) {
+  if (m.p.RESTARTON && m.run.stop_run) {
     restart_write(m, m.ps);
     done(Stage::kRestartDump);
     return false;
   }
 
   // The paddle face moves with the paddle; the pressure on it is its load.
-  if (m.moving_paddle()) PADDLE_FORCE(m);
+  if (m.moving_paddle()) compute_paddle_force(m);
 
   // Stresses of the corrected velocities, for the next momentum step and for
   // the production of turbulence: viscous only without a k-epsilon model.
-  CStress(m);
+  compute_stresses(m);
   done(Stage::kStress);
 
   // Turbulence carried by the new flow: the k-epsilon transport, or without a k-epsilon
@@ -179,30 +194,24 @@ bool run_cycle(Model& m, const StageHook& hook) {
   // without one (XNU = 0, or a timed top side that has switched it off) the stresses are
   // not advanced.
   if (m.kepsilon_on())
-    updateKEpsilon(m);
-  else if (m.s.XNU > 0.0)
-    RSM_STEP(m);
+    k_epsilon_step(m);
+  else if (m.run.XNU > 0.0)
+    reynolds_stress_step(m);
   done(Stage::kTurbulence);
 
-  // The free surface moves with the new velocities: the donor-acceptor step
-  // or the surface elevation of "vof" and "vof-eta", the geometric advection
-  // for every other method. Each sets the cell flags and applies the boundary
-  // conditions in its own after-advection mode itself (the geometric one
-  // between its last sweep and its clean-up).
-  if (m.p.freesurface_method == SurfaceMethod::Vof ||
-      m.p.freesurface_method == SurfaceMethod::VofEta)
-    FREE_SURFACE_DA(m);
-  else
-    ADVECT_YOUNGS(m);
+  // The free surface moves with the new velocities, by the method chosen at start-up. Each
+  // method sets the cell flags and applies the boundary conditions in its own after-advection
+  // mode itself (the geometric one between its last sweep and its clean-up).
+  m.free_surface_step(m);
   done(Stage::kFreeSurface);
   return true;
 }
 
 void run_loop(Model& m, const StageHook& hook) {
   for (;;) {
-    NEWCYC(m);
+    new_cycle(m);
     if (hook) hook(Stage::kNewCycle);
-    if (m.s.stop_run) break;
+    if (m.run.stop_run) break;
     if (!run_cycle(m, hook)) break;
   }
 }
@@ -210,17 +219,17 @@ void run_loop(Model& m, const StageHook& hook) {
 void terminate_run(Model& m) {
   close_output_files(m);
   release_fields(m);
-  m.s.cpu_end = cpu_seconds();
-  make_stamp(m.s.end_stamp);
+  m.run.cpu_end = cpu_seconds();
+  make_stamp(m.run.end_stamp);
   say(m, "");
   m.con() << kRule << '\n';
   say(m, "TERMINATION");
   say(m, "");
-  m.con() << list_line({" Final Time: ", m.s.t, " after ", m.s.ncyc, " steps"}) << '\n';
-  m.con() << list_line({" CPU time: ", m.s.cpu_end - m.s.cpu_start}) << '\n';
+  m.con() << list_line({" Final Time: ", m.run.t, " after ", m.run.ncyc, " steps"}) << '\n';
+  m.con() << list_line({" CPU time: ", m.run.cpu_end - m.run.cpu_start}) << '\n';
   say(m, "");
-  say(m, " TESSOLA terminated normally on " + stamp_date(m.s.end_stamp) + " at " +
-             stamp_time(m.s.end_stamp));
+  say(m, " TESSOLA terminated normally on " + stamp_date(m.run.end_stamp) + " at " +
+             stamp_time(m.run.end_stamp));
   say(m, "");
   m.con() << kRule << '\n';
   m.con().flush();

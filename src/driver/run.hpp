@@ -10,12 +10,12 @@ namespace tessola {
 
 // The stages of a cycle, in their order, as the stage hook names them.
 enum class Stage {
-  kNewCycle,            // NEWCYC: records, start-of-cycle copies, time step, clock
-  kMomentum,            // MOMENTUM_EXPLICIT and its closing boundary conditions
-  kPressure,            // PRESSURE_STEP (and the records of a solve over its limit)
-  kVelocityCorrection,  // VELOCITY_CORRECTION and its closing boundary conditions
+  kNewCycle,            // new_cycle: records, start-of-cycle copies, time step, clock
+  kMomentum,            // momentum_step and its closing boundary conditions
+  kPressure,            // pressure_step (and the records of a solve over its limit)
+  kVelocityCorrection,  // velocity_correction and its closing boundary conditions
   kRestartDump,         // the dump of a run stopped by the pressure stage
-  kStress,              // CStress: viscous and turbulent stresses of the new velocities
+  kStress,              // compute_stresses: viscous and turbulent stresses of the new velocities
   kTurbulence,          // the turbulence step (k-epsilon transport)
   kFreeSurface,         // the free-surface step (geometric or donor-acceptor VOF)
   kCount
@@ -27,6 +27,8 @@ const char* stage_name(Stage s);
 using StageHook = std::function<void(Stage)>;
 
 void print_banner(Model& m);
+// The methods the case chose, fixed for the run (the free-surface step).
+void choose_methods(Model& m);
 // Start-up sequence up to the first cycle.
 void start_up(Model& m, const std::string& case_file);
 // One cycle's stages after the new-cycle step, in order; false when the
@@ -37,7 +39,7 @@ void run_loop(Model& m, const StageHook& hook = {});
 void terminate_run(Model& m);
 
 // The whole run; returns normally at "terminated normally" (also after a
-// premature termination, which m.s.stopped_early tells). Input errors throw
+// premature termination, which m.run.stopped_early tells). Input errors throw
 // (StopExecution, IoError) and never reach the termination.
 void run_program(Model& m, const std::string& case_file);
 

@@ -184,7 +184,13 @@ constexpr KeyDef kFluid[] = {
     integer("ICYL", &P::ICYL, rule(C::Binary, "icyl", kMustBeBinary),
             "1: axisymmetric coordinates, 0: plane"),
     real("GX", &P::GX, none(), "gravity along x (m/s²)"),
-    real("GY", &P::GY, none(), "gravity along y (m/s²)"),
+    real("GY", &P::GY, none(),
+         "gravity along y (m/s²), negative downward; -`GY` is the g of the long-wave celerity "
+         "sqrt(g h) with which the generating and absorbing sides move water",
+         "below 0 when a side takes the long-wave celerity: `KR` = 3, `KR` = 6 generating on the "
+         "right, "
+         "`KL` = 6 with 'static-paddle', `KL` = 3 with `SOMMERFIELD` = 'varesko', "
+         "`WEAK_REFLEXION` = 'reflexion', an absorbing moving paddle (`AA1` = 1)"),
     real("UI", &P::UI, none(), "initial horizontal velocity of the water (m/s)"),
     real("VI", &P::VI, none(), "initial vertical velocity of the water (m/s)"),
     real("PSAT", &P::PSAT, none(), "reference pressure of empty cells (Pa)"),
@@ -201,12 +207,20 @@ constexpr KeyDef kMesh[] = {
 
 constexpr KeyDef kWave[] = {
     real("AA", &P::AA, rule(C::NonNegative, "aa"),
-         "wave amplitude (m); with 'constant-mass' the inflow is `H0`·`AA`"),
-    real("H0", &P::H0, rule(C::NonNegative, "h0"), "still-water depth (m)"),
+         "gain of the active absorption of a generating side (dimensionless; 1 absorbs fully, "
+         "0 not at all); with 'constant-mass' the inflow velocity (m/s), the discharge being "
+         "`H0`·`AA`; under a k-epsilon model the wave amplitude that sets the velocity scale "
+         "of the inflow turbulence (m); with a timed top side (`KT` = 7) the time after which the "
+         "viscosity is switched off (s)"),
+    real("H0", &P::H0, rule(C::NonNegative, "h0"),
+         "still-water depth (m); with a timed top side (`KT` = 7) the time after which the top "
+         "becomes a free-slip wall (s)"),
     text("WAVE_TYPE", &P::WAVE_TYPE, words("wave_type", kWaveTypes), "kind of wave generation"),
     text("WAVE_GENERATION_SIDE", &P::WAVE_GENERATION_SIDE,
          words("wave_generation_side", kGenerationSides), "side of the wave generator"),
-    real("AA1", &P::AA1, none(), "second amplitude of the generation"),
+    real("AA1", &P::AA1, none(),
+         "switch of a moving paddle: 1 absorbs the waves that come back to it, any other value "
+         "drives it along its series alone"),
     real("PADDLE_BEGIN", &P::PADDLE_BEGIN, none(), "rest position of the moving paddle (m)"),
     real("PADDLE_MAX", &P::PADDLE_MAX, none(), "largest x the moving paddle reaches (m)"),
     real("XXT", &P::XXT, none(), "wave period (s); read from \"info_ext.in\" with the series"),

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "boundary/wave_series.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
 #include "common/namelist.hpp"
 #include "input/groups.hpp"
 #include "model/run_messages.hpp"
+#include "waves/wave_series.hpp"
 
 namespace tessola {
 
@@ -148,19 +148,50 @@ void read_one_group(Model& m, std::istream& in, const GroupDef& group) {
   parse_options(m.p);
 }
 
+// The generating and absorbing sides move water at the long-wave celerity
+// sqrt(g h) of the case's own gravity, g = -GY. Without a downward gravity
+// there is no such celerity: the side would take the square root of a
+// negative number or divide by zero, and the first cycle would carry NaN.
+// Each side that would is named on its own line. Checked once the side
+// types, the generation and the radiation options have all been read.
+void check_gravity(Model& m) {
+  const Params& p = m.p;
+  if (p.GY < 0.0) return;
+  const std::pair<bool, const char*> sides[] = {
+      {p.KL == kSideInflow && p.wave_type == WaveType::StaticPaddle,
+       "the generating left side (kl= 6, wave_type= static-paddle)"},
+      {p.KL == kSideOutflow && p.sommerfield == Radiation::Varesko,
+       "the radiating left side (kl= 3, sommerfield= varesko)"},
+      {p.weak_reflexion == Reflexion::Reflexion,
+       "the radiating left side (weak_reflexion= reflexion)"},
+      {m.moving_paddle() && absorbing_paddle(p), "the absorbing paddle (aa1= 1)"},
+      {p.KR == kSideOutflow, "the absorbing right side (kr= 3)"},
+      {p.KR == kSideInflow && p.generation_side == GenerationSide::Right,
+       "the generating right side (kr= 6, wave_generation_side= right)"},
+  };
+  const GroupDef* fluid = group_named("FLUID_PARAMETER");
+  GroupChecks checks(m, fluid->label);
+  for (const auto& [uses, side] : sides)
+    if (uses)
+      checks.fail("gy", p.GY,
+                  std::string(" is invalid; ") + side +
+                      " needs gravity pointing down (gy < 0.0) for its long-wave celerity!");
+  if (checks.failed()) error_stop(m, fluid->check_stage);
+}
+
 // What is done right after a group has been read.
 void after_group(Model& m, const std::string& name) {
   Params& p = m.p;
   if (name == "WAVE_PARAMETER") {
-    m.b.XXT = p.XXT;  // the series, when read, brings its own period
+    m.boundary.XXT = p.XXT;  // the series, when read, brings its own period
     const bool right = p.generation_side == GenerationSide::Right;
-    if (p.wave_type == WaveType::StaticPaddle || right) WAVE_SERIES_READ(m);
-    if (p.wave_type == WaveType::DynamicPaddle || right) PADDLE_SERIES_READ(m);
-    if (p.wave_type == WaveType::ConstantMass) m.c.qconst = p.H0 * p.AA;
+    if (p.wave_type == WaveType::StaticPaddle || right) read_wave_series(m);
+    if (p.wave_type == WaveType::DynamicPaddle || right) read_paddle_series(m);
+    if (p.wave_type == WaveType::ConstantMass) m.derived.qconst = p.H0 * constant_mass_velocity(p);
     say(m, " Wave parameter finished!");
   } else if (name == "OUTPUT") {
     m.out.tnext_output = 0;
-    m.c.number_lines_copy = p.NUMBER_LINES;
+    m.derived.number_lines_copy = p.NUMBER_LINES;
     if (p.WRITEON) {
       if (p.WRITE_VOF) create_directory("filesVof");
       if (p.WRITE_U) create_directory("filesU");
@@ -194,6 +225,7 @@ void after_group(Model& m, const std::string& name) {
     }
     say(m, " Turbulence model finished!");
   } else if (name == "BOUNDARY") {
+    check_gravity(m);
     p.H0R = p.H0;
     say(m, " Boundary type finished!");
   } else if (name == "FREESURFACE_TRACKING") {
@@ -221,7 +253,7 @@ void after_group(Model& m, const std::string& name) {
 
 void derive_constants(Model& m) {
   Params& p = m.p;
-  Constants& c = m.c;
+  Constants& c = m.derived;
   say(m, " Processing input data...");
   c.pi = 3.141592653589793;
   if (p.ICYL == 0) c.twopi = 1.0;
@@ -284,15 +316,15 @@ void read_case(Model& m, const std::string& name) {
   say(m, " File case \"" + m.title + "\" opened correctly!\"");
   check_group_lines(m, in, file);
 
-  RunState& s = m.s;
+  RunState& s = m.run;
   s.t = 0, s.ncyc = 0, s.iter = 0, s.nrepeat = 0, s.nonconv_count = 0, s.vchgt = 0;
-  m.b.eta_b = 0;
+  m.boundary.eta_b = 0;
   s.repeat_cycle = false;
-  Constants& c = m.c;
+  Constants& c = m.derived;
   c.fixed_p_left = c.fixed_p_right = c.fixed_p_top = c.fixed_p_bottom = 0;
   c.emf = c.emf1 = 1.0e-6;
-  c.emf1p = 1.000001;
-  c.em10 = 1.0e-10;
+  c.one_plus_emf1 = 1.000001;
+  c.division_floor = 1.0e-10;
   c.twopi = 6.283185307;
   c.dtcap = 1.0e16;
 

@@ -15,7 +15,7 @@ EmptiedCells clean_open_fractions(Model& m) {
   RField& AT = g.AT;
   RField& F = m.f.F;
   const int imax = g.imax;
-  const double cyl = m.c.cyl;
+  const double cyl = m.derived.cyl;
   EmptiedCells emptied;
 
   // A cell beside porous material cannot stay partly open: the porous

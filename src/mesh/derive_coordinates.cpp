@@ -43,7 +43,7 @@ void derive_coordinates(Model& m) {
   Geometry& g = m.g;
   widths(g.x, g.xi, g.delx, g.rdx, g.imax, m.p.KR == kSidePeriodic);
   widths(g.y, g.yj, g.dely, g.rdy, g.jmax, m.p.KT == kSidePeriodic);
-  const bool axisymmetric = m.c.cyl == 1.0;
+  const bool axisymmetric = m.derived.cyl == 1.0;
   for (int i = 1; i <= g.imax; ++i) {
     g.r[i] = axisymmetric ? g.x[i] : 1.0;
     g.ri[i] = axisymmetric ? g.xi[i] : 1.0;

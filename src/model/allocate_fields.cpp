@@ -16,7 +16,7 @@ void allocate_fields(Model& m) {
     if (sized_here(e.size)) (f.*e.field).allocate(imax, jmax);
   for (const IntEntry& e : kIntFields)
     if (sized_here(e.size)) (f.*e.field).allocate(imax, jmax, 0);
-  m.b.eta.allocate(imax);
+  m.boundary.eta.allocate(imax);
   m.mw.allocate(imax, jmax);
   m.ps.allocate(imax, jmax);
   allocate_output_fields(m);

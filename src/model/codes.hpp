@@ -38,7 +38,7 @@ inline constexpr int kKeCodeNone = 0;
 inline constexpr int kKeCodeStandard = 1;     // "k-epsilon"
 inline constexpr int kKeCodeAnisotropic = 4;  // "k-epsilon-anisotropic"
 
-// Wall roughness code handed to C1stStep (by ROUGH_SOLID_BOUNDARY).
+// Wall roughness code handed to explicit_momentum_terms (by ROUGH_SOLID_BOUNDARY).
 inline constexpr int kRoughCodeSmooth = 0;
 inline constexpr int kRoughCodeRough = 1;
 

@@ -75,7 +75,7 @@ inline constexpr std::array kRealFields{
 };
 
 inline constexpr std::array kIntFields{
-    IntEntry{&Fields::poridx},
+    IntEntry{&Fields::face_materials},
     IntEntry{&Fields::sensorcol},
     IntEntry{&Fields::nf, FieldSize::WithFields, &Fields::nfn},
     IntEntry{&Fields::nfn},
@@ -83,12 +83,41 @@ inline constexpr std::array kIntFields{
     IntEntry{&Fields::nfside},
 };
 
+// A moving paddle changes the open fractions every cycle, and a repeated cycle must put the
+// paddle back where it was: the open fractions keep their values of the last two cycle starts,
+// and F and the flags a start-of-cycle copy one cycle older.
+struct GeometryHistory {
+  RField Geometry::*now;
+  RField Fields::*n;   // at the start of this cycle, before the paddle moved
+  RField Fields::*nn;  // at the start of the cycle before
+};
+inline constexpr std::array kPaddleGeometry{
+    GeometryHistory{&Geometry::AC, &Fields::ACn, &Fields::ACnn},
+    GeometryHistory{&Geometry::AR, &Fields::ARn, &Fields::ARnn},
+    GeometryHistory{&Geometry::AT, &Fields::ATn, &Fields::ATnn},
+};
+template <class Field>
+struct OlderCopy {
+  Field Fields::*n;
+  Field Fields::*nn;
+};
+inline constexpr OlderCopy<RField> kPaddleOlderF{&Fields::Fn, &Fields::Fnn};
+inline constexpr OlderCopy<IField> kPaddleOlderNf{&Fields::nfn, &Fields::nfnn};
+
+// Before the paddle moves: every history moves one cycle back (nn <- n, and n <- the geometry
+// now).
+void keep_paddle_history(Geometry& g, Fields& f);
+
+// A repeated cycle: the geometry and the start-of-cycle copies of F and the flags go back one
+// cycle (now <- n <- nn; Fn <- Fnn, nfn <- nfnn).
+void restore_paddle_history(Geometry& g, Fields& f);
+
 // Keeps the start-of-cycle copy of every field that has one. The velocities
 // keep their values: the momentum step sets every face from Un, Vn before
 // anything reads U or V again, so clearing them here would be a wasted pass.
-void take_start_of_cycle_copies(Fields& f, int ncells);
+void take_start_of_cycle_copies(Fields& f, int ncells, int light_pass_cells);
 
 // Restores every field from its start-of-cycle copy (velocities to zero).
-void restore_start_of_cycle(Fields& f, int ncells);
+void restore_start_of_cycle(Fields& f, int ncells, int light_pass_cells);
 
 }  // namespace tessola

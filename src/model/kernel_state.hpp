@@ -1,6 +1,6 @@
 // Storage the stencil kernels keep from one call to the next, for the whole run: the
-// look-ahead scratch buffer of the stencil layer and the sponge-damping table of C1stStep.
-// One per run, next to the Model; tests make their own.
+// look-ahead scratch buffer of the stencil layer and the sponge-damping table of
+// explicit_momentum_terms. One per run, next to the Model; tests make their own.
 #pragma once
 
 #include <cassert>
@@ -46,7 +46,7 @@ class StencilScratch {
 struct KernelState {
   StencilScratch scratch;
   // Sponge damping factor per column, 1-based (element 0 unused); empty until the first
-  // C1stStep of the run builds it.
+  // explicit_momentum_terms of the run builds it.
   std::vector<double> damp;
   // k of every cell as the k-epsilon walk found it (the walk updates k in place, and each
   // cell's transport must see its neighbours' values from before the walk).

@@ -1,19 +1,19 @@
 // The model state of one run: created in main, filled by the initialization,
 // passed by reference to every stage. Members are grouped by owner:
-//   m.p    case keys under their own names (input/params.hpp)
-//   m.c    derived constants and flags of the case input
-//   m.g    mesh, geometry and porous materials
-//   m.f    flow, free-surface and turbulence fields
-//   m.s    run scalars (time, step, counters, run-control flags)
-//   m.b    boundary and wave-generation state, wave input series
-//   m.pad  absorbing-paddle histories and drift control
-//   m.z    zone index sets and sensor columns
-//   m.out  open output files and next output instants
-//   m.vof  geometric VOF advection and reconstruction
-//   m.mw   work arrays of the explicit momentum step
-//   m.ps   pressure system and its solution history
-//   m.kernels  what the stencil kernels keep for the run (sponge table, scratch)
-//   m.os   snapshot sets, envelope fields and the other output state
+//   m.p         case keys under their own names (model/params.hpp); read-only once the run starts
+//   m.derived   constants and flags derived from the case input
+//   m.g         mesh, geometry and porous materials
+//   m.f         flow, free-surface and turbulence fields
+//   m.run       run scalars (time, step, counters, run-control flags, values the run changes)
+//   m.boundary  boundary and wave-generation state, wave input series
+//   m.pad       absorbing-paddle histories and drift control
+//   m.z         zone index sets and sensor columns
+//   m.out       open output files and next output instants
+//   m.vof       geometric VOF advection and reconstruction
+//   m.mw        work arrays of the explicit momentum step
+//   m.ps        pressure system and its solution history
+//   m.kernels   what the stencil kernels keep for the run (sponge table, scratch)
+//   m.os        snapshot sets, envelope fields and the other output state
 // Subsystems with larger private state keep it in their own struct, defined in
 // the subsystem's folder and included here.
 #pragma once
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/codes.hpp"
 #include "model/field.hpp"
 #include "model/kernel_state.hpp"
@@ -46,10 +47,10 @@ using ILine = Line<int>;
 
 // Derived constants and flags set by the case input and the initialization.
 struct Constants {
-  double emf = 1.0e-6;      // an open fraction below it counts as closed
-  double emf1 = 1.0e-6;     // a VOF fraction above it counts as holding fluid
-  double emf1p = 1.000001;  // 1 + emf1, stored beside it
-  double em10 = 1.0e-10;    // floor of speeds and sums that are divided by (as summed)
+  double emf = 1.0e-6;              // an open fraction below it counts as closed
+  double emf1 = 1.0e-6;             // a VOF fraction above it counts as holding fluid
+  double one_plus_emf1 = 1.000001;  // 1 + emf1, stored beside it
+  double division_floor = 1.0e-10;  // floor of speeds and sums that are divided by (as summed)
   double pi = 3.141592653589793;
   double twopi = 6.283185307;  // 2 pi (rad), the angle an axisymmetric volume is taken over
   double cyl = 0.0;            // ICYL as a real: 1 axisymmetric, 0 plane
@@ -127,8 +128,9 @@ struct Geometry {
 // A name ending in n is the start-of-cycle copy, nn the one of the cycle
 // before (kept for a moving paddle, whose geometry changes every cycle).
 struct Fields {
-  IField poridx;      // the porous materials of the cell's four faces, packed (CPorosityIndex)
-  RField F, Fn, Fnn;  // fraction of the pore volume filled with water (0..1)
+  IField face_materials;  // the porous materials of the cell's four faces, packed
+                          // (assign_face_materials)
+  RField F, Fn, Fnn;      // fraction of the pore volume filled with water (0..1)
   // Stresses: xx and yy at the centre, xy at the upper-right corner (Pa; the
   // momentum step divides them by RHOF).
   RField tauxx, tauxy, tauyy;
@@ -266,19 +268,24 @@ struct Outputs {
 
 struct Model {
   Params p;
-  Constants c;
+  Constants derived;
   Geometry g;
   Fields f;
-  RunState s;
-  BoundaryState b;
+  RunState run;
+  BoundaryState boundary;
   PaddleState pad;
   Zones z;
   Outputs out;
   VofState vof;
-  MomentumWork mw;                     // work arrays of the explicit momentum step
-  PressureSystem ps;                   // pressure system and its solution history
-  KernelState kernels;                 // sponge table and scratch of the stencil kernels
-  OutputState os;                      // snapshot sets, envelope and vorticity fields
+  MomentumWork mw;      // work arrays of the explicit momentum step
+  PressureSystem ps;    // pressure system and its solution history
+  KernelState kernels;  // sponge table and scratch of the stencil kernels
+  OutputState os;       // snapshot sets, envelope and vorticity fields
+  // The grid size from which light passes (copies, vector updates, the multigrid's sweeps) are
+  // shared among threads: kThreadedLightCells unless TESSOLA_LIGHT_PASS_CELLS sets it.
+  int light_pass_cells = kThreadedLightCells;
+  // The free-surface step of the run's FREESURFACE_METHOD, chosen once at start-up.
+  void (*free_surface_step)(Model&) = nullptr;
   std::ostream* console = &std::cout;  // tests point it at a string stream
   std::string title;                   // first word of the case file's title line
 
@@ -293,10 +300,11 @@ struct Model {
 
 // The run starts from the case's values of the keys it may change.
 inline void start_run_values(Model& m) {
-  m.s.TWFIN = m.p.TWFIN;
-  m.s.XNU = m.p.XNU;
-  m.s.KT = m.p.KT;
-  m.b.H0 = m.p.H0;
+  m.run.TWFIN = m.p.TWFIN;
+  m.run.XNU = m.p.XNU;
+  m.run.KT = m.p.KT;
+  m.boundary.H0 = m.p.H0;
+  m.os.next_file_set = m.p.START_NUMBER_LINES;
 }
 
 }  // namespace tessola

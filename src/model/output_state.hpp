@@ -42,6 +42,7 @@ struct OutputState {
   // first snapshot of the run and after a full set was closed).
   std::array<OutFile, kSnapFields> snapshot;
   int lines_in_file = 0;  // snapshots in the open set
+  int next_file_set = 0;  // number of the next file set (START_NUMBER_LINES at the start)
   bool set_open = false;
   std::vector<float> column;  // one sampled column of a snapshot
 

@@ -53,14 +53,17 @@ struct MeshParameter {
   std::string MESH_NAME = "none";
 };
 
+// AA, H0 and AA1 mean different things in different cases; read them through the named
+// functions below the groups, which say which meaning a stage takes.
 struct WaveParameter {
-  double AA = 0.0;
-  double H0 = 0.0;
+  double AA = 0.0;  // see absorption_gain, constant_mass_velocity, inflow_amplitude,
+                    // viscosity_off_time
+  double H0 = 0.0;  // still-water depth (m); see also free_slip_lid_time
   std::string WAVE_TYPE = "none";
   std::string WAVE_GENERATION_SIDE = "left";
   WaveType wave_type = WaveType::None;
   GenerationSide generation_side = GenerationSide::Left;
-  double AA1 = 0.0;
+  double AA1 = 0.0;  // see absorbing_paddle
   double PADDLE_BEGIN = 0.0;
   double PADDLE_MAX = 0.0;
   double XXT = 0.0;
@@ -214,5 +217,40 @@ struct Params : NumericParameter,
                 ZonePressureParameter,
                 ZoneRunupParameter,
                 ZoneQParameter {};
+
+// Magnitude of the gravity that sets the long-wave celerity sqrt(g h) of the
+// generating and absorbing sides: GY points down, so it is -GY. The start-up
+// refuses a case whose GY is not below 0 when a side takes that celerity.
+inline double downward_gravity(const Params& p) {
+  return -p.GY;
+}
+
+// AA on a generating side: the gain of its active absorption, the share of the surplus height
+// over the still water that is pushed back at the long-wave celerity (dimensionless; 1 for
+// full absorption, 0 for none).
+inline double absorption_gain(const Params& p) {
+  return p.AA;
+}
+// AA with a 'constant-mass' inflow: its velocity (m/s); the discharge is H0*AA.
+inline double constant_mass_velocity(const Params& p) {
+  return p.AA;
+}
+// AA as the wave amplitude that sets the velocity scale of the inflow turbulence (m).
+inline double inflow_amplitude(const Params& p) {
+  return p.AA;
+}
+// With a timed top side (KT = 7): the viscosity is switched off after AA (s), and the side
+// becomes a free-slip wall after H0 (s).
+inline double viscosity_off_time(const Params& p) {
+  return p.AA;
+}
+inline double free_slip_lid_time(const Params& p) {
+  return p.H0;
+}
+// AA1 = 1: a moving paddle absorbs the waves that come back to it; any other value drives it
+// along its series alone.
+inline bool absorbing_paddle(const Params& p) {
+  return p.AA1 == 1.0;
+}
 
 }  // namespace tessola

@@ -61,8 +61,8 @@ void kill_run(Model& m, std::string_view stage) {
   say(m, std::string(" Kill TESSOLA terminated prematurely in ") + std::string(stage) + " on " +
              stamp_date(stamp) + " at " + stamp_time(stamp));
   say(m, "");
-  m.s.stop_run = true;
-  m.s.stopped_early = true;
+  m.run.stop_run = true;
+  m.run.stopped_early = true;
 }
 
 void error_stop(Model& m, std::string_view stage) {

@@ -7,7 +7,7 @@
 
 #include "common/binio.hpp"
 #include "common/format.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 
 namespace tessola {
@@ -15,7 +15,7 @@ namespace tessola {
 void envelope_update(Model& m) {
   const Params& p = m.p;
   OutputState& o = m.os;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.ENVELOPEON && !o.env_done && p.TINIT_ENVELOPE <= t && m.out.tnext_envelope <= t &&
         t <= p.TEND_ENVELOPE))
     return;
@@ -60,7 +60,8 @@ void envelope_update(Model& m) {
   write_file("lower_env", [&](int ij) { return o.env_lower[ij]; });
   write_file("MWL", [&](int ij) { return o.env_sum[ij] / count; });
 
-  // The last update at or after the end time finishes the envelope.
+  // The last update at or after the end time finishes the envelope (a millisecond's slack, in
+  // single precision like the output times, for an instant that lands on the end time).
   if (p.TEND_ENVELOPE <= m.out.tnext_envelope + double(0.001f) && p.TEND_ENVELOPE <= t)
     o.env_done = true;
 }

@@ -36,9 +36,9 @@ std::string free_real4(float v) {
   return s;
 }
 
-SampleWindow sample_window(const Params& p) {
-  return {std::max(p.IBG, 1), p.IEG, p.INTERX > 0 ? p.INTERX : 1,
-          std::max(p.JBG, 1), p.JEG, p.INTERY > 0 ? p.INTERY : 1};
+SampleWindow sample_window(const Params& p, const Geometry& g) {
+  return {std::max(p.IBG, 1), p.IEG == 0 ? g.nxfaces : p.IEG, p.INTERX > 0 ? p.INTERX : 1,
+          std::max(p.JBG, 1), p.JEG == 0 ? g.nyfaces : p.JEG, p.INTERY > 0 ? p.INTERY : 1};
 }
 
 void advance_instant(double& tnext, double freq, double t, bool at_least_once) {

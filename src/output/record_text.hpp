@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/model.hpp"
 #include "model/params.hpp"
 
 namespace tessola {
@@ -28,11 +29,12 @@ class FixedTextRecord {
 std::string free_real4(float v);
 
 // The window of columns and rows that the snapshots and information records
-// sample. A step of 0 or less is taken as 1, a first index below 1 as 1.
+// sample. A step of 0 or less is taken as 1, a first index below 1 as 1, and a last
+// index of 0 (IEG, JEG) as the number of faces the mesh file lists.
 struct SampleWindow {
   int i0, i1, di, j0, j1, dj;
 };
-SampleWindow sample_window(const Params& p);
+SampleWindow sample_window(const Params& p, const Geometry& g);
 
 // Moves a next output instant to t or beyond by whole intervals: at least
 // once when `at_least_once`, else only while it is below t. An interval of 0

@@ -111,7 +111,7 @@ std::string restart_checksum_file(const std::string& file) {
 
 void restart_write(Model& m, const PressureSystem& ps, const std::string& file) {
   const int imax = m.g.imax, jmax = m.g.jmax;
-  const RunState& s = m.s;
+  const RunState& s = m.run;
   const OutputState& o = m.os;
   const std::string tmp = file + ".tmp";
   // The old checksum goes first: a crash between the two files then leaves a
@@ -134,7 +134,7 @@ void restart_write(Model& m, const PressureSystem& ps, const std::string& file) 
     w.i4(s.ncyc);
     w.i4(s.iter);
     w.i4(s.nrepeat);
-    w.i4(m.p.START_NUMBER_LINES);
+    w.i4(m.os.next_file_set);
     w.r8(m.out.volume0);
     w.end_record();
 
@@ -215,11 +215,11 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
                             std::to_string(jmax) + " mesh holds");
 
   // Everything has been read: commit.
-  RunState& s = m.s;
+  RunState& s = m.run;
   s.t = t, s.delt = delt, s.deltn = deltn, s.deltnn = deltnn;
   s.repeat_cycle = repeat_cycle;
   s.ncyc = ncyc, s.iter = iter, s.nrepeat = nrepeat;
-  m.p.START_NUMBER_LINES = start_number_lines;
+  m.os.next_file_set = start_number_lines;
   m.out.volume0 = volume0;
   OutputState& o = m.os;
   if (!ps.allocated_for(imax, jmax)) ps.allocate(imax, jmax);
@@ -241,7 +241,7 @@ void restart_read(Model& m, PressureSystem& ps, const std::string& file) {
 void rearm_output_instants(Model& m) {
   const Params& p = m.p;
   Outputs& out = m.out;
-  const double T = std::floor(m.s.t);
+  const double T = std::floor(m.run.t);
   out.tnext_zonepressure = T + p.FREQ_ZONEPRESSURE;
   out.tnext_zonerunup = T + p.FREQ_ZONERUNUP;
   out.tnext_fs_sensor = T + p.FREQ_FS_SENSOR;

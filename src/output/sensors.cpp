@@ -13,7 +13,7 @@
 #include "common/errors.hpp"
 #include "common/files.hpp"
 #include "common/format.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 
 namespace tessola {
@@ -43,12 +43,12 @@ void profile_record(Model& m, const std::string& file, const RField& field, int 
   OutFile f;
   if (stream) {
     f.open(file, std::ios::binary | std::ios::app);
-    put_r8(f.os, m.s.t);
+    put_r8(f.os, m.run.t);
     for (int j = 2; j <= g.jmax - 1; ++j) put_r4(f.os, static_cast<float>(field(c, j)));
   } else {
     f.open(file, std::ios::app);
     FixedTextRecord rec;
-    rec.add(m.s.t);
+    rec.add(m.run.t);
     for (int j = 2; j <= g.jmax - 1; ++j) rec.add(field(c, j));
     f.os << rec.take();
   }
@@ -65,7 +65,7 @@ double water_column(const Model& m, int c) {
 
 void velocity_sensors(Model& m) {
   const Params& p = m.p;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.SENSOR_VELOCITYON && p.TINIT_V_SENSOR < t && m.out.tnext_v_sensor <= t &&
         t < p.TEND_V_SENSOR))
     return;
@@ -82,7 +82,7 @@ void velocity_sensors(Model& m) {
 
 void pressure_sensors(Model& m) {
   const Params& p = m.p;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.SENSOR_PRESSUREON && p.TINIT_P_SENSOR < t && m.out.tnext_p_sensor <= t &&
         t < p.TEND_P_SENSOR))
     return;
@@ -97,7 +97,7 @@ void pressure_sensors(Model& m) {
 
 void free_surface_sensors(Model& m) {
   const Params& p = m.p;
-  const double t = m.s.t;
+  const double t = m.run.t;
   if (!(p.SENSOR_FREESURFACEON && p.TINIT_FS_SENSOR < t && m.out.tnext_fs_sensor <= t &&
         t < p.TEND_FS_SENSOR))
     return;
@@ -168,7 +168,7 @@ void sensor_records(Model& m) {
 void paddle_record(Model& m) {
   const Params& p = m.p;
   if (!(p.SENSOR_DYNAMICPADDLEON && m.moving_paddle())) return;
-  const RunState& s = m.s;
+  const RunState& s = m.run;
   // The water column just in front of the paddle face.
   const int c = static_cast<int>(std::floor(s.ipaddle)) + 2;
   if (!column_ok(m, c, "the paddle record")) return;

@@ -7,7 +7,7 @@
 #include "common/binio.hpp"
 #include "common/errors.hpp"
 #include "common/format.hpp"
-#include "output/NEWCYC_RECORDS.hpp"
+#include "output/cycle_records.hpp"
 #include "output/record_text.hpp"
 
 namespace tessola {
@@ -18,7 +18,7 @@ namespace {
 const double kOpenCell = double(1.0e-5f);
 
 bool first_cycle(const Model& m) {
-  return m.s.iter == 0 && m.s.t < m.s.delt;
+  return m.run.iter == 0 && m.run.t < m.run.delt;
 }
 
 void check_written(const std::ofstream& os, const std::string& stem, bool stream) {
@@ -34,7 +34,7 @@ double as_single(double v) {
 void zone_pressure_records(Model& m) {
   const Params& p = m.p;
   if (!p.ZONEPRESSUREON) return;
-  const double t = m.s.t;
+  const double t = m.run.t;
   const bool header = first_cycle(m);
   const bool due =
       p.TINIT_ZONEPRESSURE <= t && m.out.tnext_zonepressure <= t && t <= p.TEND_ZONEPRESSURE;
@@ -85,7 +85,7 @@ void zone_pressure_records(Model& m) {
 void zone_runup_records(Model& m) {
   const Params& p = m.p;
   if (!p.ZONERUNUPON) return;
-  const double t = m.s.t;
+  const double t = m.run.t;
   const Geometry& g = m.g;
   const bool stream = p.WRITEBIN_ZONERUNUP;
   std::ofstream& os = m.out.zone_runup;
@@ -127,7 +127,7 @@ void zone_runup_records(Model& m) {
 void zone_q_records(Model& m) {
   const Params& p = m.p;
   if (!p.ZONEQON) return;
-  const double t = m.s.t;
+  const double t = m.run.t;
   const Geometry& g = m.g;
   const Zones& z = m.z;
   const bool stream = p.WRITEBIN_ZONEQ;

@@ -1,6 +1,6 @@
 #include "stencil/report.hpp"
 
-#include "stencil/StencilLoop.hpp"
+#include "stencil/stencil_loop.hpp"
 
 namespace tessola {
 
@@ -8,8 +8,8 @@ void report(std::ostream& out, std::string_view message, std::string_view source
   out << message << ": file: '" << source << "' line " << line << '\n';
 }
 
-void reportAt(std::ostream& out, std::string_view message, const StencilLoop& loop,
-              std::string_view source, int line) {
+void report_at(std::ostream& out, std::string_view message, const StencilLoop& loop,
+               std::string_view source, int line) {
   out << message << ": (" << loop.i() << ", " << loop.j() << ") - file: '" << source << "' line "
       << line << '\n';
 }

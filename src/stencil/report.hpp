@@ -13,7 +13,7 @@ class StencilLoop;
 void report(std::ostream& out, std::string_view message, std::string_view source, int line);
 
 // "<message>: (<i>, <j>) - file: '<source>' line <line>", at the loop's current position.
-void reportAt(std::ostream& out, std::string_view message, const StencilLoop& loop,
-              std::string_view source, int line);
+void report_at(std::ostream& out, std::string_view message, const StencilLoop& loop,
+               std::string_view source, int line);
 
 }  // namespace tessola

@@ -1,5 +1,5 @@
 // The views of the model that the momentum kernels take.
-#include "stencil/kernels.hpp"
+#include "stencil/views.hpp"
 
 namespace tessola {
 
@@ -25,7 +25,7 @@ PorousView porous_view(const Model& m) {
   const Geometry& g = m.g;
   PorousView v;
   v.porous_model = g.porous_model;
-  v.poridx = m.f.poridx.cells();
+  v.face_materials = m.f.face_materials.cells();
   v.n = g.por_n.data() + 1;
   v.d50 = g.por_d50.data() + 1;
   v.a = g.por_a.data() + 1;
@@ -40,7 +40,7 @@ SideTypes side_types(const Model& m) {
   s.KL = m.p.KL;
   s.KR = m.p.KR;
   s.KB = m.p.KB;
-  s.KT = m.s.KT;
+  s.KT = m.run.KT;
   return s;
 }
 

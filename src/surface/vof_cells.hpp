@@ -16,7 +16,7 @@ inline bool in_mesh(const Model& m, int ij) {
 // water reaches it).
 inline double sweep_weight(const Model& m, int ij) {
   const double w = m.g.pore_weight(ij);
-  return w >= m.c.emf ? w : 1.0;
+  return w >= m.derived.emf ? w : 1.0;
 }
 
 // Volume of water a cell holds when full.

@@ -37,19 +37,19 @@ void youngs_allocate(Model& m);
 // Unit normals (towards increasing F) of the interface cells tol <= F <= 1-tol
 // in ilo..ihi x jlo..jhi; every other cell of the range gets (0, 0). A normal
 // no longer than eps is left as the raw gradient.
-void YOUNGS_NORMALS(int ilo, int ihi, int jlo, int jhi, int imax, const RLine& x, const RLine& y,
+void youngs_normals(int ilo, int ihi, int jlo, int jhi, int imax, const RLine& x, const RLine& y,
                     const RField& F, double eps, double tol, RField& xnorm, RField& ynorm);
 
 // Places the interface segment of every interface cell (1..im1, 1..jm1) so
 // that it cuts off the cell's own fluid fraction; logs the mean iteration
 // count and convergence failures to "Youngs.err".
-void RECONSTRUCT(Model& m);
+void reconstruct_interface(Model& m);
 
 // Intersections with the sides of cell (i, j) of the line through (xp, yp)
 // with slopes a = ynorm, b = -xnorm. Returns the start side (1, 2 or 3, in
 // that priority; 0 when none is cut) and puts its intersection in px(1),
 // py(1).
-int CUT_SIDES(int i, int j, double xp, double yp, const RLine& x, const RLine& y, double a,
+int cut_sides(int i, int j, double xp, double yp, const RLine& x, const RLine& y, double a,
               double b, CellCut& cut);
 
 // Fluid volume (area for cyl = 0, volume per radian about x = 0 for cyl = 1)
@@ -57,8 +57,8 @@ int CUT_SIDES(int i, int j, double xp, double yp, const RLine& x, const RLine& y
 // walking from the start point on side ISTRT along the cell boundary into the
 // fluid side of the normal (nxv, nyv). An ISTRT other than 1, 2 or 3 is fatal
 // (error_stop, which throws).
-double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const CellBox& box,
-              CellCut& cut, int ISTRT, double cyl);
+double cut_volume(Model& m, int i, int j, int n, double nxv, double nyv, const CellBox& box,
+                  CellCut& cut, int ISTRT, double cyl);
 
 // Removes remnants, clips over- and undershoots and sums the fluid volume
 // after sweep k (1..nsweep) over i = 1..im1, j = 1..jm1; after the last sweep
@@ -70,12 +70,12 @@ double VOLUME(Model& m, int i, int j, int n, double nxv, double nyv, const CellB
 double cleaning_pass(Model& m, int k);
 
 // Fluxes of one direction into vflux and their divergence into fadv.
-void SWEEP_X(Model& m);
-void SWEEP_Y(Model& m);
+void sweep_x(Model& m);
+void sweep_y(Model& m);
 
 // The free-surface step of the geometric method: convection-limit check, two
 // alternating directional sweeps, cleaning, cell flags and boundary
 // conditions. With nsweep = 0 only the convection-limit check runs.
-void ADVECT_YOUNGS(Model& m);
+void geometric_advection(Model& m);
 
 }  // namespace tessola

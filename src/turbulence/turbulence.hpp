@@ -1,23 +1,19 @@
-// The turbulence kernels: the viscous and turbulent stresses (CStress) and the k-epsilon
-// transport (updateKEpsilon). CStress takes views of the model like the momentum kernels of
-// the stencil layer (stencil/kernels.hpp); updateKEpsilon takes the flat arrays and scalars
-// it works on, in the order the cycle passes them:
-//   per-cell arrays  cell (i, j) at element (j-1)*imax + i-1   (CellField::cells())
-//   xi, yj, delx, dely  column i / row j at element i-1 / j-1  (Line::data() + 1)
-//   material tables  zero-based, element k = material k+1     (Line::data() + 1)
-// then the stream for their messages. The overloads taking a Model build the views or pass
-// exactly that list.
+// The turbulence kernels: the viscous and turbulent stresses (compute_stresses) and the k-epsilon
+// transport (k_epsilon_step). Both take views of the model like the momentum kernels (the mesh,
+// porous, side and flow views of stencil/views.hpp, and the turbulence views below), then the
+// stream for their messages. The overloads taking a Model build the views.
 #pragma once
 
 #include <iostream>
 #include <vector>
 
+#include "common/threads.hpp"
 #include "model/model.hpp"
-#include "stencil/kernels.hpp"
+#include "stencil/views.hpp"
 
 namespace tessola {
 
-// Which stresses CStress forms.
+// Which stresses compute_stresses forms.
 enum StressModel : int {
   kStressLaminar = 0,      // viscous stresses of the mean flow only
   kStressLinear = 1,       // eddy viscosity: tau = 2 rho nuT S - 2/3 rho k I
@@ -29,13 +25,13 @@ enum StressModel : int {
 // the anisotropic one for "k-epsilon-anisotropic".
 int stress_model_of(int kemodel_code);
 
-// The turbulence fields CStress reads: k, its dissipation and the eddy viscosity.
+// The turbulence fields compute_stresses reads: k, its dissipation and the eddy viscosity.
 struct TurbulenceView {
   const double *k = nullptr, *Ep = nullptr, *NuT = nullptr;
 };
 TurbulenceView turbulence_view(const Model& m);
 
-// The stresses CStress writes (Pa): the totals, which the momentum step takes, and their
+// The stresses compute_stresses writes (Pa): the totals, which the momentum step takes, and their
 // turbulent parts, which the k-epsilon production takes.
 struct StressFields {
   double *tauxx = nullptr, *tauyy = nullptr, *tauxy = nullptr;
@@ -45,13 +41,14 @@ StressFields stress_fields(Model& m);
 
 // The coefficients of the stresses.
 struct StressTerms {
-  double xmu = 0.0;                   // dynamic viscosity of the viscous stresses (Pa s)
-  double XNU = 0.0;                   // kinematic viscosity for the wall law (m²/s)
-  double RHOF = 1.0;                  // fluid density (kg/m³)
-  bool rough = false;                 // rough walls: roughness NKS*SD (m)
-  double SD = 0.0;                    // stone size of the wall roughness (m)
-  int NKS = 0;                        // its multiple
-  int stress_model = kStressLaminar;  // which stresses to form (StressModel)
+  double xmu = 0.0;                            // dynamic viscosity of the viscous stresses (Pa s)
+  double XNU = 0.0;                            // kinematic viscosity for the wall law (m²/s)
+  double RHOF = 1.0;                           // fluid density (kg/m³)
+  bool rough = false;                          // rough walls: roughness NKS*SD (m)
+  double SD = 0.0;                             // stone size of the wall roughness (m)
+  int NKS = 0;                                 // its multiple
+  int stress_model = kStressLaminar;           // which stresses to form (StressModel)
+  int light_pass_cells = kThreadedLightCells;  // grid size from which light passes are shared
 };
 
 // Viscous (tauxx, tauyy at centres, tauxy at the upper-right corner) and turbulent stresses
@@ -60,10 +57,11 @@ struct StressTerms {
 // and nf of the flow. A selector other than 0, 1 and 4 changes nothing. `work` (kept by the
 // caller from call to call; a local one when null) holds the intrinsic velocities of every
 // cell while the walk runs.
-void CStress(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
-             const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
-             const StressTerms& terms, std::ostream& out, std::vector<double>* work = nullptr);
-void CStress(Model& m);
+void compute_stresses(const MeshView& mesh, const PorousView& por, const SideTypes& sides,
+                      const FlowView& flow, const TurbulenceView& turb, const StressFields& stress,
+                      const StressTerms& terms, std::ostream& out,
+                      std::vector<double>* work = nullptr);
+void compute_stresses(Model& m);
 
 // Constants of the k-epsilon closure, as the initialization sets them.
 struct KEpsilonConstants {
@@ -72,24 +70,37 @@ struct KEpsilonConstants {
 
 // Turbulence parameters of the k-epsilon step.
 struct KEpsilonParams {
-  double XNU = 0, EDDYCOEF = 0, TICF = 0, uturb = 0, SD = 0, RHOF = 1;
-  int NKS = 0, KB = 0, KT = 0, KL = 0, KR = 0;
-  int porous_model = 0, kemodel_code = 1, rough_code = 0;
+  double XNU = 0;        // molecular kinematic viscosity (m²/s)
+  double EDDYCOEF = 0;   // strength of the limiter of small eddy viscosities
+  double TICF = 0;       // intensity of the inflow turbulence, for a reset
+  double uturb = 0;      // velocity scale of the inflow turbulence (m/s)
+  double SD = 0;         // stone size of the wall roughness (m)
+  double RHOF = 1;       // fluid density (kg/m³)
+  double delt = 0;       // the step (s)
+  int NKS = 0;           // the multiple of SD that is the roughness height
+  int kemodel_code = 1;  // which closure (kKeCode...)
+  int rough_code = 0;    // smooth or rough walls (kRoughCode...)
 };
+
+// The fields of the k-epsilon step: k, eps and nuT, which it updates in place, and what it reads
+// from the start of the cycle.
+struct KEpsilonFields {
+  double *k = nullptr, *Ep = nullptr, *NuT = nullptr;           // updated in place
+  const double *kn = nullptr, *Epn = nullptr, *NuTn = nullptr;  // their start-of-cycle copies
+  const double* Fn = nullptr;  // start-of-cycle fluid fraction: the faces that carry transport
+  // The turbulent stresses of compute_stresses (Pa), for the production.
+  const double *tauxxturb = nullptr, *tauyyturb = nullptr, *tauxyturb = nullptr;
+};
+KEpsilonFields k_epsilon_fields(Model& m);
 
 // One step delt of k, Ep and NuT in every interior cell from the start-of-cycle copies:
 // transport with production, porous equilibrium sources, wall-function values next to
-// walls, the eddy-viscosity limiter; then the copies into the boundary ring. `kstart`
-// is work storage (the k of the walk's start), sized here on the first call.
-void updateKEpsilon(const double* AC, const double* AR, const double* AT, const double* U,
-                    const double* V, double* NuT, const double* NuTn, const double* tauxxturb,
-                    const double* tauyyturb, const double* tauxyturb, const double* Porosity,
-                    double* k, double* Ep, const double* kn, const double* Epn, const double* Fn,
-                    const double* xstencil, const double* ystencil, const double* xi,
-                    const double* yj, const double* delx, const double* dely, double delt, int imax,
-                    int jmax, const int* nf, const int* matid, const double* por_d50,
-                    const KEpsilonConstants& kc, const KEpsilonParams& kp,
-                    std::vector<double>& kstart, std::ostream& out);
-void updateKEpsilon(Model& m);
+// walls, the eddy-viscosity limiter; then the copies into the boundary ring. It reads U, V and
+// nf of the flow. Cells are taken in rows from the bottom, i fastest, each writing only its own
+// k, eps and nuT. `kstart` is work storage (the k of the walk's start), sized here.
+void k_epsilon_step(const MeshView& mesh, const PorousView& porous, const SideTypes& sides,
+                    const FlowView& flow, const KEpsilonFields& ke, const KEpsilonConstants& kc,
+                    const KEpsilonParams& kp, std::vector<double>& kstart, std::ostream& out);
+void k_epsilon_step(Model& m);
 
 }  // namespace tessola

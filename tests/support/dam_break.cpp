@@ -92,8 +92,8 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
   r.volume0 = interior_volume(m);
   double next_sample = 0.0;
   auto sample = [&] {
-    if (m.s.t >= next_sample - 1e-12) {
-      r.sample_t.push_back(m.s.t);
+    if (m.run.t >= next_sample - 1e-12) {
+      r.sample_t.push_back(m.run.t);
       r.front.push_back(front(m));
       next_sample += sample_dt;
     }
@@ -111,14 +111,14 @@ DamBreakResult run_dam_break(const std::string& example_dir, double coarsen, dou
     }
   });
   r.total_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.sample_t.push_back(m.s.t);
+  r.sample_t.push_back(m.run.t);
   r.front.push_back(front(m));
-  r.cycles = m.s.ncyc;
-  r.repeats = m.s.nrepeat;
-  r.t_end = m.s.t;
+  r.cycles = m.run.ncyc;
+  r.repeats = m.run.nrepeat;
+  r.t_end = m.run.t;
   r.volume_end = interior_volume(m);
   r.adv_error = m.vof.adv_error;
-  r.vchgt = m.s.vchgt;
+  r.vchgt = m.run.vchgt;
   terminate_run(m);
   return r;
 }

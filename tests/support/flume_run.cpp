@@ -5,9 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/newcyc.hpp"
 #include "driver/run.hpp"
 #include "mesh/meshgen.hpp"
+#include "time/new_cycle.hpp"
 
 namespace tessola::test {
 
@@ -25,17 +25,17 @@ FlumeRun run_flume(const std::string& mesh_nml, const std::string& case_nml, std
   start_up(m, "case.nml");
   watch(m);
   for (;;) {
-    NEWCYC(m);
-    if (m.s.stop_run) break;
+    new_cycle(m);
+    if (m.run.stop_run) break;
     if (!run_cycle(m)) break;
     // A cycle that broke the convection limit is undone by the next new-cycle
     // step: its state is never a result of the run.
-    if (!(m.s.repeat_cycle && m.p.AUTOT != 0.0)) watch(m);
+    if (!(m.run.repeat_cycle && m.p.AUTOT != 0.0)) watch(m);
   }
   FlumeRun r;
-  r.cycles = m.s.ncyc;
-  r.repeats = m.s.nrepeat;
-  r.t_end = m.s.t;
+  r.cycles = m.run.ncyc;
+  r.repeats = m.run.nrepeat;
+  r.t_end = m.run.t;
   terminate_run(m);
   return r;
 }

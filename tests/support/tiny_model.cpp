@@ -54,10 +54,10 @@ void make_tiny_model(Model& m, int imax, int jmax, double dx, double dy) {
   m.f.F.allocate(imax, jmax);
   allocate_fields(m);
   at_rest_after_new_cycle(m);
-  m.s.delt = m.s.deltn = m.s.deltnn = m.p.DELT;
-  m.c.rhomin = m.p.FRCTN * m.p.RHOF;
-  m.c.xmu = m.p.XNU * m.p.RHOF;
-  m.c.twopi = 1.0;
+  m.run.delt = m.run.deltn = m.run.deltnn = m.p.DELT;
+  m.derived.rhomin = m.p.FRCTN * m.p.RHOF;
+  m.derived.xmu = m.p.XNU * m.p.RHOF;
+  m.derived.twopi = 1.0;
   start_run_values(m);
 }
 

@@ -22,4 +22,13 @@ void at_rest_after_new_cycle(Model& m);
 // Fills rows 2..jfull with water (F = 1) in every column.
 void fill_rows(Model& m, int jfull);
 
+// Gravities a case may give, as the key GY and as the g of the long-wave
+// celerity sqrt(g h) the generating and absorbing sides must then take: the
+// default, the same in double precision, a scaled model's and the Moon's.
+struct Gravity {
+  double GY, g;
+};
+inline constexpr Gravity kGravities[] = {
+    {double(-9.81f), 9.8100004196167}, {-9.81, 9.81}, {-5.0, 5.0}, {-1.62, 1.62}};
+
 }  // namespace tessola::test

@@ -69,10 +69,10 @@ WaveCaseResult run_wave_texts(const std::string& mesh, const std::string& waves,
     if (watch && s == Stage::kFreeSurface) watch(m);
   });
   terminate_run(m);
-  r.finished = m.s.t >= twfin;
-  r.t_end = m.s.t;
-  r.cycles = m.s.ncyc;
-  r.repeats = m.s.nrepeat;
+  r.finished = m.run.t >= twfin;
+  r.t_end = m.run.t;
+  r.cycles = m.run.ncyc;
+  r.repeats = m.run.nrepeat;
   r.console = console.str();
   for (int n = 1; std::filesystem::exists("Sensor_freeSurface/heig" + std::to_string(n)); ++n) {
     std::istringstream in(read_text("Sensor_freeSurface/heig" + std::to_string(n)));

@@ -1,7 +1,7 @@
 // The description read by tessola-waves, in the parameter-group syntax of the
 // case file:
 //
-//   &WAVES      THEORY, HEIGHT, PERIOD, DEPTH, DURATION, TIME_STEP, RAMP,
+//   &WAVES      THEORY, HEIGHT, PERIOD, DEPTH, DURATION, choose_time_step, RAMP,
 //               CURRENT, GAMMA, SEED, N_COMPONENTS, RANDOM_AMPLITUDE,
 //               FOCUS_TIME, FOCUS_X, ORDER (solitary: 1 or 3; cnoidal: 1 to
 //               5, default 5), RECORD_FILE, F_MAX (THEORY = 'file')

@@ -31,8 +31,9 @@ double second_order_piston_amplitude(double kh, double H, double h);
 // (H/S) u / omega high, and the paddle settles at 2 / (1 + G) of its target
 // with G = sqrt(g/h) (H/S) / omega (1 for long waves, 1.12 at kh = 1, 1.21
 // at kh = 2).
-// Driving it with (1 + G) / 2 times the target makes the target wave. g is the
-// absorbing law's 9.8 in single precision.
+// Driving it with (1 + G) / 2 times the target makes the target wave. g is 9.8
+// in single precision; the solver's absorbing law takes the case's -GY (9.81
+// by default), against which this G is about 0.05 % small.
 double absorbing_gain_factor(double kh, double omega, double h);
 
 struct PaddleRecord {
